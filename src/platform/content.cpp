@@ -1,0 +1,395 @@
+#include "platform/content.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace pa {
+
+namespace detail {
+bool parseColor(const std::string& text, glm::vec4& out) {
+    // "#RRGGBB" or "#RRGGBBAA", sRGB as authored
+    if (text.size() != 7 && text.size() != 9) return false;
+    if (text[0] != '#') return false;
+    auto hex = [&](size_t i) -> int {
+        auto d = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        int hi = d(text[i]), lo = d(text[i + 1]);
+        return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    };
+    int v[4] = {0, 0, 0, 255};
+    for (size_t k = 0; k < (text.size() - 1) / 2; ++k) {
+        v[k] = hex(1 + 2 * k);
+        if (v[k] < 0) return false;
+    }
+    out = glm::vec4(v[0], v[1], v[2], v[3]) / 255.0f;
+    return true;
+}
+}  // namespace detail
+
+std::optional<Json> readJsonFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j = Json::parse(ss.str(), nullptr, false, true);
+    if (j.is_discarded()) {
+        if (error) *error = "is not valid JSON";
+        return std::nullopt;
+    }
+    return j;
+}
+
+struct Scope {
+    std::map<std::string, GameObject*> ids;
+    std::shared_ptr<Scope> parent;
+    GameObject* find(const std::string& id) const {
+        for (const Scope* s = this; s; s = s->parent.get()) {
+            auto it = s->ids.find(id);
+            if (it != s->ids.end()) return it->second;
+        }
+        return nullptr;
+    }
+};
+
+struct ContentLoader::Build : RefResolver {
+    ContentLoader* loader;
+    std::string file;
+    std::string objectName;
+    std::shared_ptr<Scope> scope = std::make_shared<Scope>();
+    struct Fixup {
+        std::string text, file, object, field;
+        std::shared_ptr<Scope> scope;
+        std::function<void(GameObject*, int)> set;
+    };
+    std::vector<Fixup> fixups;
+    bool failed = false;
+
+    void fail(const std::string& field, const std::string& message) {
+        std::string line = "content error: " + file;
+        if (!objectName.empty()) line += ": object '" + objectName + "'";
+        if (!field.empty()) line += ": field '" + field + "'";
+        line += ": " + message;
+        Log::error(line);
+        loader->errors_.push_back(line);
+        failed = true;
+    }
+    void error(const std::string& field, const std::string& message) override { fail(field, message); }
+    void objectRef(const std::string& text, std::function<void(GameObject*, int)> set) override {
+        fixups.push_back({text, file, objectName, currentField, scope, std::move(set)});
+    }
+    Asset* assetRef(const std::string& text) override {
+        std::string id = !text.empty() && text[0] == '@' ? text.substr(1) : text;
+        return loader->db_.find(id);
+    }
+    const Template* templateRef(const std::string& text) override {
+        std::string id = !text.empty() && text[0] == '$' ? text.substr(1) : text;
+        return loader->db_.findTemplate(id);
+    }
+};
+
+bool ContentLoader::loadAssetsDir(const std::string& dir) {
+    bool ok = true;
+    for (const char* sub : {"templates", "assets"}) {
+        fs::path p = fs::path(dir) / sub;
+        std::error_code ec;
+        if (!fs::is_directory(p, ec)) continue;
+        std::vector<fs::path> files;
+        for (auto& e : fs::directory_iterator(p, ec))
+            if (e.path().extension() == ".json") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) {
+            std::string err;
+            auto doc = readJsonFile(f.string(), &err);
+            if (!doc) {
+                std::string line = "content error: " + f.string() + " " + err;
+                Log::error(line);
+                errors_.push_back(line);
+                ok = false;
+                continue;
+            }
+            bool good = std::string(sub) == "templates" ? loadTemplatesDocument(*doc, f.string())
+                                                        : loadAssetsDocument(*doc, f.string());
+            ok = ok && good;
+        }
+    }
+    return ok;
+}
+
+bool ContentLoader::loadTemplatesDocument(const Json& doc, const std::string& file) {
+    if (!doc.is_object() || !doc.contains("templates") || !doc["templates"].is_array()) {
+        Build b;
+        b.loader = this;
+        b.file = file;
+        b.fail("", "expects an object with a \"templates\" array");
+        return false;
+    }
+    bool ok = true;
+    for (auto& t : doc["templates"]) {
+        if (!t.is_object() || !t.contains("id") || !t["id"].is_string()) {
+            Build b;
+            b.loader = this;
+            b.file = file;
+            b.fail("id", "every template needs a text id");
+            ok = false;
+            continue;
+        }
+        db_.addTemplate({t["id"].get<std::string>(), file, t});
+    }
+    return ok;
+}
+
+bool ContentLoader::loadAssetsDocument(const Json& doc, const std::string& file) {
+    Build b;
+    b.loader = this;
+    b.file = file;
+    if (!doc.is_object() || !doc.contains("assets") || !doc["assets"].is_array()) {
+        b.fail("", "expects an object with an \"assets\" array");
+        return false;
+    }
+    // two passes, so assets may name each other in any order
+    std::vector<std::pair<Asset*, const Json*>> made;
+    for (auto& a : doc["assets"]) {
+        if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || !a.contains("type") ||
+            !a["type"].is_string()) {
+            b.fail("", "every asset needs a text id and type");
+            continue;
+        }
+        std::string id = a["id"], type = a["type"];
+        b.objectName = id;
+        const auto* t = types_.findAsset(type);
+        if (!t) {
+            b.fail("type", "unknown asset type " + type);
+            continue;
+        }
+        auto asset = t->make();
+        asset->type = type;
+        asset->services = &services_;
+        Asset* p = db_.add(id, std::move(asset));
+        made.push_back({p, &a});
+    }
+    for (auto& m : made) pendingAssets_.push_back(m.first);
+    for (auto& [asset, j] : made) {
+        b.objectName = asset->id;
+        const auto* t = types_.findAsset(asset->type);
+        if (!t->load(asset, *j, b)) b.failed = true;
+    }
+    return !b.failed;
+}
+
+void ContentLoader::enableAssets() {
+    auto list = std::move(pendingAssets_);
+    pendingAssets_.clear();
+    for (Asset* asset : list) asset->onEnable();
+}
+
+bool ContentLoader::loadScene(const std::string& path, Scene& scene) {
+    std::string err;
+    auto doc = readJsonFile(path, &err);
+    if (!doc) {
+        std::string line = "content error: " + path + " " + err;
+        Log::error(line);
+        errors_.push_back(line);
+        return false;
+    }
+    return loadSceneDocument(*doc, path, scene);
+}
+
+bool ContentLoader::loadSceneDocument(const Json& doc, const std::string& file, Scene& scene) {
+    Build b;
+    b.loader = this;
+    b.file = file;
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        b.fail("", "expects an object with an \"objects\" array");
+        return false;
+    }
+    scene.beginBuild();
+    std::vector<GameObject*> roots;
+    for (auto& o : doc["objects"])
+        if (GameObject* g = buildObject(o, scene, nullptr, b)) roots.push_back(g);
+    return finish(b, scene, roots);
+}
+
+bool ContentLoader::finish(Build& b, Scene& scene, const std::vector<GameObject*>& roots) {
+    for (auto& f : b.fixups) {
+        b.file = f.file;
+        b.objectName = f.object;
+        std::string text = f.text;
+        if (text.empty() || text[0] != '#') {
+            b.fail(f.field, "a reference to an object is written \"#id\", not \"" + text + "\"");
+            continue;
+        }
+        text = text.substr(1);
+        int index = 0;
+        if (auto colon = text.rfind(':'); colon != std::string::npos) {
+            try {
+                index = std::stoi(text.substr(colon + 1));
+            } catch (...) {
+                index = -1;
+            }
+            text = text.substr(0, colon);
+        }
+        GameObject* obj = f.scope->find(text);
+        if (!obj) {
+            b.fail(f.field, "names a missing object #" + text);
+            continue;
+        }
+        b.currentField = f.field;
+        f.set(obj, index);
+    }
+    scene.endBuild(roots);
+    return !b.failed;
+}
+
+GameObject* ContentLoader::buildObject(const Json& j, Scene& scene, GameObject* parent, Build& b) {
+    if (!j.is_object()) {
+        b.fail("", "an object entry must be a JSON object");
+        return nullptr;
+    }
+    std::string savedName = b.objectName;
+    GameObject* obj = nullptr;
+    std::shared_ptr<Scope> outer = b.scope;
+    bool fromTemplate = j.contains("template");
+    if (fromTemplate) {
+        const Template* t = j["template"].is_string() ? b.templateRef(j["template"].get<std::string>()) : nullptr;
+        if (!t) {
+            b.objectName = j.value("id", j.value("name", std::string("?")));
+            b.fail("template", "names a missing template");
+            b.objectName = savedName;
+            return nullptr;
+        }
+        auto inner = std::make_shared<Scope>();
+        inner->parent = outer;
+        b.scope = inner;
+        std::string fileSaved = b.file;
+        b.file = t->file;
+        obj = buildObject(t->root, scene, parent, b);
+        b.file = fileSaved;
+        b.scope = outer;
+        if (!obj) return nullptr;
+        obj->contentId.clear();
+    } else {
+        obj = scene.createObject(j.value("name", j.value("id", std::string("Object"))), parent);
+    }
+    if (j.contains("name") && j["name"].is_string()) obj->name = j["name"];
+    b.objectName = obj->name;
+    if (j.contains("id")) {
+        if (!j["id"].is_string()) {
+            b.fail("id", "must be text");
+        } else {
+            obj->contentId = j["id"];
+            b.scope->ids[obj->contentId] = obj;
+        }
+    }
+    auto readField = [&](const char* key, auto& value) {
+        if (!j.contains(key)) return;
+        b.currentField = key;
+        if (!readJson(j[key], value, &b)) b.fail(key, "has the wrong kind of value");
+        b.currentField.clear();
+    };
+    std::string tag = obj->tag;
+    readField("tag", tag);
+    obj->tag = tag;
+    readField("layer", obj->layer);
+    glm::vec3 p = obj->localPosition(), s = obj->localScale();
+    glm::quat r = obj->localRotation();
+    readField("position", p);
+    readField("rotation", r);
+    readField("scale", s);
+    obj->setLocalPosition(p);
+    obj->setLocalRotation(r);
+    obj->setLocalScale(s);
+    bool active = obj->activeSelf();
+    readField("active", active);
+
+    auto addComponents = [&](const Json& list, bool overrides) {
+        if (!list.is_array()) {
+            b.fail(overrides ? "overrides" : "components", "must be an array");
+            return;
+        }
+        for (auto& c : list) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                b.fail("components", "every component needs a text type");
+                continue;
+            }
+            std::string type = c["type"];
+            const auto* t = types_.findComponent(type);
+            if (!t) {
+                b.fail("type", "unknown component type " + type);
+                continue;
+            }
+            Component* comp = nullptr;
+            if (overrides) {
+                // the first component of that type on the object, else a new one
+                auto probe = t->make();
+                const std::type_info& want = typeid(*probe);
+                for (auto& existing : obj->components())
+                    if (typeid(*existing) == want) {
+                        comp = existing.get();
+                        break;
+                    }
+                if (!comp) comp = obj->attach(std::move(probe));
+            } else {
+                comp = obj->attach(t->make());
+            }
+            b.currentField.clear();
+            if (!t->load(comp, c, b)) b.failed = true;
+            if (c.contains("enabled") && c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
+        }
+    };
+    if (j.contains("components")) addComponents(j["components"], fromTemplate);
+    if (j.contains("overrides")) addComponents(j["overrides"], true);
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) {
+            b.fail("children", "must be an array");
+        } else {
+            for (auto& ch : j["children"]) buildObject(ch, scene, obj, b);
+        }
+    }
+    obj->setActive(active);
+    b.objectName = savedName;
+    return obj;
+}
+
+GameObject* ContentLoader::instantiate(const Template& t, Scene& scene, GameObject* parent) {
+    Build b;
+    b.loader = this;
+    b.file = t.file;
+    scene.beginBuild();
+    GameObject* obj = buildObject(t.root, scene, parent, b);
+    std::vector<GameObject*> roots;
+    if (obj) roots.push_back(obj);
+    finish(b, scene, roots);
+    return obj;
+}
+
+GameObject* ContentLoader::instantiate(const Template& t, Scene& scene, const glm::vec3& position,
+                                       const glm::quat& rotation, GameObject* parent) {
+    Build b;
+    b.loader = this;
+    b.file = t.file;
+    scene.beginBuild();
+    GameObject* obj = buildObject(t.root, scene, parent, b);
+    std::vector<GameObject*> roots;
+    if (obj) {
+        obj->setPosition(position);
+        obj->setRotation(rotation);
+        roots.push_back(obj);
+    }
+    finish(b, scene, roots);
+    return obj;
+}
+
+}  // namespace pa

@@ -1,0 +1,43 @@
+#pragma once
+// Input as the game reads it, filled by a backend (SDL events) or by the autoplay player.
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace pa {
+
+struct Pointer {
+    int64_t id = 0;          // mouse = 0, touch fingers = their finger id + 1
+    glm::vec2 position{0};   // pixels, origin top-left
+    bool down = false;       // held now
+    bool pressed = false;    // went down this frame
+    bool released = false;   // went up this frame
+};
+
+struct InputState {
+    std::vector<Pointer> pointers;   // every pointer that is down or changed this frame
+    glm::vec2 keyAxis{0};            // WASD / arrows, x right, y up, length <= 1
+    glm::vec2 padAxis{0};            // controller left stick after dead zone, same axes
+    bool padConfirm = false;         // controller A / keyboard Space or Enter went down this frame
+    bool back = false;               // Escape / controller B went down this frame
+    bool toggleFullscreen = false;   // F11 / Alt+Enter
+    glm::vec2 screenSize{1280, 720};
+    float uiScale = 1.0f;            // short side / 1080 times the display's DPI factor
+
+    const Pointer* primary() const {
+        for (auto& p : pointers)
+            if (p.down || p.pressed || p.released) return &p;
+        return nullptr;
+    }
+    void beginFrame() {
+        // keep held pointers, drop the ones released last frame
+        std::vector<Pointer> kept;
+        for (auto& p : pointers)
+            if (p.down) kept.push_back({p.id, p.position, true, false, false});
+        pointers.swap(kept);
+        padConfirm = back = toggleFullscreen = false;
+    }
+};
+
+}  // namespace pa

@@ -1,0 +1,138 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene.h"
+
+namespace pa {
+
+glm::mat4 Transform::matrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
+    m *= glm::mat4_cast(rotation);
+    return glm::scale(m, scale);
+}
+
+// ---- Component ----
+
+Scene& Component::scene() const { return object_->scene(); }
+Services& Component::services() const { return object_->scene().services(); }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_) object_->scene().enableChanged(this, on);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy() && !destroyPending_; }
+
+RoutineId Component::startRoutine(Routine r, std::string name) {
+    return scene().startRoutine(this, std::move(r), std::move(name));
+}
+void Component::stopRoutine(RoutineId id) { scene().stopRoutine(this, id); }
+void Component::stopRoutines(std::string_view name) { scene().stopRoutines(this, name); }
+void Component::stopAllRoutines() { scene().stopAllRoutines(this); }
+bool Component::isRoutineRunning(std::string_view name) const { return scene().isRoutineRunning(this, name); }
+void Component::invoke(std::string name, float delay, std::function<void()> fn) {
+    scene().invoke(this, std::move(name), delay, std::move(fn));
+}
+void Component::cancelInvoke(std::string_view name) { scene().cancelInvoke(this, name); }
+void Component::cancelAllInvokes() { scene().cancelAllInvokes(this); }
+bool Component::isInvoking(std::string_view name) const { return scene().isInvoking(this, name); }
+
+// ---- GameObject ----
+
+GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {}
+GameObject::~GameObject() { life_->alive = false; }
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void GameObject::setActive(bool on) {
+    if (active_ == on) return;
+    bool was = activeInHierarchy();
+    active_ = on;
+    bool now = activeInHierarchy();
+    if (was != now) propagateActive(was);
+}
+
+void GameObject::propagateActive(bool wasActive) {
+    (void)wasActive;
+    scene_->activationChanged(this, activeInHierarchy());
+}
+
+glm::mat4 GameObject::worldMatrix() const {
+    return parent_ ? parent_->worldMatrix() * local_.matrix() : local_.matrix();
+}
+glm::vec3 GameObject::position() const {
+    return parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(local_.position, 1.0f)) : local_.position;
+}
+glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_.rotation : local_.rotation; }
+glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * local_.scale : local_.scale; }
+void GameObject::setPosition(const glm::vec3& world) {
+    local_.position = parent_ ? glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+}
+void GameObject::setRotation(const glm::quat& world) {
+    local_.rotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+}
+glm::vec3 GameObject::transformPoint(const glm::vec3& p) const { return glm::vec3(worldMatrix() * glm::vec4(p, 1.0f)); }
+glm::vec3 GameObject::inverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(glm::inverse(worldMatrix()) * glm::vec4(p, 1.0f));
+}
+
+void GameObject::setParent(GameObject* p, bool keepWorld) {
+    if (p == parent_ || p == this || (p && p->isDescendantOf(this))) return;
+    bool was = activeInHierarchy();
+    glm::vec3 wp = position();
+    glm::quat wr = rotation();
+    glm::vec3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+        glm::vec3 ps = p ? p->lossyScale() : glm::vec3(1.0f);
+        local_.scale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    if (was != activeInHierarchy()) propagateActive(was);
+}
+
+GameObject* GameObject::findChild(std::string_view n, bool recursive) const {
+    for (auto* c : children_)
+        if (c->name == n && !c->destroyPending_) return c;
+    if (recursive)
+        for (auto* c : children_)
+            if (auto* f = c->findChild(n, true)) return f;
+    return nullptr;
+}
+
+bool GameObject::isDescendantOf(const GameObject* other) const {
+    for (const GameObject* o = parent_; o; o = o->parent_)
+        if (o == other) return true;
+    return false;
+}
+
+GameObject* GameObject::root() {
+    GameObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c) {
+    Component* p = c.get();
+    p->object_ = this;
+    components_.push_back(std::move(c));
+    scene_->componentAttached(p);
+    return p;
+}
+
+}  // namespace pa

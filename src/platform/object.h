@@ -1,0 +1,249 @@
+#pragma once
+// Scene objects, components and weak handles.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/routine.h"
+
+namespace pa {
+
+class Scene;
+class GameObject;
+class Component;
+class Collider;
+struct Services;
+
+// Shared by an object and every handle to it; cleared when the object is destroyed.
+struct LifeToken {
+    bool alive = true;
+};
+using Life = std::shared_ptr<LifeToken>;
+
+// A weak handle to a scene object or a component: reads as null once its target is gone.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : ptr_(p), life_(p ? p->life() : Life{}) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : ptr_(o.raw()), life_(o.lifeToken()) {}
+
+    T* get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    void reset() {
+        ptr_ = nullptr;
+        life_.reset();
+    }
+
+    T* raw() const { return ptr_; }
+    const Life& lifeToken() const { return life_; }
+
+private:
+    T* ptr_ = nullptr;
+    Life life_;
+};
+
+struct Transform {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+    glm::mat4 matrix() const;
+};
+
+class Component {
+public:
+    virtual ~Component() = default;
+
+    GameObject& object() const { return *object_; }
+    Scene& scene() const;
+    Services& services() const;
+    const Life& life() const { return life_; }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    // Routines owned by this component; all stop when it is destroyed or its object is
+    // deactivated.
+    RoutineId startRoutine(Routine r, std::string name = {});
+    void stopRoutine(RoutineId id);
+    void stopRoutines(std::string_view name);
+    void stopAllRoutines();
+    bool isRoutineRunning(std::string_view name) const;
+
+    // Delayed call of a named operation; cancelled by name or with the owner.
+    void invoke(std::string name, float delay, std::function<void()> fn);
+    void cancelInvoke(std::string_view name);
+    void cancelAllInvokes();
+    bool isInvoking(std::string_view name) const;
+
+    virtual const char* typeName() const { return typeid(*this).name(); }
+
+    // Operations content can name (game-event responses, buttons, delayed calls by name).
+    // Returns false when this component has no such operation.
+    virtual bool callOperation(std::string_view name) {
+        (void)name;
+        return false;
+    }
+
+protected:
+    friend class Scene;
+    friend class GameObject;
+    friend class PhysicsWorld;
+    // Lifecycle points, in the order they run.
+    virtual void onCreate() {}
+    virtual void onEnable() {}
+    virtual void onStart() {}
+    virtual void physicsStep() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onTriggerEnter(Collider& other) {}
+    virtual void onTriggerExit(Collider& other) {}
+    virtual void onPause(bool paused) {}
+    virtual void onQuit() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    // Components that do nothing every frame skip the per-frame lists.
+    virtual bool wantsUpdate() const { return true; }
+
+private:
+    GameObject* object_ = nullptr;
+    Life life_ = std::make_shared<LifeToken>();
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false;  // onEnable ran without a matching onDisable
+    bool destroyPending_ = false;
+};
+
+class GameObject {
+public:
+    explicit GameObject(Scene& scene, std::string name = "Object");
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag;
+    int layer = 0;
+    std::string contentId;  // the id it had in content, for references and saves
+
+    Scene& scene() const { return *scene_; }
+    const Life& life() const { return life_; }
+    bool destroyPending() const { return destroyPending_; }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void setActive(bool on);
+
+    // Transform
+    const Transform& local() const { return local_; }
+    glm::vec3 localPosition() const { return local_.position; }
+    glm::quat localRotation() const { return local_.rotation; }
+    glm::vec3 localScale() const { return local_.scale; }
+    void setLocalPosition(const glm::vec3& p) { local_.position = p; }
+    void setLocalRotation(const glm::quat& q) { local_.rotation = q; }
+    void setLocalScale(const glm::vec3& s) { local_.scale = s; }
+    glm::mat4 worldMatrix() const;
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& world);
+    void setRotation(const glm::quat& world);
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 transformPoint(const glm::vec3& localPoint) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& worldPoint) const;
+
+    // Hierarchy
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    void setParent(GameObject* parent, bool keepWorld = true);
+    GameObject* findChild(std::string_view name, bool recursive = true) const;
+    bool isDescendantOf(const GameObject* other) const;
+    GameObject* root();
+
+    // Components
+    template <class T, class... A>
+    T* addComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* p = c.get();
+        attach(std::move(c));
+        return p;
+    }
+    Component* attach(std::unique_ptr<Component> c);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (!c->destroyPending_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getAll() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->destroyPending_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* getInParent(bool includeInactive = false) const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (includeInactive || o->activeInHierarchy())
+                if (T* t = o->get<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* getInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (T* t = get<T>()) return t;
+        for (auto* ch : children_)
+            if (T* t = ch->getInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getAllInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+
+private:
+    friend class Scene;
+    friend class Component;
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto* t : getAll<T>()) out.push_back(t);
+        for (auto* ch : children_) ch->collectInChildren<T>(out, includeInactive);
+    }
+    void propagateActive(bool wasActive);
+
+    Scene* scene_;
+    Life life_ = std::make_shared<LifeToken>();
+    Transform local_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool active_ = true;
+    bool destroyPending_ = false;
+};
+
+}  // namespace pa

@@ -1,0 +1,395 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene.h"
+
+namespace pa {
+
+namespace {
+struct Segment {
+    glm::vec3 a, b;
+};
+
+float distPointSegmentSq(const glm::vec3& p, const Segment& s) {
+    glm::vec3 ab = s.b - s.a;
+    float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(glm::dot(p - s.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    glm::vec3 d = p - (s.a + ab * t);
+    return glm::dot(d, d);
+}
+
+float distSegmentSegmentSq(const Segment& s1, const Segment& s2) {
+    glm::vec3 d1 = s1.b - s1.a, d2 = s2.b - s2.a, r = s1.a - s2.a;
+    float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= 1e-8f && e <= 1e-8f) return glm::dot(r, r);
+    if (a <= 1e-8f) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        float c = glm::dot(d1, r);
+        if (e <= 1e-8f) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            float b = glm::dot(d1, d2), denom = a * e - b * b;
+            s = denom != 0 ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    glm::vec3 d = (s1.a + d1 * s) - (s2.a + d2 * t);
+    return glm::dot(d, d);
+}
+
+float maxAxis(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+}  // namespace
+
+// World-space description of a collider's shape.
+struct WorldShape {
+    Shape shape;
+    glm::vec3 center;
+    float radius;
+    Segment seg;          // capsule axis
+    glm::mat4 toLocal;    // box: world -> box space (unscaled half extents below)
+    glm::vec3 half;
+};
+
+static WorldShape worldShape(const Collider& c) {
+    const GameObject& o = c.object();
+    WorldShape w{};
+    w.shape = c.shape;
+    glm::mat4 m = o.worldMatrix();
+    glm::vec3 s = o.lossyScale();
+    w.center = glm::vec3(m * glm::vec4(c.center, 1.0f));
+    switch (c.shape) {
+        case Shape::Sphere: w.radius = c.radius * maxAxis(s); break;
+        case Shape::Capsule: {
+            w.radius = c.radius * std::max(std::abs(s.x), std::abs(s.z));
+            float halfLine = std::max(0.0f, c.height * 0.5f * std::abs(s.y) - w.radius);
+            glm::vec3 up = glm::normalize(glm::vec3(m * glm::vec4(0, 1, 0, 0)) + glm::vec3(1e-9f));
+            w.seg = {w.center - up * halfLine, w.center + up * halfLine};
+            break;
+        }
+        case Shape::Box: {
+            glm::mat4 boxToWorld = m * glm::translate(glm::mat4(1.0f), c.center);
+            w.toLocal = glm::inverse(boxToWorld);
+            w.half = c.size * 0.5f;
+            w.radius = glm::length(w.half * glm::abs(s));
+            break;
+        }
+    }
+    return w;
+}
+
+static bool sphereVsBox(const glm::vec3& c, float r, const WorldShape& box) {
+    // work in box space; the sphere's radius is scaled by the box's inverse scale (approximate
+    // for non-uniform scale, exact for uniform)
+    glm::vec3 lc = glm::vec3(box.toLocal * glm::vec4(c, 1.0f));
+    float rs = r * glm::length(glm::vec3(box.toLocal[0]));
+    glm::vec3 q = glm::clamp(lc, -box.half, box.half);
+    glm::vec3 d = lc - q;
+    return glm::dot(d, d) <= rs * rs;
+}
+
+Aabb Collider::worldBounds() const {
+    WorldShape w = worldShape(*this);
+    switch (shape) {
+        case Shape::Sphere: return {w.center - glm::vec3(w.radius), w.center + glm::vec3(w.radius)};
+        case Shape::Capsule:
+            return {glm::min(w.seg.a, w.seg.b) - glm::vec3(w.radius), glm::max(w.seg.a, w.seg.b) + glm::vec3(w.radius)};
+        case Shape::Box: {
+            glm::mat4 toWorld = glm::inverse(w.toLocal);
+            Aabb b{glm::vec3(1e30f), glm::vec3(-1e30f)};
+            for (int i = 0; i < 8; ++i) {
+                glm::vec3 corner((i & 1) ? w.half.x : -w.half.x, (i & 2) ? w.half.y : -w.half.y,
+                                 (i & 4) ? w.half.z : -w.half.z);
+                glm::vec3 p = glm::vec3(toWorld * glm::vec4(corner, 1.0f));
+                b.min = glm::min(b.min, p);
+                b.max = glm::max(b.max, p);
+            }
+            return b;
+        }
+    }
+    return {};
+}
+
+bool Collider::overlapsSphere(const glm::vec3& c, float r) const {
+    WorldShape w = worldShape(*this);
+    switch (shape) {
+        case Shape::Sphere: {
+            float rr = w.radius + r;
+            glm::vec3 d = c - w.center;
+            return glm::dot(d, d) <= rr * rr;
+        }
+        case Shape::Capsule: {
+            float rr = w.radius + r;
+            return distPointSegmentSq(c, w.seg) <= rr * rr;
+        }
+        case Shape::Box: return sphereVsBox(c, r, w);
+    }
+    return false;
+}
+
+bool Collider::overlaps(const Collider& other) const {
+    WorldShape a = worldShape(*this), b = worldShape(other);
+    auto asSegment = [](const WorldShape& s) { return s.shape == Shape::Capsule ? s.seg : Segment{s.center, s.center}; };
+    if (a.shape != Shape::Box && b.shape != Shape::Box) {
+        float rr = a.radius + b.radius;
+        return distSegmentSegmentSq(asSegment(a), asSegment(b)) <= rr * rr;
+    }
+    if (a.shape == Shape::Box && b.shape == Shape::Box) return worldBounds().overlaps(other.worldBounds());
+    const WorldShape& box = a.shape == Shape::Box ? a : b;
+    const WorldShape& round = a.shape == Shape::Box ? b : a;
+    if (round.shape == Shape::Sphere) return sphereVsBox(round.center, round.radius, box);
+    // capsule vs box: test a few spheres along the axis
+    for (int i = 0; i <= 4; ++i) {
+        glm::vec3 p = round.seg.a + (round.seg.b - round.seg.a) * (float(i) / 4.0f);
+        if (sphereVsBox(p, round.radius, box)) return true;
+    }
+    return false;
+}
+
+std::optional<float> Collider::raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist) const {
+    WorldShape w = worldShape(*this);
+    auto raySphere = [&](const glm::vec3& c, float r) -> std::optional<float> {
+        glm::vec3 m = origin - c;
+        float b = glm::dot(m, dir), cc = glm::dot(m, m) - r * r;
+        if (cc > 0 && b > 0) return std::nullopt;
+        float disc = b * b - cc;
+        if (disc < 0) return std::nullopt;
+        float t = std::max(0.0f, -b - std::sqrt(disc));
+        if (t > maxDist) return std::nullopt;
+        return t;
+    };
+    switch (shape) {
+        case Shape::Sphere: return raySphere(w.center, w.radius);
+        case Shape::Capsule: {
+            // march the axis with spheres: good enough for picking characters
+            std::optional<float> best;
+            for (int i = 0; i <= 6; ++i) {
+                auto t = raySphere(w.seg.a + (w.seg.b - w.seg.a) * (float(i) / 6.0f), w.radius);
+                if (t && (!best || *t < *best)) best = t;
+            }
+            return best;
+        }
+        case Shape::Box: {
+            glm::vec3 o = glm::vec3(w.toLocal * glm::vec4(origin, 1.0f));
+            glm::vec3 d = glm::vec3(w.toLocal * glm::vec4(dir, 0.0f));
+            float scale = glm::length(d);
+            if (scale <= 0) return std::nullopt;
+            float tmin = 0, tmax = maxDist * scale;
+            d /= scale;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(d[i]) < 1e-8f) {
+                    if (o[i] < -w.half[i] || o[i] > w.half[i]) return std::nullopt;
+                    continue;
+                }
+                float t1 = (-w.half[i] - o[i]) / d[i], t2 = (w.half[i] - o[i]) / d[i];
+                if (t1 > t2) std::swap(t1, t2);
+                tmin = std::max(tmin, t1);
+                tmax = std::min(tmax, t2);
+                if (tmin > tmax) return std::nullopt;
+            }
+            return tmin / scale;
+        }
+    }
+    return std::nullopt;
+}
+
+void Collider::onEnable() { scene().physics().add(this); }
+void Collider::onDisable() { scene().physics().remove(this); }
+
+// ---- world ----
+
+void PhysicsWorld::add(Collider* c) {
+    if (c->slot_ >= 0) return;
+    c->id_ = nextId_++;
+    if (!freeSlots_.empty()) {
+        c->slot_ = freeSlots_.back();
+        freeSlots_.pop_back();
+        colliders_[size_t(c->slot_)] = c;
+    } else {
+        c->slot_ = int(colliders_.size());
+        colliders_.push_back(c);
+    }
+    ids_[c->id_] = c;
+    ++live_;
+    gridValid_ = false;
+}
+
+Collider* PhysicsWorld::byId(uint32_t id) const {
+    auto it = ids_.find(id);
+    return it == ids_.end() ? nullptr : it->second;
+}
+
+void PhysicsWorld::remove(Collider* c) {
+    if (c->slot_ < 0) return;
+    const uint32_t id = c->id_;
+    std::vector<Pair> gone;
+    for (auto& p : pairs_)
+        if (p.a == id || p.b == id) gone.push_back(p);
+    for (auto& p : gone) pairs_.erase(p);
+    colliders_[size_t(c->slot_)] = nullptr;
+    freeSlots_.push_back(c->slot_);
+    c->slot_ = -1;
+    ids_.erase(id);
+    --live_;
+    gridValid_ = false;
+    // the partner still hears the exit; the removed side hears it too while it is live
+    for (auto& p : gone) {
+        Collider* other = byId(p.a == id ? p.b : p.a);
+        if (!other) continue;
+        sendExit(c, other);
+    }
+}
+
+void PhysicsWorld::rebuildGrid() {
+    for (auto& [k, v] : grid_) v.clear();
+    bounds_.resize(colliders_.size());
+    seen_.resize(colliders_.size(), 0);
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        if (!c) continue;
+        Aabb b = c->worldBounds();
+        bounds_[i] = b;
+        int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
+        int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
+        // huge colliders (the ground) would fill thousands of cells: clamp their span
+        if ((x1 - x0) > 64 || (z1 - z0) > 64) {
+            grid_[key(INT32_MIN, INT32_MIN)].push_back(c);
+            continue;
+        }
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) grid_[key(x, z)].push_back(c);
+    }
+    gridValid_ = true;
+}
+
+template <class F>
+void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
+    if (!gridValid_) rebuildGrid();
+    ++queryStamp_;
+    auto visit = [&](const std::vector<Collider*>& cell) {
+        for (Collider* c : cell) {
+            if (!c || c->slot_ < 0) continue;
+            uint32_t& s = seen_[size_t(c->slot_)];
+            if (s == queryStamp_) continue;
+            s = queryStamp_;
+            if (!bounds_[size_t(c->slot_)].overlaps(box)) continue;
+            f(c);
+        }
+    };
+    int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
+    int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
+    if ((x1 - x0) > 64 || (z1 - z0) > 64) {
+        for (auto& [k, cell] : grid_) visit(cell);
+        return;
+    }
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z) {
+            auto it = grid_.find(key(x, z));
+            if (it != grid_.end()) visit(it->second);
+        }
+    auto big = grid_.find(key(INT32_MIN, INT32_MIN));
+    if (big != grid_.end()) visit(big->second);
+}
+
+void PhysicsWorld::sendEnter(Collider* a, Collider* b) {
+    Ref<Collider> ra(a), rb(b);
+    for (auto* c : a->object().getAll<Component>())
+        if (c->isActiveAndEnabled() && rb) c->onTriggerEnter(*rb.get());
+    if (!ra || !rb) return;
+    for (auto* c : b->object().getAll<Component>())
+        if (c->isActiveAndEnabled() && ra) c->onTriggerEnter(*ra.get());
+}
+
+void PhysicsWorld::sendExit(Collider* a, Collider* b) {
+    Ref<Collider> ra(a), rb(b);
+    for (auto* c : a->object().getAll<Component>())
+        if (rb && !c->destroyPending_ && c->live_) c->onTriggerExit(*rb.get());
+    if (!ra || !rb) return;
+    for (auto* c : b->object().getAll<Component>())
+        if (ra && !c->destroyPending_ && c->live_) c->onTriggerExit(*ra.get());
+}
+
+void PhysicsWorld::step() {
+    rebuildGrid();
+    nextPairs_.clear();
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        if (!c || !c->dynamic) continue;
+        const Aabb box = bounds_[i];
+        forCandidates(box, [&](Collider* other) {
+            if (other == c || &other->object() == &c->object()) return;
+            if (!c->isTrigger && !other->isTrigger) return;
+            // two dynamic colliders: count the pair once
+            if (other->dynamic && other->id_ < c->id_) return;
+            if (c->overlaps(*other)) nextPairs_.insert({c->id_, other->id_});
+        });
+    }
+    std::vector<Pair> exits, enters;
+    for (auto& p : pairs_)
+        if (!nextPairs_.count(p)) exits.push_back(p);
+    for (auto& p : nextPairs_)
+        if (!pairs_.count(p)) enters.push_back(p);
+    // deterministic dispatch order
+    auto byIds = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+    std::sort(exits.begin(), exits.end(), byIds);
+    std::sort(enters.begin(), enters.end(), byIds);
+    pairs_.swap(nextPairs_);
+    for (auto& p : exits) {
+        Collider* a = byId(p.a);
+        Collider* b = byId(p.b);
+        if (a && b) sendExit(a, b);
+    }
+    for (auto& p : enters) {
+        Collider* a = byId(p.a);
+        Collider* b = byId(p.b);
+        if (!a || !b || !pairs_.count(p)) continue;
+        sendEnter(a, b);
+    }
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& c, float r, uint32_t mask, bool includeTriggers) {
+    std::vector<Collider*> out;
+    Aabb box{c - glm::vec3(r), c + glm::vec3(r)};
+    forCandidates(box, [&](Collider* col) {
+        if (!(mask & (1u << (col->object().layer & 31)))) return;
+        if (!includeTriggers && col->isTrigger) return;
+        if (col->overlapsSphere(c, r)) out.push_back(col);
+    });
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->id() < b->id(); });
+    return out;
+}
+
+bool PhysicsWorld::checkSphere(const glm::vec3& c, float r, uint32_t mask, bool includeTriggers) {
+    return !overlapSphere(c, r, mask, includeTriggers).empty();
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& dirIn, float maxDist,
+                                            uint32_t mask, bool includeTriggers) {
+    float len = glm::length(dirIn);
+    if (len <= 0 || maxDist <= 0) return std::nullopt;
+    glm::vec3 dir = dirIn / len;
+    glm::vec3 end = origin + dir * std::min(maxDist, 1e4f);
+    Aabb box{glm::min(origin, end), glm::max(origin, end)};
+    std::optional<RayHit> best;
+    forCandidates(box, [&](Collider* col) {
+        if (!(mask & (1u << (col->object().layer & 31)))) return;
+        if (!includeTriggers && col->isTrigger) return;
+        if (auto t = col->raycast(origin, dir, maxDist))
+            if (!best || *t < best->distance) best = RayHit{col, *t, origin + dir * *t};
+    });
+    return best;
+}
+
+}  // namespace pa

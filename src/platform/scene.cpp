@@ -1,0 +1,469 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+namespace pa {
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::error(std::string("routine stopped by an exception: ") + e.what());
+    } catch (...) {
+        Log::error("routine stopped by an unknown exception");
+    }
+}
+
+std::suspend_always Routine::promise_type::await_transform(Routine r) {
+    child = r.release();
+    wait = {};
+    wait.kind = WaitKind::Child;
+    return {};
+}
+
+Scene::Scene(Services& services, std::string name) : services_(services), name_(std::move(name)) {}
+
+Scene::~Scene() { unloadAll(); }
+
+GameObject* Scene::createObject(std::string name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject* o = objects_.back().get();
+    if (parent) o->setParent(parent, false);
+    return o;
+}
+
+void Scene::endBuild(const std::vector<GameObject*>& roots) {
+    if (building_ > 0) --building_;
+    if (building_ > 0) return;
+    std::vector<GameObject*> order;
+    for (auto* r : roots) collectTree(r, order);
+    for (auto* o : order) {
+        if (!o->activeInHierarchy()) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            runCreate(c);
+            if (c->enabled_ && o->activeInHierarchy()) runEnable(c);
+        }
+    }
+}
+
+void Scene::collectTree(GameObject* obj, std::vector<GameObject*>& out) {
+    out.push_back(obj);
+    for (auto* c : obj->children_) collectTree(c, out);
+}
+
+void Scene::componentAttached(Component* c) {
+    if (building_ > 0) return;
+    if (!c->object_->activeInHierarchy()) return;
+    runCreate(c);
+    if (c->enabled_ && c->object_->activeInHierarchy()) runEnable(c);
+}
+
+void Scene::runCreate(Component* c) {
+    if (c->created_ || c->destroyPending_) return;
+    c->created_ = true;
+    c->onCreate();
+}
+
+void Scene::runEnable(Component* c) {
+    if (!c->created_ || c->live_ || c->destroyPending_) return;
+    c->live_ = true;
+    c->onEnable();
+    if (!c->started_) pendingStart_.push_back(c);
+}
+
+void Scene::runDisable(Component* c) {
+    if (!c->live_) return;
+    c->live_ = false;
+    c->onDisable();
+}
+
+void Scene::activationChanged(GameObject* obj, bool nowActive) {
+    std::vector<GameObject*> tree;
+    collectTree(obj, tree);
+    for (auto* o : tree) {
+        // only the objects whose own flag lets the change through
+        if (nowActive != o->activeInHierarchy()) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (nowActive) {
+                runCreate(c);
+                if (c->enabled_ && o->activeInHierarchy()) runEnable(c);
+            } else {
+                runDisable(c);
+                stopAllRoutines(c);
+            }
+        }
+    }
+}
+
+void Scene::enableChanged(Component* c, bool nowEnabled) {
+    if (!c->object_->activeInHierarchy() || building_ > 0) return;
+    if (nowEnabled) {
+        runCreate(c);
+        runEnable(c);
+    } else {
+        runDisable(c);
+    }
+}
+
+void Scene::runStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart_);
+        for (Component* c : batch) {
+            if (c->started_ || !c->live_ || c->destroyPending_) continue;
+            c->started_ = true;
+            c->onStart();
+        }
+    }
+}
+
+template <class F>
+void Scene::forEachLive(F&& f) {
+    const size_t n = objects_.size();
+    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->live_ && !c->destroyPending_) f(c);
+        }
+    }
+}
+
+void Scene::tick() {
+    ++frames_;
+    runStarts();
+    physics_.step();
+    runStarts();
+    forEachLive([](Component* c) {
+        if (c->started_ && c->wantsUpdate()) c->update();
+    });
+    stepRoutines(false);
+    stepInvokes();
+    tweens_.step(services_.clock.dt(), services_.clock.unscaledDt());
+    inEndOfFrame_ = true;
+    stepRoutines(true);
+    inEndOfFrame_ = false;
+    forEachLive([](Component* c) {
+        if (c->started_ && c->wantsUpdate()) c->lateUpdate();
+    });
+    finishDestroy();
+}
+
+void Scene::pause(bool paused) {
+    forEachLive([paused](Component* c) { c->onPause(paused); });
+}
+
+void Scene::quit() {
+    forEachLive([](Component* c) { c->onQuit(); });
+}
+
+// ---- destruction ----
+
+void Scene::destroy(GameObject* obj) {
+    if (!obj || obj->destroyPending_) return;
+    std::vector<GameObject*> tree;
+    collectTree(obj, tree);
+    for (auto* o : tree) {
+        o->destroyPending_ = true;
+        for (auto& c : o->components_) c->destroyPending_ = true;
+    }
+    pendingDestroyObjects_.push_back(obj);
+}
+
+void Scene::destroy(Component* c) {
+    if (!c || c->destroyPending_) return;
+    c->destroyPending_ = true;
+    pendingDestroyComponents_.push_back(c);
+}
+
+void Scene::destroyImmediate(GameObject* obj) {
+    if (!obj) return;
+    destroy(obj);
+    finishDestroy();
+}
+
+void Scene::destroyNow(GameObject* obj) {
+    std::vector<GameObject*> tree;
+    collectTree(obj, tree);
+    for (auto* o : tree)
+        for (auto& c : o->components_) {
+            c->destroyPending_ = true;
+            runDisable(c.get());
+        }
+    for (auto* o : tree)
+        for (auto& c : o->components_) {
+            if (c->created_) c->onDestroy();
+            stopAllRoutines(c.get());
+            cancelAllInvokes(c.get());
+            tweens_.kill(c.get());
+            c->life_->alive = false;
+        }
+    for (auto* o : tree) {
+        tweens_.kill(o);
+        o->life_->alive = false;
+        o->destroyPending_ = true;
+    }
+    if (obj->parent_) {
+        auto& sib = obj->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
+        obj->parent_ = nullptr;
+    }
+}
+
+void Scene::finishDestroy() {
+    bool any = false;
+    while (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()) {
+        any = true;
+        std::vector<Component*> comps;
+        comps.swap(pendingDestroyComponents_);
+        for (Component* c : comps) {
+            if (!c->life_->alive) continue;
+            runDisable(c);
+            if (c->created_) c->onDestroy();
+            stopAllRoutines(c);
+            cancelAllInvokes(c);
+            tweens_.kill(c);
+            c->life_->alive = false;
+        }
+        std::vector<GameObject*> objs;
+        objs.swap(pendingDestroyObjects_);
+        for (GameObject* o : objs)
+            if (o->life_->alive) destroyNow(o);
+    }
+    if (!any) return;
+    // drop dead components from live objects, then dead objects
+    for (auto& o : objects_) {
+        if (!o->life_->alive) continue;
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return !c->life_->alive; }), cs.end());
+    }
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                       [](Component* c) { return c->destroyPending_; }),
+                        pendingStart_.end());
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& e) { return !e.handle; }),
+                    routines_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->life_->alive; }),
+                   objects_.end());
+}
+
+void Scene::unloadAll() {
+    for (auto& o : objects_)
+        if (!o->parent_ && o->life_->alive) destroy(o.get());
+    finishDestroy();
+    for (auto& e : routines_)
+        if (e.handle) e.handle.destroy();
+    routines_.clear();
+    invokes_.clear();
+    tweens_.clear();
+    objects_.clear();
+    pendingStart_.clear();
+}
+
+// ---- lookups ----
+
+GameObject* Scene::find(std::string_view n) const {
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->name == n && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findByContentId(std::string_view id) const {
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->contentId == id) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+// ---- routines ----
+
+namespace {
+void destroyChain(Routine::Handle h) {
+    if (!h) return;
+    destroyChain(h.promise().child);
+    h.promise().child = {};
+    h.destroy();
+}
+Routine::Handle innermost(Routine::Handle h) {
+    while (h.promise().child) h = h.promise().child;
+    return h;
+}
+Routine::Handle parentOf(Routine::Handle root, Routine::Handle h) {
+    for (auto x = root; x; x = x.promise().child)
+        if (x.promise().child == h) return x;
+    return {};
+}
+}  // namespace
+
+RoutineId Scene::startRoutine(Component* owner, Routine r, std::string name) {
+    if (!owner || !r.valid()) return 0;
+    if (owner->destroyPending_ || !owner->object_->activeInHierarchy()) {
+        Log::warn("routine '" + name + "' not started: its object is inactive or destroyed");
+        return 0;
+    }
+    RoutineId id = nextRoutine_++;
+    routines_.push_back({id, owner, owner->life_, std::move(name), r.release()});
+    // the vector may grow while the routine runs: find it again by id
+    drive(routines_.back());
+    return id;
+}
+
+void Scene::resolveWait(Routine::Handle h) {
+    auto& w = h.promise().wait;
+    if (w.resolved) return;
+    w.resolved = true;
+    w.setFrame = frames_;
+    w.setAtEndOfFrame = inEndOfFrame_;
+    if (w.kind == WaitKind::Seconds) w.until = services_.clock.time() + double(w.seconds);
+}
+
+void Scene::drive(RoutineEntry& entryRef) {
+    const RoutineId id = entryRef.id;
+    auto find = [this, id]() -> RoutineEntry* {
+        for (auto& e : routines_)
+            if (e.id == id) return &e;
+        return nullptr;
+    };
+    RoutineEntry* e = &entryRef;
+    Routine::Handle root = e->handle;
+    Routine::Handle h = innermost(root);
+    e->running = true;
+    for (;;) {
+        h.promise().started = true;
+        h.promise().wait = {};
+        h.resume();
+        e = find();
+        if (!e) return;  // cannot happen: entries are only erased outside driving
+        if (e->stopped) break;
+        auto& pr = h.promise();
+        if (pr.done) {
+            if (h == root) break;
+            Routine::Handle parent = parentOf(root, h);
+            parent.promise().child = {};
+            h.destroy();
+            h = parent;
+            continue;
+        }
+        if (pr.child && !pr.child.promise().started) {
+            h = pr.child;
+            continue;
+        }
+        resolveWait(h);
+        e->running = false;
+        return;
+    }
+    e->running = false;
+    destroyChain(e->handle);
+    e->handle = {};
+}
+
+bool Scene::ready(Routine::Handle root, bool endPhase) const {
+    Routine::Handle h = innermost(root);
+    const auto& w = h.promise().wait;
+    switch (w.kind) {
+        case WaitKind::None:
+        case WaitKind::Frame: return !endPhase && frames_ > w.setFrame;
+        case WaitKind::Seconds: return !endPhase && frames_ > w.setFrame && services_.clock.time() >= w.until;
+        case WaitKind::Until: return !endPhase && frames_ > w.setFrame && (!w.condition || w.condition());
+        case WaitKind::EndOfFrame: return endPhase && (frames_ > w.setFrame || !w.setAtEndOfFrame);
+        case WaitKind::Child: return false;
+    }
+    return false;
+}
+
+void Scene::stepRoutines(bool endPhase) {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+        RoutineEntry& e = routines_[i];
+        if (!e.handle || e.stopped || e.running) continue;
+        if (!e.ownerLife->alive || e.owner->destroyPending_) continue;
+        if (!ready(e.handle, endPhase)) continue;
+        drive(e);
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](auto& e) {
+                                       if (e.stopped && e.handle && !e.running) {
+                                           destroyChain(e.handle);
+                                           e.handle = {};
+                                       }
+                                       return !e.handle;
+                                   }),
+                    routines_.end());
+}
+
+void Scene::stopRoutine(Component* owner, RoutineId id) {
+    for (auto& e : routines_)
+        if (e.id == id && e.owner == owner && e.handle) {
+            e.stopped = true;
+            if (!e.running) {
+                destroyChain(e.handle);
+                e.handle = {};
+            }
+        }
+}
+
+void Scene::stopRoutines(Component* owner, std::string_view name) {
+    for (auto& e : routines_)
+        if (e.owner == owner && e.name == name && e.handle) stopRoutine(owner, e.id);
+}
+
+void Scene::stopAllRoutines(Component* owner) {
+    for (auto& e : routines_)
+        if (e.owner == owner && e.handle) stopRoutine(owner, e.id);
+}
+
+bool Scene::isRoutineRunning(const Component* owner, std::string_view name) const {
+    for (auto& e : routines_)
+        if (e.owner == owner && e.handle && !e.stopped && e.name == name) return true;
+    return false;
+}
+
+// ---- delayed calls ----
+
+void Scene::invoke(Component* owner, std::string name, float delay, std::function<void()> fn) {
+    if (!owner || !fn) return;
+    invokes_.push_back({owner, owner->life_, std::move(name), services_.clock.time() + double(std::max(0.0f, delay)),
+                        std::move(fn)});
+}
+
+void Scene::cancelInvoke(Component* owner, std::string_view name) {
+    for (auto& e : invokes_)
+        if (e.owner == owner && e.name == name) e.cancelled = true;
+}
+
+void Scene::cancelAllInvokes(Component* owner) {
+    for (auto& e : invokes_)
+        if (e.owner == owner) e.cancelled = true;
+}
+
+bool Scene::isInvoking(const Component* owner, std::string_view name) const {
+    for (auto& e : invokes_)
+        if (e.owner == owner && !e.cancelled && e.name == name) return true;
+    return false;
+}
+
+void Scene::stepInvokes() {
+    const double now = services_.clock.time();
+    const size_t n = invokes_.size();
+    for (size_t i = 0; i < n && i < invokes_.size(); ++i) {
+        if (invokes_[i].cancelled || invokes_[i].due > now) continue;
+        invokes_[i].cancelled = true;
+        if (!invokes_[i].ownerLife->alive || invokes_[i].owner->destroyPending_) continue;
+        auto fn = std::move(invokes_[i].fn);
+        fn();
+    }
+    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](auto& e) { return e.cancelled; }),
+                   invokes_.end());
+}
+
+}  // namespace pa

@@ -1,0 +1,36 @@
+#pragma once
+// Everything a component reaches outside the scene: injected once, so a headless run is
+// deterministic for a seed.
+#include <functional>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+
+namespace pa {
+
+class AssetDb;
+class Engine;
+
+struct Services {
+    GameClock clock;
+    Random random;
+    InputState input;
+    PrefsStore* prefs = nullptr;
+    AudioDevice* audio = nullptr;
+    Haptics* haptics = nullptr;
+    AssetDb* assets = nullptr;
+    Engine* engine = nullptr;
+    // Opens an address in the browser (desktop) or records it (headless).
+    std::function<void(const std::string&)> openUrl;
+    // Text width in pixels for UI layout; a backend replaces the estimate.
+    std::function<float(const std::string&, float)> measureText = [](const std::string& t, float px) {
+        return float(t.size()) * px * 0.58f;
+    };
+    bool headless = true;
+};
+
+}  // namespace pa
