@@ -24,6 +24,14 @@ struct InputState {
     bool toggleFullscreen = false;   // F11 / Alt+Enter
     glm::vec2 screenSize{1280, 720};
     float uiScale = 1.0f;            // short side / 1080 times the display's DPI factor
+    // Pointers the UI took this frame (went down over an interactable widget): the
+    // movement stick ignores them.
+    std::vector<int64_t> uiCaptured;
+    bool capturedByUi(int64_t id) const {
+        for (auto c : uiCaptured)
+            if (c == id) return true;
+        return false;
+    }
 
     const Pointer* primary() const {
         for (auto& p : pointers)
@@ -36,6 +44,11 @@ struct InputState {
         for (auto& p : pointers)
             if (p.down) kept.push_back({p.id, p.position, true, false, false});
         pointers.swap(kept);
+        std::vector<int64_t> still;
+        for (auto c : uiCaptured)
+            for (auto& p : pointers)
+                if (p.id == c) still.push_back(c);
+        uiCaptured.swap(still);
         padConfirm = back = toggleFullscreen = false;
     }
 };

@@ -1,0 +1,53 @@
+// Frame cost of the headless runtime as the number of trigger objects grows.
+#include <benchmark/benchmark.h>
+
+#include "platform/scene.h"
+
+using namespace pa;
+
+namespace {
+struct Listener : Component {
+    int hits = 0;
+    void onTriggerEnter(Collider&) override { ++hits; }
+    bool wantsUpdate() const override { return false; }
+};
+struct Walker : Component {
+    float t = 0;
+    void update() override {
+        t += services().clock.dt();
+        object().setPosition({std::sin(t) * 40.0f, 0, std::cos(t * 0.7f) * 40.0f});
+    }
+};
+}  // namespace
+
+static void BM_FrameWithTriggerObjects(benchmark::State& state) {
+    Services services;
+    Scene scene(services);
+    const int n = int(state.range(0));
+    const int side = int(std::ceil(std::sqrt(double(n))));
+    for (int i = 0; i < n; ++i) {
+        GameObject* o = scene.createObject("area");
+        o->setPosition({float(i % side) * 3.0f - side * 1.5f, 0, float(i / side) * 3.0f - side * 1.5f});
+        auto* c = o->addComponent<Collider>();
+        c->isTrigger = true;
+        c->radius = 1.0f;
+        o->addComponent<Listener>();
+    }
+    for (int w = 0; w < 10; ++w) {
+        GameObject* p = scene.createObject("walker");
+        p->tag = "Player";
+        auto* c = p->addComponent<Collider>();
+        c->dynamic = true;
+        c->shape = Shape::Capsule;
+        p->addComponent<Walker>()->t = float(w);
+    }
+    for (auto _ : state) {
+        services.clock.advance(1.0f / 60.0f);
+        scene.tick();
+    }
+    state.counters["objects"] = double(n);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameWithTriggerObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+

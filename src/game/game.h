@@ -1,0 +1,67 @@
+#pragma once
+// The game assembled: services, content, the first scene, the frame loop's game-side steps
+// (autosave, the report, the autoplay player). Shared by the headless run and the window.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/options.h"
+#include "platform/engine.h"
+
+namespace pa {
+
+class AutoPlayer;
+
+// Registers every component and asset type of the game.
+void registerGameTypes(TypeRegistry& types);
+
+class Game {
+public:
+    explicit Game(GameOptions options);
+    ~Game();
+
+    // Opens the store, loads content and the first scene. False on a content error: then
+    // nothing is written to the store, so the player's progress is untouched.
+    bool start();
+    // One frame of game time (dt capped by the clock).
+    void frame(float dt);
+    void pause(bool paused);
+    // Quit notifications (everything saves), then the scene is torn down. Idempotent.
+    void quit();
+    // Writes what a pause writes, in one transaction.
+    void saveNow();
+
+    Engine& engine() { return *engine_; }
+    Services& services() { return engine_->services(); }
+    const GameOptions& options() const { return options_; }
+    // The JSON summary line of a run.
+    std::string summary(double wallMs) const;
+    bool contentOk() const { return contentOk_; }
+
+    // Hooks set by the front end.
+    std::function<void(const std::string&)> openUrl;
+
+private:
+    void writeReportRow();
+
+    GameOptions options_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<PrefsStore> prefs_;
+    std::unique_ptr<AudioDevice> silentAudio_;
+    std::unique_ptr<Haptics> noHaptics_;
+    std::unique_ptr<AutoPlayer> autoplay_;
+    std::FILE* report_ = nullptr;
+    double nextReport_ = 0;
+    double nextAutosave_ = 0;
+    bool contentOk_ = false;
+    bool quit_ = false;
+    bool started_ = false;
+};
+
+int runHeadless(const GameOptions& options);
+int dumpPrefs(const GameOptions& options);
+std::string dataDirFor(const GameOptions& options);
+
+}  // namespace pa

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pa {
+
+struct GameOptions {
+    bool headless = false;
+    double seconds = 0;         // 0 = until the window closes
+    uint64_t seed = 1;
+    std::string dataDir;        // empty = default
+    std::string contentDir;
+    bool autoplay = false;
+    std::string screenshot;     // PNG path
+    int frames = 0;             // frames to render before the screenshot (0 = default)
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    std::string report;         // CSV path, one row per game second
+    bool dumpPrefs = false;
+    std::string scene;          // first scene (default: Boot with a window, Main headless)
+    float autosaveSeconds = 30; // 0 = off
+    bool quiet = false;
+};
+
+// Parses the command line; on a bad option prints usage to stderr and returns nothing.
+std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* error);
+std::string usageText();
+
+}  // namespace pa

@@ -1,0 +1,94 @@
+#include "platform/render.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace pa {
+
+void MeshRenderer::SetFloat(const std::string& name, float value) {
+    if (name == "_Emission") params.x = value;
+    else if (name == "_Offset") params.y = value;
+    else if (name == "_Blend") params.z = value;
+    floats_[name] = value;
+}
+
+float MeshRenderer::GetFloat(const std::string& name) const {
+    auto it = floats_.find(name);
+    if (it != floats_.end()) return it->second;
+    if (name == "_Emission") return params.x;
+    if (name == "_Offset") return params.y;
+    if (name == "_Blend") return params.z;
+    return 0;
+}
+
+gfx::Camera VirtualCamera::evaluate() const {
+    gfx::Camera c;
+    c.fovYDegrees = fovY;
+    GameObject* target = follow.get();
+    glm::vec3 focus = target ? target->position() : object().position();
+    c.position = target ? focus + followOffset : object().position();
+    if (lookAtTarget && target) {
+        glm::vec3 dir = glm::normalize(focus - c.position);
+        c.rotation = glm::quatLookAtRH(dir, glm::vec3(0, 1, 0));
+    } else {
+        c.rotation = object().rotation();
+    }
+    return c;
+}
+
+gfx::Camera CameraBrain::update(Scene& scene, float dt) {
+    VirtualCamera* best = nullptr;
+    for (auto* v : scene.findComponents<VirtualCamera>())
+        if (v->enabled() && (!best || v->priority > best->priority)) best = v;
+    if (!best) return current_;
+    if (best != live_.get()) {
+        bool first = !live_;
+        from_ = current_;
+        live_ = best;
+        blendTotal_ = blendLeft_ = first ? 0.0f : best->blendTime;
+    }
+    gfx::Camera target = best->evaluate();
+    if (blendLeft_ > 0) {
+        blendLeft_ = std::max(0.0f, blendLeft_ - dt);
+        float t = blendTotal_ > 0 ? 1.0f - blendLeft_ / blendTotal_ : 1.0f;
+        t = t * t * (3 - 2 * t);
+        current_ = target;
+        current_.position = glm::mix(from_.position, target.position, t);
+        current_.rotation = glm::slerp(from_.rotation, target.rotation, t);
+        current_.fovYDegrees = glm::mix(from_.fovYDegrees, target.fovYDegrees, t);
+    } else {
+        current_ = target;
+    }
+    return current_;
+}
+
+void collectRenderers(const Scene& scene, gfx::Frame& frame) {
+    for (auto& o : scene.objects()) {
+        if (o->destroyPending() || !o->activeInHierarchy()) continue;
+        bool any = false;
+        glm::mat4 world{1.0f};
+        for (auto& c : o->components()) {
+            auto* r = dynamic_cast<MeshRenderer*>(c.get());
+            if (!r || !r->enabled()) continue;
+            if (!any) {
+                world = o->worldMatrix();
+                any = true;
+            }
+            gfx::DrawItem d;
+            d.mesh = r->mesh;
+            d.model = glm::scale(glm::translate(world, r->offset) * glm::mat4_cast(r->rotation), r->size);
+            d.color = r->color;
+            d.color2 = r->color2;
+            d.params = r->params;
+            d.layer = 1u << (r->renderLayer & 31);
+            d.castShadow = r->castShadow;
+            frame.items.push_back(d);
+        }
+    }
+}
+
+void registerRenderTypes(TypeRegistry& types) {
+    types.component<MeshRenderer>("MeshRenderer");
+    types.component<VirtualCamera>("VirtualCamera");
+}
+
+}  // namespace pa

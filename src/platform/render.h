@@ -1,0 +1,92 @@
+#pragma once
+// Renderers and cameras as scene components; each frame they become a gfx::Frame.
+#include <map>
+#include <string>
+
+#include "platform/content.h"
+#include "platform/render_list.h"
+
+namespace pa {
+
+template <>
+struct EnumNames<gfx::Mesh> {
+    static constexpr std::array<const char*, 10> names{"Box",   "RoundedBox", "Cylinder", "Cone", "Sphere",
+                                                        "Capsule", "Plane",   "Disc",     "Torus", "Water"};
+};
+
+// One procedural mesh drawn at the object, offset and sized in its local space.
+class MeshRenderer : public Component {
+public:
+    gfx::Mesh mesh = gfx::Mesh::Box;
+    glm::vec3 offset{0};
+    glm::vec3 size{1};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec4 color{1};
+    glm::vec4 color2{1};
+    glm::vec4 params{0};
+    int renderLayer = 0;
+    bool castShadow = true;
+
+    template <class V>
+    void fields(V& v) {
+        v("mesh", mesh); v("offset", offset); v("size", size); v("rotation", rotation); v("color", color);
+        v("color2", color2); v("params", params); v("renderLayer", renderLayer); v("castShadow", castShadow);
+    }
+
+    // Named material values the game drives: "_Emission", "_Offset", "_Blend" map onto the
+    // shader's params; others are kept for whoever reads them.
+    void SetFloat(const std::string& name, float value);
+    float GetFloat(const std::string& name) const;
+    void SetColor(const glm::vec4& c) { color = c; }
+
+    const char* typeName() const override { return "MeshRenderer"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+
+private:
+    std::map<std::string, float> floats_;
+};
+
+// A camera the brain may pick: the highest priority among the enabled ones wins, and a
+// change of camera blends over blendTime.
+class VirtualCamera : public Component {
+public:
+    int priority = 10;
+    Ref<GameObject> follow;
+    glm::vec3 followOffset{0, 14, -11};  // from the target, in world axes
+    float fovY = 38.0f;
+    float blendTime = 0.6f;
+    bool lookAtTarget = true;
+
+    template <class V>
+    void fields(V& v) {
+        v("priority", priority); v("follow", follow); v("followOffset", followOffset); v("fovY", fovY);
+        v("blendTime", blendTime); v("lookAtTarget", lookAtTarget);
+    }
+    gfx::Camera evaluate() const;
+    const char* typeName() const override { return "VirtualCamera"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+class CameraBrain {
+public:
+    // The camera of this frame, blending when the live virtual camera changes.
+    gfx::Camera update(Scene& scene, float dt);
+    const VirtualCamera* live() const { return live_.get(); }
+    bool blending() const { return blendLeft_ > 0; }
+
+private:
+    Ref<VirtualCamera> live_;
+    gfx::Camera from_{}, current_{};
+    float blendLeft_ = 0, blendTotal_ = 0;
+};
+
+// Every active renderer of the scene into frame.items (appends).
+void collectRenderers(const Scene& scene, gfx::Frame& frame);
+
+void registerRenderTypes(TypeRegistry& types);
+
+}  // namespace pa
