@@ -1,7 +1,16 @@
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <thread>
 
 #include "game/game.h"
 #include "platform/log.h"
+#include "platform/render_list.h"
+
+#ifdef PA_HAVE_DESKTOP
+#include "platform/desktop/desktop.h"
+#endif
 
 namespace pa {
 
@@ -15,7 +24,124 @@ bool desktopAvailable() {
     const char* v = std::getenv("SDL_VIDEODRIVER");
     return (d && *d) || (w && *w) || (v && *v);
 }
-int runDesktop(const GameOptions& options) { return runHeadless(options); }
+
+namespace {
+volatile std::sig_atomic_t g_quit = 0;
+void onSignal(int) { g_quit = 1; }
+}  // namespace
+
+int runDesktop(const GameOptions& optionsIn) {
+    GameOptions options = optionsIn;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    auto t0 = std::chrono::steady_clock::now();
+    desktop::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    wo.vsync = options.screenshot.empty();
+    auto window = desktop::DesktopWindow::open(wo);
+    if (!window) {
+        if (!options.screenshot.empty()) {
+            Log::error("no window could be opened, so no screenshot");
+            return 69;
+        }
+        Log::warn("no window could be opened: running the headless game");
+        options.headless = true;
+        return runHeadless(options);
+    }
+    options.headless = false;
+    Game game(options);
+    auto audio = window->openAudio();
+    auto haptics = window->haptics();
+    Services& s = game.services();
+    s.audio = audio.get();
+    s.haptics = haptics.get();
+    desktop::DesktopWindow* win = window.get();
+    s.measureText = [win](const std::string& text, float px) { return win->measureText(text, px).x; };
+    game.openUrl = [win](const std::string& url) { win->openUrl(url); };
+
+    gfx::Frame frame;
+    if (!game.start()) {
+        // show the player what went wrong instead of a game that would overwrite progress
+        for (int i = 0; i < 600 && !g_quit; ++i) {
+            InputState in;
+            if (win->poll(in).quit) break;
+            glm::ivec2 size = win->drawableSize();
+            frame = {};
+            frame.width = size.x;
+            frame.height = size.y;
+            gfx::UiCmd panel;
+            panel.kind = gfx::UiKind::Rect;
+            panel.pos = {size.x * 0.1f, size.y * 0.35f};
+            panel.size = {size.x * 0.8f, size.y * 0.3f};
+            panel.color = {1.0f, 0.965f, 0.9f, 1};
+            panel.radius = 16;
+            panel.outline = 4;
+            frame.ui.push_back(panel);
+            gfx::UiCmd text;
+            text.kind = gfx::UiKind::Text;
+            text.pos = {size.x * 0.5f, size.y * 0.5f};
+            text.size = {0, 30};
+            text.color = {0.2f, 0.18f, 0.18f, 1};
+            text.align = gfx::TextAlign::Center;
+            text.text = "The game's content could not be loaded. Your progress is safe.";
+            frame.ui.push_back(text);
+            win->render(frame);
+            if (!options.screenshot.empty()) {
+                win->saveScreenshot(options.screenshot);
+                break;
+            }
+        }
+        return 2;
+    }
+
+    const bool shooting = !options.screenshot.empty();
+    const int shotFrames = options.frames > 0 ? options.frames : 120;
+    // --seconds with a screenshot: play that much game time quickly, then picture the end
+    if (shooting && options.seconds > 0) {
+        while (!g_quit && s.clock.time() + 1e-9 < options.seconds) game.frame(1.0f / 60.0f);
+    }
+    int rendered = 0;
+    bool paused = false;
+    auto last = std::chrono::steady_clock::now();
+    while (!g_quit && !game.engine().quitRequested()) {
+        desktop::WindowEvents ev = win->poll(s.input);
+        if (ev.quit) break;
+        if (ev.pauseChanged && !shooting) {
+            paused = ev.paused;
+            game.pause(paused);
+        }
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (shooting) dt = 1.0f / 60.0f;
+        if (!paused) game.frame(dt);
+        glm::ivec2 size = win->drawableSize();
+        frame.width = size.x;
+        frame.height = size.y;
+        s.input.screenSize = glm::vec2(size);
+        game.buildFrame(frame, dt);
+        win->render(frame);
+        ++rendered;
+        if (shooting && rendered >= (options.seconds > 0 ? std::min(shotFrames, 10) : shotFrames)) {
+            if (!win->saveScreenshot(options.screenshot)) {
+                Log::error("the screenshot could not be written to " + options.screenshot);
+                game.quit();
+                return 1;
+            }
+            break;
+        }
+        if (!shooting && options.seconds > 0 && s.clock.time() >= options.seconds) break;
+        if (paused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    game.quit();
+    if (options.seconds > 0 || shooting) {
+        double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::cout << game.summary(wall) << std::endl;
+    }
+    return 0;
+}
 #endif
 
 }  // namespace pa

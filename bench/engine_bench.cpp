@@ -36,9 +36,10 @@ static void BM_FrameWithTriggerObjects(benchmark::State& state) {
     for (int w = 0; w < 10; ++w) {
         GameObject* p = scene.createObject("walker");
         p->tag = "Player";
-        auto* c = p->addComponent<Collider>();
-        c->dynamic = true;
-        c->shape = Shape::Capsule;
+        auto col = std::make_unique<Collider>();
+        col->dynamic = true;  // characters are built dynamic, as content does
+        col->shape = Shape::Capsule;
+        p->attach(std::move(col));
         p->addComponent<Walker>()->t = float(w);
     }
     for (auto _ : state) {

@@ -2,8 +2,9 @@
 
 namespace pa {
 
-void AutoPlayer::drive(InputState& input, float dt) {
+void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt) {
     (void)dt;
+    (void)screen;
     input.keyAxis = {0, 0};
 }
 

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/engine.h"
+#include "platform/render_list.h"
 
 namespace pa {
 
@@ -15,7 +16,7 @@ class AutoPlayer {
 public:
     explicit AutoPlayer(Engine& engine) : engine_(engine) {}
     // Sets this frame's input.
-    void drive(InputState& input, float dt);
+    void drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt);
     const std::string& goal() const { return goal_; }
 
 private:

@@ -8,6 +8,7 @@
 #include "game/summary.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -17,6 +18,8 @@ std::string dataDirFor(const GameOptions& o) { return o.dataDir.empty() ? defaul
 Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = PA_CONTENT_DIR;
     engine_ = std::make_unique<Engine>(options_.contentDir);
+    ui_ = std::make_unique<UiSystem>(engine_->services());
+    camera_ = std::make_unique<CameraBrain>();
 }
 
 Game::~Game() {
@@ -72,8 +75,18 @@ bool Game::start() {
 void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
-    if (autoplay_) autoplay_->drive(s.input, dt);
+    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
+    std::vector<Scene*> scenes{&engine_->persistent()};
+    if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
+    ui_->handleInput(scenes);
     engine_->tick(dt);
+    if (s.headless) {
+        // what a person would see: the autoplay player reads buttons off it
+        lastUi_.clear();
+        std::vector<Scene*> now{&engine_->persistent()};
+        if (engine_->activeScene()) now.push_back(engine_->activeScene());
+        ui_->draw(now, lastUi_);
+    }
     double t = s.clock.time();
     if (report_ && t >= nextReport_) {
         writeReportRow();
@@ -83,6 +96,18 @@ void Game::frame(float dt) {
         saveNow();
         nextAutosave_ = t + options_.autosaveSeconds;
     }
+}
+
+void Game::buildFrame(gfx::Frame& frame, float dt) {
+    frame.items.clear();
+    frame.ui.clear();
+    frame.time = float(engine_->services().clock.time());
+    std::vector<Scene*> scenes{&engine_->persistent()};
+    if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
+    if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt);
+    for (Scene* sc : scenes) collectRenderers(*sc, frame);
+    ui_->draw(scenes, frame.ui);
+    lastUi_ = frame.ui;
 }
 
 void Game::writeReportRow() { std::fputs(reportRow(*engine_).c_str(), report_); }

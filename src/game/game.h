@@ -9,10 +9,16 @@
 
 #include "game/options.h"
 #include "platform/engine.h"
+#include "platform/render_list.h"
 
 namespace pa {
 
 class AutoPlayer;
+class UiSystem;
+class CameraBrain;
+namespace gfx {
+struct Frame;
+}
 
 // Registers every component and asset type of the game.
 void registerGameTypes(TypeRegistry& types);
@@ -36,6 +42,11 @@ public:
     Engine& engine() { return *engine_; }
     Services& services() { return engine_->services(); }
     const GameOptions& options() const { return options_; }
+    UiSystem& ui() { return *ui_; }
+    // The picture of this frame: camera, renderers of both scenes, the UI on top.
+    void buildFrame(gfx::Frame& frame, float dt);
+    // The UI commands of the last frame (what a person would see on screen).
+    const std::vector<gfx::UiCmd>& lastUi() const { return lastUi_; }
     // The JSON summary line of a run.
     std::string summary(double wallMs) const;
     bool contentOk() const { return contentOk_; }
@@ -52,6 +63,9 @@ private:
     std::unique_ptr<AudioDevice> silentAudio_;
     std::unique_ptr<Haptics> noHaptics_;
     std::unique_ptr<AutoPlayer> autoplay_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<CameraBrain> camera_;
+    std::vector<gfx::UiCmd> lastUi_;
     std::FILE* report_ = nullptr;
     double nextReport_ = 0;
     double nextAutosave_ = 0;

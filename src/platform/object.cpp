@@ -75,9 +75,11 @@ glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * 
 glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * local_.scale : local_.scale; }
 void GameObject::setPosition(const glm::vec3& world) {
     local_.position = parent_ ? glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+    touched();
 }
 void GameObject::setRotation(const glm::quat& world) {
     local_.rotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    touched();
 }
 glm::vec3 GameObject::transformPoint(const glm::vec3& p) const { return glm::vec3(worldMatrix() * glm::vec4(p, 1.0f)); }
 glm::vec3 GameObject::inverseTransformPoint(const glm::vec3& p) const {
@@ -93,9 +95,14 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        if (staticColliders_) parent_->addStaticColliders(-staticColliders_);
     }
     parent_ = p;
-    if (p) p->children_.push_back(this);
+    if (p) {
+        p->children_.push_back(this);
+        if (staticColliders_) p->addStaticColliders(staticColliders_);
+    }
+    touched();
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);
@@ -104,6 +111,15 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
                                  ps.z != 0 ? ws.z / ps.z : ws.z);
     }
     if (was != activeInHierarchy()) propagateActive(was);
+}
+
+void GameObject::touched() {
+    ++version_;
+    if (staticColliders_) scene_->physics().staticMoved();
+}
+
+void GameObject::addStaticColliders(int n) {
+    for (GameObject* o = this; o; o = o->parent_) o->staticColliders_ += n;
 }
 
 GameObject* GameObject::findChild(std::string_view n, bool recursive) const {

@@ -127,6 +127,7 @@ private:
     bool started_ = false;
     bool live_ = false;  // onEnable ran without a matching onDisable
     bool destroyPending_ = false;
+    bool inUpdateList_ = false;
 };
 
 class GameObject {
@@ -154,9 +155,24 @@ public:
     glm::vec3 localPosition() const { return local_.position; }
     glm::quat localRotation() const { return local_.rotation; }
     glm::vec3 localScale() const { return local_.scale; }
-    void setLocalPosition(const glm::vec3& p) { local_.position = p; }
-    void setLocalRotation(const glm::quat& q) { local_.rotation = q; }
-    void setLocalScale(const glm::vec3& s) { local_.scale = s; }
+    void setLocalPosition(const glm::vec3& p) {
+        local_.position = p;
+        touched();
+    }
+    void setLocalRotation(const glm::quat& q) {
+        local_.rotation = q;
+        touched();
+    }
+    void setLocalScale(const glm::vec3& s) {
+        local_.scale = s;
+        touched();
+    }
+    // Changes whenever this object's or an ancestor's transform changes (cheap to compare).
+    uint64_t transformVersion() const {
+        uint64_t v = 0;
+        for (const GameObject* o = this; o; o = o->parent_) v = v * 1099511628211ull + o->version_ + 1;
+        return v;
+    }
     glm::mat4 worldMatrix() const;
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -228,6 +244,7 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    friend class PhysicsWorld;
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -244,6 +261,10 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool destroyPending_ = false;
+    uint32_t version_ = 0;
+    int staticColliders_ = 0;  // static colliders in this subtree
+    void touched();
+    void addStaticColliders(int n);
 };
 
 }  // namespace pa

@@ -220,10 +220,39 @@ void PhysicsWorld::add(Collider* c) {
     } else {
         c->slot_ = int(colliders_.size());
         colliders_.push_back(c);
+        bounds_.emplace_back();
+        boundsVersion_.push_back(0);
+        seen_.push_back(0);
     }
+    boundsVersion_[size_t(c->slot_)] = ~0ull;
     ids_[c->id_] = c;
     ++live_;
-    gridValid_ = false;
+    registerKind(c);
+}
+
+void PhysicsWorld::registerKind(Collider* c) {
+    c->registeredDynamic_ = c->dynamic;
+    if (c->dynamic) {
+        dynamicValid_ = false;
+        dynamics_.push_back(c);
+    } else {
+        c->object().addStaticColliders(1);
+        c->countedStatic_ = true;
+        staticDirty_ = true;
+    }
+}
+
+void PhysicsWorld::unregisterKind(Collider* c) {
+    if (c->countedStatic_) {
+        c->object().addStaticColliders(-1);
+        c->countedStatic_ = false;
+    }
+    if (c->registeredDynamic_) {
+        dynamicValid_ = false;
+        dynamics_.erase(std::remove(dynamics_.begin(), dynamics_.end(), c), dynamics_.end());
+    } else {
+        staticDirty_ = true;
+    }
 }
 
 Collider* PhysicsWorld::byId(uint32_t id) const {
@@ -238,12 +267,12 @@ void PhysicsWorld::remove(Collider* c) {
     for (auto& p : pairs_)
         if (p.a == id || p.b == id) gone.push_back(p);
     for (auto& p : gone) pairs_.erase(p);
+    unregisterKind(c);
     colliders_[size_t(c->slot_)] = nullptr;
     freeSlots_.push_back(c->slot_);
     c->slot_ = -1;
     ids_.erase(id);
     --live_;
-    gridValid_ = false;
     // the partner still hears the exit; the removed side hears it too while it is live
     for (auto& p : gone) {
         Collider* other = byId(p.a == id ? p.b : p.a);
@@ -252,32 +281,55 @@ void PhysicsWorld::remove(Collider* c) {
     }
 }
 
-void PhysicsWorld::rebuildGrid() {
-    for (auto& [k, v] : grid_) v.clear();
-    bounds_.resize(colliders_.size());
-    seen_.resize(colliders_.size(), 0);
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (!c) continue;
-        Aabb b = c->worldBounds();
-        bounds_[i] = b;
-        int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
-        int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
-        // huge colliders (the ground) would fill thousands of cells: clamp their span
-        if ((x1 - x0) > 64 || (z1 - z0) > 64) {
-            grid_[key(INT32_MIN, INT32_MIN)].push_back(c);
-            continue;
-        }
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) grid_[key(x, z)].push_back(c);
+const Aabb& PhysicsWorld::boundsOf(Collider* c) {
+    size_t slot = size_t(c->slot_);
+    uint64_t v = c->object().transformVersion();
+    if (boundsVersion_[slot] != v) {
+        bounds_[slot] = c->worldBounds();
+        boundsVersion_[slot] = v;
+        if (!c->registeredDynamic_) staticDirty_ = true;
     }
-    gridValid_ = true;
+    return bounds_[slot];
+}
+
+void PhysicsWorld::insert(Grid& g, Collider* c, const Aabb& b) {
+    int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
+    int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
+    if ((x1 - x0) > 64 || (z1 - z0) > 64) {
+        g.huge.push_back(c);
+        return;
+    }
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z) g.cells[key(x, z)].push_back(c);
+}
+
+// Brings both grids up to date with where the colliders stand now.
+void PhysicsWorld::refresh() {
+    if (staticMoved_ || staticDirty_) {
+        staticMoved_ = false;
+        for (Collider* c : colliders_) {
+            if (!c || c->registeredDynamic_) continue;
+            if (c->dynamic) {  // made dynamic after it was enabled
+                unregisterKind(c);
+                registerKind(c);
+                continue;
+            }
+            boundsOf(c);
+        }
+    }
+    if (staticDirty_) {
+        static_.clear();
+        for (Collider* c : colliders_)
+            if (c && !c->registeredDynamic_) insert(static_, c, bounds_[size_t(c->slot_)]);
+        staticDirty_ = false;
+    }
+    dynamic_.clear();
+    for (Collider* c : dynamics_) insert(dynamic_, c, boundsOf(c));
+    dynamicValid_ = true;
 }
 
 template <class F>
-void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
-    if (!gridValid_) rebuildGrid();
-    ++queryStamp_;
+void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
     auto visit = [&](const std::vector<Collider*>& cell) {
         for (Collider* c : cell) {
             if (!c || c->slot_ < 0) continue;
@@ -290,17 +342,25 @@ void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
     };
     int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
     int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
-    if ((x1 - x0) > 64 || (z1 - z0) > 64) {
-        for (auto& [k, cell] : grid_) visit(cell);
-        return;
+    if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(g.cells.size())) {
+        for (auto& [k, cell] : g.cells) visit(cell);
+    } else {
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
+                auto it = g.cells.find(key(x, z));
+                if (it != g.cells.end()) visit(it->second);
+            }
     }
-    for (int x = x0; x <= x1; ++x)
-        for (int z = z0; z <= z1; ++z) {
-            auto it = grid_.find(key(x, z));
-            if (it != grid_.end()) visit(it->second);
-        }
-    auto big = grid_.find(key(INT32_MIN, INT32_MIN));
-    if (big != grid_.end()) visit(big->second);
+    visit(g.huge);
+}
+
+template <class F>
+void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
+    // queries between steps see objects where they stand now
+    refresh();
+    ++queryStamp_;
+    visitGrid(static_, box, f);
+    visitGrid(dynamic_, box, f);
 }
 
 void PhysicsWorld::sendEnter(Collider* a, Collider* b) {
@@ -322,19 +382,21 @@ void PhysicsWorld::sendExit(Collider* a, Collider* b) {
 }
 
 void PhysicsWorld::step() {
-    rebuildGrid();
+    refresh();
     nextPairs_.clear();
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
-        if (!c || !c->dynamic) continue;
-        const Aabb box = bounds_[i];
-        forCandidates(box, [&](Collider* other) {
+    for (size_t k = 0; k < dynamics_.size(); ++k) {
+        Collider* c = dynamics_[k];
+        const Aabb box = bounds_[size_t(c->slot_)];
+        ++queryStamp_;
+        auto test = [&](Collider* other) {
             if (other == c || &other->object() == &c->object()) return;
             if (!c->isTrigger && !other->isTrigger) return;
             // two dynamic colliders: count the pair once
             if (other->dynamic && other->id_ < c->id_) return;
             if (c->overlaps(*other)) nextPairs_.insert({c->id_, other->id_});
-        });
+        };
+        visitGrid(static_, box, test);
+        visitGrid(dynamic_, box, test);
     }
     std::vector<Pair> exits, enters;
     for (auto& p : pairs_)

@@ -57,6 +57,8 @@ private:
     friend class PhysicsWorld;
     uint32_t id_ = 0;
     int slot_ = -1;
+    bool countedStatic_ = false;
+    bool registeredDynamic_ = false;
 };
 
 struct RayHit {
@@ -80,6 +82,8 @@ public:
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist,
                                   uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     size_t colliderCount() const { return live_; }
+    // A transform above or at a static collider changed.
+    void staticMoved() { staticMoved_ = true; }
 
 private:
     struct Pair {
@@ -90,10 +94,26 @@ private:
         size_t operator()(const Pair& p) const { return (uint64_t(p.a) << 32 | p.b) * 0x9E3779B97F4A7C15ull; }
     };
     using CellKey = uint64_t;
-    CellKey key(int x, int z) const { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
-    void rebuildGrid();
+    static CellKey key(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+    // Static colliders sit in a grid rebuilt only when one of them is added, removed or
+    // moved; dynamic ones in a small grid rebuilt every step.
+    struct Grid {
+        std::unordered_map<CellKey, std::vector<Collider*>> cells;
+        std::vector<Collider*> huge;  // spans too many cells (the ground): always a candidate
+        void clear() {
+            for (auto& [k, v] : cells) v.clear();
+            huge.clear();
+        }
+    };
+    void insert(Grid& g, Collider* c, const Aabb& b);
+    void registerKind(Collider* c);
+    void unregisterKind(Collider* c);
+    void refresh();
+    const Aabb& boundsOf(Collider* c);
     template <class F>
     void forCandidates(const Aabb& box, F&& f);
+    template <class F>
+    void visitGrid(Grid& g, const Aabb& box, F&& f);
     void sendEnter(Collider* a, Collider* b);
     void sendExit(Collider* a, Collider* b);
     Collider* byId(uint32_t id) const;
@@ -104,10 +124,15 @@ private:
     std::unordered_map<uint32_t, Collider*> ids_;
     size_t live_ = 0;
     uint32_t nextId_ = 1;
-    std::unordered_map<CellKey, std::vector<Collider*>> grid_;
-    std::vector<Aabb> bounds_;                    // by slot, as of the last grid build
+    Grid static_, dynamic_;
+    std::vector<Collider*> dynamics_;             // the dynamic colliders, in the order added
+    bool staticDirty_ = true;
+    bool staticMoved_ = true;
+    uint64_t refreshedFrame_ = ~0ull;
+    bool dynamicValid_ = false;
+    std::vector<Aabb> bounds_;                    // by slot
+    std::vector<uint64_t> boundsVersion_;         // by slot: the transform version bounds_ were made at
     std::unordered_set<Pair, PairHash> pairs_, nextPairs_;
-    bool gridValid_ = false;
     uint32_t queryStamp_ = 0;
     std::vector<uint32_t> seen_;                  // by slot: last query stamp
 };

@@ -70,6 +70,10 @@ void Scene::runCreate(Component* c) {
 void Scene::runEnable(Component* c) {
     if (!c->created_ || c->live_ || c->destroyPending_) return;
     c->live_ = true;
+    if (!c->inUpdateList_ && c->wantsUpdate()) {
+        c->inUpdateList_ = true;
+        updatables_.push_back(c);
+    }
     c->onEnable();
     if (!c->started_) pendingStart_.push_back(c);
 }
@@ -139,19 +143,31 @@ void Scene::tick() {
     runStarts();
     physics_.step();
     runStarts();
-    forEachLive([](Component* c) {
-        if (c->started_ && c->wantsUpdate()) c->update();
-    });
+    for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
+        Component* c = updatables_[i];
+        if (c->live_ && c->started_ && !c->destroyPending_) c->update();
+    }
     stepRoutines(false);
     stepInvokes();
     tweens_.step(services_.clock.dt(), services_.clock.unscaledDt());
     inEndOfFrame_ = true;
     stepRoutines(true);
     inEndOfFrame_ = false;
-    forEachLive([](Component* c) {
-        if (c->started_ && c->wantsUpdate()) c->lateUpdate();
-    });
+    for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
+        Component* c = updatables_[i];
+        if (c->live_ && c->started_ && !c->destroyPending_) c->lateUpdate();
+    }
+    compactUpdatables();
     finishDestroy();
+}
+
+void Scene::compactUpdatables() {
+    size_t w = 0;
+    for (Component* c : updatables_) {
+        if (c->live_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
+        else c->inUpdateList_ = false;
+    }
+    updatables_.resize(w);
 }
 
 void Scene::pause(bool paused) {
@@ -236,6 +252,7 @@ void Scene::finishDestroy() {
             if (o->life_->alive) destroyNow(o);
     }
     if (!any) return;
+    compactUpdatables();
     // drop dead components from live objects, then dead objects
     for (auto& o : objects_) {
         if (!o->life_->alive) continue;
@@ -260,6 +277,7 @@ void Scene::unloadAll() {
     routines_.clear();
     invokes_.clear();
     tweens_.clear();
+    updatables_.clear();
     objects_.clear();
     pendingStart_.clear();
 }

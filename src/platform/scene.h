@@ -126,6 +126,8 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> updatables_;  // live components with per-frame work, in enable order
+    void compactUpdatables();
     std::vector<GameObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;
     std::vector<RoutineEntry> routines_;

@@ -1,0 +1,54 @@
+#include "core/inventory.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pa {
+
+namespace {
+struct ResourcesSnapshot {
+    std::vector<InventoryItem> _itemsList;
+    template <class Vis>
+    void fields(Vis& v) {
+        v("_itemsList", _itemsList);
+    }
+};
+}  // namespace
+
+void ResourcesInventory::Save() {
+    if (!services || !services->prefs) {
+        Log::error("No preferences store: cannot save the resources table");
+        return;
+    }
+    // A copy: the authored list stays as content made it.
+    ResourcesSnapshot snap;
+    for (auto& [type, count] : _items.entries()) snap._itemsList.emplace_back(type, count);
+    services->prefs->setString("Resources", toJsonText(snap));
+}
+
+void InventoryDataContext::AddResource(const std::string& resourceType, int64_t count) {
+    if (!data) {
+        Log::error("Inventory " + id + " has no table: cannot add " + resourceType);
+        return;
+    }
+    // 64-bit sum: a huge gain saturates instead of wrapping round to nothing.
+    int64_t sum = int64_t((*data)[resourceType]) + count;
+    sum = std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max());
+    data->SetValue(resourceType, int32_t(sum));
+    onResourcesUpdate.Invoke();
+}
+
+int32_t InventoryDataContext::GetCount(const std::string& resourceType) const {
+    return data ? (*data)[resourceType] : 0;
+}
+
+void InventoryDataContext::OnLoaded(std::vector<InventoryItem>& items) {
+    for (auto& item : items)
+        if (item.Count < 0) {
+            Log::warn("Saved count of " + item.Type + " was negative (" + std::to_string(item.Count) + "); using 0");
+            item.Count = 0;
+        }
+    std::erase_if(items, [](const InventoryItem& i) { return i.Type.empty(); });
+}
+
+}  // namespace pa

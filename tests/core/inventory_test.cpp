@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/core_types.h"
+#include "core/datasets.h"
+#include "core/inventory.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+using namespace pa;
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// An inventory authored with Coin 30 and Wood 5, saved under "inv".
+struct InventoryTest : ::testing::Test {
+    std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
+    Services services;
+    AssetDb db;  // outlives the scene: controllers save when they are destroyed
+    Scene scene{services};
+    ResourcesInventory* table = nullptr;
+    InventoryDataContext* inv = nullptr;
+
+    void SetUp() override {
+        services.prefs = prefs.get();
+        services.assets = &db;
+        table = db.add("Resources", std::make_unique<ResourcesInventory>());
+        table->_itemsList = {{"Coin", 30}, {"Wood", 5}};
+        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
+        inv->playerPrefsKey = "inv";
+        inv->data = table;
+        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(inv)}) {
+            a->services = &services;
+            a->onEnable();
+        }
+    }
+    InventoryController* makeController() {
+        auto c = std::make_unique<InventoryController>();
+        c->data = inv;
+        auto* p = c.get();
+        scene.createObject("Inventory")->attach(std::move(c));
+        return p;
+    }
+};
+
+TEST_F(InventoryTest, AddResourceClampsBetweenZeroAndInt32MaxAndAlwaysNotifies) {
+    struct Case {
+        const char* type;
+        int32_t held;  // -1: never added
+        int64_t add;
+        int32_t expect;
+    };
+    const Case cases[] = {
+        {"Coin", 30, -50, 0},          // overspending leaves nothing, never below
+        {"Coin", 30, 0, 30},           // no change still notifies
+        {"Seed", -1, 7, 7},            // a new type enters the table
+        {"Seed", -1, -7, 0},           // a new type never starts negative
+        {"Coin", 2000000000, 500000000, kMax},  // would wrap in 32 bits
+        {"Coin", 100, int64_t(1) << 40, kMax},  // a huge gain never wipes coins
+        {"Coin", kMax, -1, kMax - 1},
+    };
+    for (const auto& c : cases) {
+        table->_items.clear();
+        if (c.held >= 0) table->SetValue(c.type, c.held);
+        int calls = 0;
+        inv->onResourcesUpdate.Add(this, [&] { ++calls; });
+        inv->AddResource(c.type, c.add);
+        inv->onResourcesUpdate.Remove(this);
+        EXPECT_EQ(inv->GetCount(c.type), c.expect) << c.type << " " << c.held << " + " << c.add;
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(InventoryTest, ReadingAMissingTypeIsZeroAndAddsNothing) {
+    EXPECT_EQ(inv->GetCount("Rock/Stone"), 0);
+    EXPECT_FALSE(table->ContainsKey("Rock/Stone"));
+}
+
+TEST_F(InventoryTest, SaveWritesItemsInTableOrderInOneBatch) {
+    inv->AddResource("Rock/Stone", 4);
+    inv->Save();
+    EXPECT_EQ(prefs->getString("inv"),
+              R"({"items":[{"Type":"Coin","Count":30},{"Type":"Wood","Count":5},{"Type":"Rock/Stone","Count":4}]})");
+}
+
+TEST_F(InventoryTest, LoadMergesSavedOverAuthoredAndClampsNegativeCounts) {
+    prefs->setString("inv", R"({"items":[{"Type":"Wood","Count":12},{"Type":"Ice","Count":-3},{"Type":"Egg","Count":2}]})");
+    LogCapture cap;
+    makeController();
+    EXPECT_EQ(inv->GetCount("Coin"), 30);  // absent from the save: authored value kept
+    EXPECT_EQ(inv->GetCount("Wood"), 12);
+    EXPECT_EQ(inv->GetCount("Ice"), 0);
+    EXPECT_EQ(inv->GetCount("Egg"), 2);
+    EXPECT_TRUE(cap.contains("negative"));
+}
+
+TEST_F(InventoryTest, MissingOrEmptySaveKeepsAuthoredValues) {
+    for (const char* stored : {"", "{}"}) {
+        table->UpdateItems();
+        if (*stored) prefs->setString("inv", stored);
+        inv->Load();
+        EXPECT_EQ(table->Keys(), (std::vector<std::string>{"Coin", "Wood"}));
+        EXPECT_EQ(inv->GetCount("Coin"), 30);
+    }
+}
+
+TEST_F(InventoryTest, UnreadableSaveIsBackedUpAndNotOverwrittenByTheNextSave) {
+    for (const char* bad : {"{\"items\":[{\"Type\":\"Coin\",\"Cou", R"({"items":5})", "[1,2]"}) {
+        table->UpdateItems();
+        prefs->setString("inv", bad);
+        LogCapture cap;
+        inv->Load();
+        EXPECT_EQ(cap.count(LogLevel::Error), 1) << bad;
+        EXPECT_EQ(inv->GetCount("Coin"), 30);
+        EXPECT_EQ(prefs->getString("inv.unreadable"), bad);
+        inv->Save();
+        EXPECT_EQ(prefs->getString("inv.unreadable"), bad);
+    }
+}
+
+TEST_F(InventoryTest, ControllerSavesOnPauseNotOnResumeAndOnDestroy) {
+    auto* c = makeController();
+    inv->AddResource("Coin", 5);
+    scene.pause(false);
+    EXPECT_FALSE(prefs->hasKey("inv"));
+    scene.pause(true);
+    EXPECT_EQ(prefs->getString("inv"), R"({"items":[{"Type":"Coin","Count":35},{"Type":"Wood","Count":5}]})");
+    inv->AddResource("Coin", 5);
+    scene.destroy(&c->object());
+    services.clock.advance(0.1f);
+    scene.tick();
+    EXPECT_NE(prefs->getString("inv").find(R"("Count":40)"), std::string::npos);
+}
+
+TEST_F(InventoryTest, SavedTextSurvivesARestart) {
+    inv->AddResource("Coin", 70);
+    inv->Save();
+    table->UpdateItems();  // back to authored, as after a fresh load
+    EXPECT_EQ(inv->GetCount("Coin"), 30);
+    inv->Load();
+    EXPECT_EQ(inv->GetCount("Coin"), 100);
+}
+
+TEST_F(InventoryTest, ResourcesSaveWritesCurrentCountsWithoutTouchingAuthoredList) {
+    inv->AddResource("Coin", 1);
+    table->Save();
+    EXPECT_EQ(prefs->getString("Resources"),
+              R"({"_itemsList":[{"Type":"Coin","Count":31},{"Type":"Wood","Count":5}]})");
+    EXPECT_EQ(table->_itemsList[0].Count, 30);
+}
+
+TEST(DictionaryTables, DuplicatesLastWinsInThreeArgumentFormFirstInTwoArgumentForm) {
+    ResourcesInventory three;
+    three._itemsList = {{"A", 1}, {"B", 2}, {"A", 3}};
+    three.SetValue("Stale", 9);  // not authored: removed by UpdateItems
+    three.UpdateItems();
+    EXPECT_EQ(three["A"], 3);
+    EXPECT_EQ(three.Keys(), (std::vector<std::string>{"A", "B"}));
+
+    SceneDictionary<std::string, int> two;
+    two._itemsList = {{"A", 1}, {"B", 2}, {"A", 3}};
+    two.Set("Runtime", 9);  // entered at run time: kept
+    two.UpdateItems();
+    EXPECT_EQ(two["A"], 1);
+    EXPECT_EQ(two["Runtime"], 9);
+    EXPECT_EQ(two["Missing"], 0);
+    EXPECT_FALSE(two.ContainsKey("Missing"));
+}
+
+TEST(Datasets, IndexerWriteRandomPickAndLookups) {
+    StringDataset ds;
+    ds._Objects = {"Coin", "", "Wood"};
+    ds.Set(7, "Ice");  // beyond the end: appended
+    ds.Set(-1, "Egg");
+    ds.Set(0, "Gold");
+    EXPECT_EQ(ds.List(), (std::vector<std::string>{"Gold", "", "Wood", "Ice", "Egg"}));
+    EXPECT_EQ(ds.GetIndex(""), -1);  // even though an empty entry exists
+    EXPECT_EQ(ds.GetIndex("Wood"), 2);
+    EXPECT_EQ(ds.GetIndex("Nope"), -1);
+    EXPECT_EQ(ds[3], "Ice");
+    EXPECT_EQ(ds.LastSelectedIndex(), 3);
+
+    LogCapture cap;
+    EXPECT_EQ(ds[99], "");
+    EXPECT_EQ(ds[-1], "");
+    EXPECT_EQ(ds.LastSelectedIndex(), 3);
+    for (int i = 0; i < 20; ++i) {
+        std::string pick = ds.RandomObject();
+        EXPECT_EQ(ds[ds.LastSelectedIndex()], pick);
+    }
+    ds.Clear();
+    EXPECT_EQ(ds.RandomObject(), "");
+    PrefabsDataset prefabs;
+    EXPECT_EQ(prefabs.RandomObject(), nullptr);
+    EXPECT_EQ(prefabs.GetIndex(nullptr), -1);
+}
+
+TEST(Callbacks, DestroyedOwnersAreSkippedAndInvokeUsesASnapshot) {
+    Services services;
+    Scene scene{services};
+    struct Listener : Component {};
+    auto* comp = scene.createObject("l")->addComponent<Listener>();
+    Callback<int> cb;
+    std::vector<std::string> heard;
+    int key = 0;
+    cb.Add(comp, [&](int v) { heard.push_back("comp" + std::to_string(v)); });
+    cb.Add(&key, [&](int v) {
+        heard.push_back("key" + std::to_string(v));
+        cb.Remove(&key);
+        cb.Add(&heard, [&](int) { heard.push_back("late"); });
+    });
+    cb.Invoke(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"comp1", "key1"}));
+    scene.destroy(&comp->object());
+    services.clock.advance(0.1f);
+    scene.tick();
+    heard.clear();
+    cb.Invoke(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"late"}));
+}
+
+TEST(CoreContent, AssetsLoadFromContentByClassName) {
+    auto prefs = makeMemoryPrefs();
+    Services services;
+    services.prefs = prefs.get();
+    AssetDb db;
+    services.assets = &db;
+    TypeRegistry types;
+    registerCoreTypes(types);
+    ContentLoader loader(types, db, services);
+    Json doc = Json::parse(R"({"assets":[
+        {"id":"Res","type":"ResourcesInventory","_itemsList":[{"Type":"Coin","Count":30},{"Type":"Coin","Count":40}]},
+        {"id":"Caps","type":"ResourcesInventory","_itemsList":[{"Type":"Wood","Count":10}]},
+        {"id":"Inventory","type":"InventoryDataContext","playerPrefsKey":"inv","data":"@Res","stackCapacities":"@Caps"},
+        {"id":"Names","type":"StringDataset","_Objects":["Coin","Wood"]},
+        {"id":"SaveableObject","type":"SaveableObject"}]})");
+    ASSERT_TRUE(loader.loadAssetsDocument(doc, "core.json"));
+    loader.enableAssets();
+    auto* inv = db.get<InventoryDataContext>("Inventory");
+    ASSERT_NE(inv, nullptr);
+    EXPECT_EQ(inv->GetCount("Coin"), 40);
+    ASSERT_NE(inv->stackCapacities, nullptr);
+    EXPECT_EQ((*inv->stackCapacities)["Wood"], 10);
+    inv->AddResource("Coin", 1);
+    inv->Save();
+    EXPECT_EQ(prefs->getString("inv"), R"({"items":[{"Type":"Coin","Count":41}]})");
+    EXPECT_EQ(db.get<StringDataset>("Names")->Count(), 2);
+}
+
+}  // namespace
