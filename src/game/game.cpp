@@ -25,6 +25,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
 Game::~Game() {
     quit();
     if (report_) std::fclose(report_);
+    stats_.reset();
     engine_.reset();
 }
 
@@ -62,11 +63,13 @@ bool Game::start() {
     }
     contentOk_ = true;
     started_ = true;
+    stats_ = std::make_unique<RunStats>(*engine_);
+    addSummaryExtras(*this);
     if (options_.autoplay) autoplay_ = std::make_unique<AutoPlayer>(*engine_);
     if (!options_.report.empty()) {
         report_ = std::fopen(options_.report.c_str(), "w");
         if (!report_) Log::error("cannot write the report " + options_.report);
-        else std::fputs(reportHeader(*engine_).c_str(), report_);
+        else std::fputs(stats_->reportHeader().c_str(), report_);
     }
     nextAutosave_ = options_.autosaveSeconds;
     return true;
@@ -110,7 +113,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     lastUi_ = frame.ui;
 }
 
-void Game::writeReportRow() { std::fputs(reportRow(*engine_).c_str(), report_); }
+void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
 void Game::saveNow() {
     if (!started_ || !contentOk_) return;
@@ -137,22 +140,38 @@ void Game::quit() {
     engine_->quit();
 }
 
-std::string Game::summary(double wallMs) const { return summaryLine(*engine_, wallMs); }
+std::string Game::summary(double wallMs) const {
+    if (!stats_) return "{}";
+    return stats_->summaryLine(wallMs);
+}
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_pause = 0;
 void onSignal(int) { g_stop = 1; }
+void onPauseSignal(int) { g_pause = 1; }
 }  // namespace
 
 int runHeadless(const GameOptions& options) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // SIGUSR1 stands in for the phone leaving the game: the pause notification (which saves)
+    std::signal(SIGUSR1, onPauseSignal);
     Game game(options);
     auto t0 = std::chrono::steady_clock::now();
     if (!game.start()) return 2;
     const float step = 1.0f / 60.0f;
     const double seconds = options.seconds > 0 ? options.seconds : 60.0;
-    while (!g_stop && !game.engine().quitRequested() && game.services().clock.time() + 1e-9 < seconds) game.frame(step);
+    while (!g_stop && !game.engine().quitRequested() && game.services().clock.time() + 1e-9 < seconds) {
+        game.frame(step);
+        if (g_pause) {
+            g_pause = 0;
+            game.pause(true);
+            double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            std::cout << "{\"paused\":" << game.summary(wall) << "}" << std::endl;
+            game.pause(false);
+        }
+    }
     game.quit();
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::cout << game.summary(wall) << std::endl;

@@ -14,6 +14,7 @@
 namespace pa {
 
 class AutoPlayer;
+class RunStats;
 class UiSystem;
 class CameraBrain;
 namespace gfx {
@@ -50,6 +51,8 @@ public:
     // The JSON summary line of a run.
     std::string summary(double wallMs) const;
     bool contentOk() const { return contentOk_; }
+    RunStats* stats() { return stats_.get(); }
+    int workersHired() const;
 
     // Hooks set by the front end.
     std::function<void(const std::string&)> openUrl;
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<AudioDevice> silentAudio_;
     std::unique_ptr<Haptics> noHaptics_;
     std::unique_ptr<AutoPlayer> autoplay_;
+    std::unique_ptr<RunStats> stats_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<CameraBrain> camera_;
     std::vector<gfx::UiCmd> lastUi_;
@@ -74,6 +78,7 @@ private:
     bool started_ = false;
 };
 
+void addSummaryExtras(Game& game);
 int runHeadless(const GameOptions& options);
 int dumpPrefs(const GameOptions& options);
 std::string dataDirFor(const GameOptions& options);

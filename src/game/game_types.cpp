@@ -1,12 +1,44 @@
-#include "core/event_channels.h"
+#include "activities/activities_types.h"
+#include "activities/activity_button.h"
+#include "activities/movement.h"
+#include "activities/player.h"
+#include "ai/ai_farmer.h"
+#include "core/core_types.h"
+#include "economy/shop.h"
+#include "economy/upgrade_types.h"
+#include "economy/warehouse.h"
+#include "farming/farming_types.h"
 #include "game/game.h"
 #include "platform/render.h"
+#include "platform/ui.h"
+#include "stacks/stacks.h"
+#include "startup/startup_types.h"
+#include "stations/chopping.h"
+#include "ui/effects.h"
+#include "ui/notices.h"
+#include "ui/ui_types.h"
 
 namespace pa {
 
 void registerGameTypes(TypeRegistry& types) {
     registerRenderTypes(types);
-    registerEventChannelTypes(types);
+    registerUiKitTypes(types);
+    registerCoreTypes(types);
+    registerActivityTypes(types);
+    registerMovementTypes(types);
+    registerPlayerTypes(types);
+    registerActivityUiTypes(types);
+    registerStackTypes(types);
+    registerFarmingTypes(types);
+    registerUpgradeTypes(types);
+    registerChoppingTypes(types);
+    registerShopTypes(types);
+    registerWarehouseTypes(types);
+    registerAiTypes(types);
+    registerUiTypes(types);
+    registerFeedbackTypes(types);
+    registerNoticeTypes(types);
+    registerStartupTypes(types);
 }
 
 }  // namespace pa

@@ -1,18 +1,88 @@
-#include <cmath>
 #include "game/summary.h"
+
+#include <cmath>
+#include <map>
+
+#include "core/inventory.h"
 
 namespace pa {
 
-std::string summaryLine(Engine& engine, double wallMs) {
+namespace {
+InventoryDataContext* inventoryOf(Engine& engine) {
+    if (auto* inv = engine.assets().get<InventoryDataContext>("Inventory")) return inv;
+    auto all = engine.assets().all<InventoryDataContext>();
+    return all.empty() ? nullptr : all.front();
+}
+}  // namespace
+
+RunStats::RunStats(Engine& engine) : engine_(engine) {
+    inventory_ = inventoryOf(engine);
+    if (!inventory_) return;
+    snapshot();
+    inventory_->onResourcesUpdate.Add(this, [this] { onInventoryChanged(); });
+}
+
+RunStats::~RunStats() {
+    if (inventory_) inventory_->onResourcesUpdate.Remove(this);
+}
+
+void RunStats::snapshot() {
+    last_.clear();
+    if (!inventory_ || !inventory_->inventory()) return;
+    for (const auto& k : inventory_->inventory()->Keys()) last_[k] = inventory_->GetCount(k);
+}
+
+void RunStats::onInventoryChanged() {
+    if (!inventory_ || !inventory_->inventory()) return;
+    for (const auto& k : inventory_->inventory()->Keys()) {
+        int32_t now = inventory_->GetCount(k);
+        int32_t before = last_.count(k) ? last_[k] : 0;
+        if (now > before) {
+            if (k == "Coin") earned_ += now - before;
+            else produced_[k] += now - before;
+        }
+        last_[k] = now;
+    }
+}
+
+OrderedJson RunStats::inventoryJson() const {
+    OrderedJson inv = OrderedJson::object();
+    if (inventory_ && inventory_->inventory())
+        for (const auto& k : inventory_->inventory()->Keys()) inv[k] = inventory_->GetCount(k);
+    return inv;
+}
+
+std::string RunStats::summaryLine(double wallMs) const {
     OrderedJson j;
-    j["seconds"] = std::round(engine.services().clock.time() * 1000.0) / 1000.0;
-    j["frames"] = engine.services().clock.frame();
+    j["seconds"] = std::round(engine_.services().clock.time() * 1000.0) / 1000.0;
+    j["frames"] = engine_.services().clock.frame();
     j["wall_ms"] = std::round(wallMs);
-    j["inventory"] = OrderedJson::object();
+    j["inventory"] = inventoryJson();
+    OrderedJson produced = OrderedJson::object();
+    for (auto& [k, v] : produced_) produced[k] = v;
+    j["produced"] = produced;
+    j["coins_earned"] = earned_;
+    for (auto& extra : extras_) extra(j);
     return j.dump();
 }
 
-std::string reportHeader(Engine&) { return "time,coins,workers\n"; }
-std::string reportRow(Engine& engine) { return std::to_string(int(engine.services().clock.time())) + ",0,0\n"; }
+std::string RunStats::reportHeader() const {
+    std::string h = "time,coins";
+    if (inventory_ && inventory_->inventory())
+        for (const auto& k : inventory_->inventory()->Keys())
+            if (k != "Coin") {
+                h += ",";
+                h += k;
+                columns_.push_back(k);
+            }
+    return h + ",workers\n";
+}
+
+std::string RunStats::reportRow(int workers) const {
+    std::string r = std::to_string(int(std::floor(engine_.services().clock.time() + 1e-6)));
+    r += "," + std::to_string(inventory_ ? inventory_->GetCount("Coin") : 0);
+    for (const auto& k : columns_) r += "," + std::to_string(inventory_ ? inventory_->GetCount(k) : 0);
+    return r + "," + std::to_string(workers) + "\n";
+}
 
 }  // namespace pa

@@ -221,8 +221,9 @@ bool readJson(const Json& j, T& v, RefResolver* refs) {
     } else if constexpr (IsVector<T>::value) {
         if (!j.is_array()) return false;
         using E = typename IsVector<T>::Elem;
-        if constexpr (IsRef<E>::value) {
-            // deferred references point into the final storage, so size it first
+        if (refs) {
+            // deferred references (in the elements or inside them) point into the final
+            // storage, so size it first and read in place
             v.clear();
             v.resize(j.size());
             for (size_t i = 0; i < j.size(); ++i)

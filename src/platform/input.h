@@ -1,6 +1,7 @@
 #pragma once
 // Input as the game reads it, filled by a backend (SDL events) or by the autoplay player.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,6 +25,8 @@ struct InputState {
     bool toggleFullscreen = false;   // F11 / Alt+Enter
     glm::vec2 screenSize{1280, 720};
     float uiScale = 1.0f;            // short side / 1080 times the display's DPI factor
+    std::string typedText;           // text typed this frame (UTF-8), for a focused text input
+    bool backspace = false;          // Backspace went down this frame
     // Pointers the UI took this frame (went down over an interactable widget): the
     // movement stick ignores them.
     std::vector<int64_t> uiCaptured;
@@ -49,7 +52,8 @@ struct InputState {
             for (auto& p : pointers)
                 if (p.id == c) still.push_back(c);
         uiCaptured.swap(still);
-        padConfirm = back = toggleFullscreen = false;
+        padConfirm = back = toggleFullscreen = backspace = false;
+        typedText.clear();
     }
 };
 

@@ -1,0 +1,95 @@
+#pragma once
+// A small animation state holder: named float/bool parameters and triggers plus the name
+// of the current state and of the controller set in use. Game code writes it; the
+// procedural animation reads it and poses the model.
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/content.h"
+
+namespace pa {
+
+class Animator : public Component {
+public:
+    std::string controller = "Normal";  // the animation set in use ("Normal", "Heavy")
+    std::string state = "Idle";
+
+    template <class V>
+    void fields(V& v) {
+        v("controller", controller);
+        v("state", state);
+    }
+    const char* typeName() const override { return "Animator"; }
+
+    void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+    float GetFloat(const std::string& name) const {
+        auto it = floats_.find(name);
+        return it == floats_.end() ? 0.0f : it->second;
+    }
+    void SetBool(const std::string& name, bool value) { bools_[name] = value; }
+    bool GetBool(const std::string& name) const {
+        auto it = bools_.find(name);
+        return it != bools_.end() && it->second;
+    }
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name) { triggers_.erase(name); }
+    bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
+    // Reads and clears a trigger, as a state machine consumes it.
+    bool ConsumeTrigger(const std::string& name) { return triggers_.erase(name) != 0; }
+    const std::string& lastTrigger() const { return lastTrigger_; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+
+private:
+    std::map<std::string, float> floats_;
+    std::map<std::string, bool> bools_;
+    std::set<std::string> triggers_;
+    std::string lastTrigger_;
+};
+
+// Poses a low-poly character by its child parts ("Body", "Head", "ArmL", "ArmR", "LegL",
+// "LegR", optional "Hat") from the animator: idle breathing, walk swing by "Speed", a
+// carry pose while the heavy set is in use, and tool swings started by the work triggers
+// ("Chop", "Mine", "Hammer", "Farm", "Grow", "Release", "Magic"; "Done" ends a loop).
+// The farming swing raises the "FarmAreas" animation event on the object's components.
+class ProceduralCharacterAnimation : public Component {
+public:
+    float walkSwing = 35.0f;     // degrees of arm/leg swing at full speed
+    float stepsPerUnit = 1.6f;   // leg cycles per unit walked
+    float bobHeight = 0.04f;
+    float referenceSpeed = 5.0f; // the "Speed" at which the swing is full
+
+    template <class V>
+    void fields(V& v) {
+        v("walkSwing", walkSwing);
+        v("stepsPerUnit", stepsPerUnit);
+        v("bobHeight", bobHeight);
+        v("referenceSpeed", referenceSpeed);
+    }
+    const char* typeName() const override { return "ProceduralCharacterAnimation"; }
+
+    const std::string& currentAction() const { return action_; }
+
+protected:
+    void onStart() override;
+    void update() override;
+
+private:
+    struct Part {
+        Ref<GameObject> obj;
+        glm::vec3 basePos{0};
+        glm::quat baseRot{1, 0, 0, 0};
+    };
+    void bind(Part& p, const char* name);
+    static void pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg);
+
+    Ref<Animator> animator_;
+    Part body_, head_, armL_, armR_, legL_, legR_;
+    bool bound_ = false;
+    float phase_ = 0, time_ = 0, actionTime_ = 0;
+    std::string action_;  // the looping work swing, empty when none
+};
+
+}  // namespace pa

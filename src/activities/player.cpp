@@ -1,0 +1,56 @@
+#include "activities/player.h"
+
+#include "activities/player_speed.h"
+#include "platform/log.h"
+
+namespace pa {
+
+void Player::onCreate() {
+    _playerSpeedController = object().get<PlayerSpeedController>();
+    AnimationController = object().get<ActivityAnimationController>();
+    if (playerSO) playerSO->Value = &object();
+    _startListening = startActivityEvent;
+    _finishListening = finishActivityEvent;
+    // Order matters: at each start and finish the animation changes before the speed.
+    if (startActivityEvent) startActivityEvent->AddListener(this, &Player::OnStartAnimation);
+    if (finishActivityEvent) finishActivityEvent->AddListener(this, &Player::OnStopAnimation);
+    if (startActivityEvent) startActivityEvent->AddListener(this, &Player::OnStartSpeed);
+    if (finishActivityEvent) finishActivityEvent->AddListener(this, &Player::OnStopSpeed);
+}
+
+void Player::onDestroy() {
+    if (_startListening) {
+        _startListening->RemoveListener(this, &Player::OnStartAnimation);
+        _startListening->RemoveListener(this, &Player::OnStartSpeed);
+    }
+    if (_finishListening) {
+        _finishListening->RemoveListener(this, &Player::OnStopAnimation);
+        _finishListening->RemoveListener(this, &Player::OnStopSpeed);
+    }
+    _startListening = nullptr;
+    _finishListening = nullptr;
+}
+
+void Player::OnStartAnimation(Activity* activity) {
+    if (auto* a = AnimationController.get()) a->StartActivity(activity);
+}
+
+void Player::OnStopAnimation() {
+    if (auto* a = AnimationController.get()) a->StopActivity();
+}
+
+void Player::OnStartSpeed(Activity* activity) {
+    if (auto* s = _playerSpeedController.get()) s->OnPlayerEnterArea(activity);
+}
+
+void Player::OnStopSpeed() {
+    if (auto* s = _playerSpeedController.get()) s->OnPlayerExitArea();
+}
+
+void registerPlayerTypes(TypeRegistry& types) {
+    types.component<Player>("Player");
+    types.component<ActivityAnimationController>("ActivityAnimationController");
+    types.component<ToolTrail>("ToolTrail");
+}
+
+}  // namespace pa

@@ -1,0 +1,388 @@
+#include "economy/shop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "ui/audio_manager.h"
+#include "ui/vibration_manager.h"
+
+namespace pa {
+
+namespace {
+constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+
+bool isPlayer(Collider& c) { return c.object().tag == "Player"; }
+
+std::string lower(std::string s) {
+    for (auto& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+}  // namespace
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > kMax64 - b) return kMax64;
+    if (b < 0 && a < std::numeric_limits<int64_t>::min() - b) return std::numeric_limits<int64_t>::min();
+    return a + b;
+}
+
+int64_t SaturatingLotValue(int64_t price, int64_t lots) {
+    if (price <= 0 || lots <= 0) return 0;
+    if (lots > kMax64 / price) return kMax64;
+    return price * lots;
+}
+
+std::string ShopSaleMethod(const std::string& resource) {
+    static const std::pair<const char*, const char*> table[] = {
+        {"bamboo", "bamboo_sell"}, {"triangle", "yellow_mush_sell"}, {"squar", "red_mush_sell"},
+        {"fair", "magic_mush_sell"}, {"hex", "white_mush_sell"},    {"ice", "ice_mush_sell"},
+        {"rock", "stone_mush_sell"}, {"stone", "stone_mush_sell"},
+    };
+    const std::string r = lower(resource);
+    for (auto& [word, method] : table)
+        if (r.find(word) != std::string::npos) return method;
+    return {};
+}
+
+// ---- Shop ----
+
+void Shop::Load() {
+    auto text = Register();
+    if (!text || text->empty()) return;
+    ShopStorage saved;
+    std::string why;
+    if (!fromJsonText(*text, saved, &why)) {
+        Log::error("Shop " + SaveId() + ": saved leftovers are unreadable (" + why + "); starting without them");
+        return;
+    }
+    for (auto& e : saved.Storage) {
+        if (e.Resource.empty() || e.Count <= 0) continue;
+        int64_t sum = SaturatingAdd(_storage[e.Resource], e.Count);
+        _storage[e.Resource] = int32_t(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+    }
+}
+
+std::string Shop::Save() {
+    ShopStorage s;
+    for (auto& [r, c] : _storage) s.Storage.push_back({r, c});
+    return toJsonText(s);
+}
+
+void Shop::onStart() {
+    _started = true;
+    _resources = _items ? _items->Keys() : std::vector<std::string>{};
+    if (!_items) Log::error("Shop " + object().name + " has no ShopItems: it buys nothing");
+    if (GameObject* root = listRoot()) root->setLocalScale(glm::vec3(0.0f));
+    if (_animation) _animation->SetEffectResource(_currency);
+}
+
+GameObject* Shop::listRoot() const {
+    if (!_itemsLayout) return nullptr;
+    return _itemsLayout->parent() ? _itemsLayout->parent() : _itemsLayout.get();
+}
+
+void Shop::onTriggerEnter(Collider& other) {
+    if (!isPlayer(other)) return;
+    cancelInvoke("HideListOfItems");
+    SellItem();
+    if (collectedMoney > 0 && shopAdsEvent)
+        shopAdsEvent->Invoke(int(std::min<int64_t>(collectedMoney, std::numeric_limits<int>::max())));
+}
+
+void Shop::onTriggerExit(Collider& other) {
+    if (!isPlayer(other)) return;
+    invoke("HideListOfItems", kHideListDelay, [this] { HideListOfItems(); });
+}
+
+void Shop::SellItem() {
+    if (!_started) onStart();
+    collectedMoney = 0;
+    if (!_inventory) {
+        Log::error("Shop " + object().name + " has no inventory: nothing sold");
+        return;
+    }
+    for (const std::string& r : _resources) {
+        const ShopItemData data = (*_items)[r];
+        if (data.Count <= 0) {
+            Log::warn("Shop: the lot size of " + r + " is " + std::to_string(data.Count) + "; not buying it");
+            continue;
+        }
+        // Goods counted by an earlier visit but not yet taken out are not the player's to sell again.
+        int64_t pending = 0;
+        if (auto it = _pendingDrain.find(r); it != _pendingDrain.end()) pending = it->second;
+        const int64_t held = std::max<int64_t>(0, int64_t(_inventory->GetCount(r)) - pending);
+        int64_t a = held;
+        if (auto it = _storage.find(r); it != _storage.end()) {
+            a += it->second;
+            _storage.erase(it);
+        }
+        int64_t remainder = a;
+        // A total of exactly one lot stays for the next visit.
+        if (a > data.Count) {
+            const int64_t lots = a / data.Count;
+            const int64_t takings = SaturatingLotValue(data.Price, lots);
+            collectedMoney = SaturatingAdd(collectedMoney, takings);
+            _pendingCredit = SaturatingAdd(_pendingCredit, takings);
+            _onSoldItem.Invoke();
+            remainder = a - lots * data.Count;
+        }
+        if (a > 0) {
+            ++resourcesCount;
+            if (held > 0) _pendingDrain[r] += held;
+            startRoutine(ChangeInventory(r, -held, kDrainDelay, false), "ChangeInventory");
+            if (_uiResoureceGenerator) {
+                const Life life = this->life();
+                _uiResoureceGenerator->GenerateResoureceUI(r, [this, life] {
+                    if (life && life->alive) OnUIAnimationCompleted();
+                });
+            }
+        }
+        if (remainder > 0)
+            _storage[r] = int32_t(std::min<int64_t>(remainder, std::numeric_limits<int32_t>::max()));
+    }
+    if (collectedMoney <= 0) ShowListOfItems();
+}
+
+void Shop::OnUIAnimationCompleted() {
+    --resourcesCount;
+    // Every uncredited visit is paid, even when the latest one sold nothing.
+    if (resourcesCount <= 0 && _pendingCredit >= 1) AddMoney();
+}
+
+void Shop::AddMoney() {
+    const int64_t credit = _pendingCredit;
+    _pendingCredit = 0;
+    if (credit <= 0) return;
+    if (_animation) {
+        _animation->SetEffectCount(int32_t(std::min<int64_t>(credit, std::numeric_limits<int32_t>::max())));
+        _animation->PlayAddToInventoryEffect();
+    }
+    if (AudioManager* audio = AudioManager::Current(); audio && !_cash.empty()) audio->PlaySound(_cash, true, false);
+    VibrationManager::Haptic(services());
+    if (_coinsGenerator) _coinsGenerator->Generate();
+    _scheduledCredit = SaturatingAdd(_scheduledCredit, credit);
+    startRoutine(ChangeInventory(_currency, credit, kCreditDelay, true), "ChangeInventory");
+}
+
+Routine Shop::ChangeInventory(std::string resource, int64_t count, float delay, bool credit) {
+    co_await Wait::seconds(delay);
+    if (credit) {
+        _scheduledCredit -= count;
+    } else if (auto it = _pendingDrain.find(resource); it != _pendingDrain.end()) {
+        it->second += count;
+        if (it->second <= 0) _pendingDrain.erase(it);
+    }
+    if (_inventory && count != 0) _inventory->AddResource(resource, count);
+    // Without a flight the goods have "arrived" once they leave the inventory.
+    if (!credit && !_uiResoureceGenerator) OnUIAnimationCompleted();
+}
+
+void Shop::FlushPending() {
+    // The pending routines would run later; a killed app must neither keep the goods nor lose the coins.
+    stopRoutines("ChangeInventory");
+    if (_inventory) {
+        for (auto& [r, left] : _pendingDrain)
+            if (left > 0) _inventory->AddResource(r, -left);
+        const int64_t owed = SaturatingAdd(_scheduledCredit, _pendingCredit);
+        if (owed > 0) _inventory->AddResource(_currency, owed);
+    }
+    _pendingDrain.clear();
+    _pendingCredit = 0;
+    _scheduledCredit = 0;
+    resourcesCount = 0;
+}
+
+void Shop::onPause(bool paused) {
+    if (paused) FlushPending();
+}
+
+void Shop::ShowListOfItems() {
+    GameObject* root = listRoot();
+    if (!root) return;
+    if (_itemsLayout->children().empty()) {
+        if (!_itemPrefab || !services().engine) {
+            Log::warn("Shop " + object().name + ": no price-list entry template; the list stays empty");
+        } else {
+            for (const std::string& r : _resources) {
+                GameObject* o = services().engine->instantiate(_itemPrefab, glm::vec3(0), glm::quat(1, 0, 0, 0),
+                                                               _itemsLayout.get());
+                Item* item = o ? o->get<Item>() : nullptr;
+                if (!item) continue;
+                const ShopItemData d = (*_items)[r];
+                if (_resourcesIcons) item->SetIcon((*_resourcesIcons)[r]);
+                item->SetPrice(d.Price);
+                item->SetCount(d.Count);
+            }
+        }
+    }
+    scene().tweens().scale(root, glm::vec3(1.0f), 0.25f);
+}
+
+void Shop::HideListOfItems() {
+    if (GameObject* root = listRoot()) scene().tweens().scale(root, glm::vec3(0.0f), 0.25f);
+}
+
+// ---- ShopUI ----
+
+void ShopUI::onCreate() {
+    if (shopAdsEvent) shopAdsEvent->AddListener(this, &ShopUI::showamountOfMoney);
+    object().setActive(false);
+}
+
+void ShopUI::onDestroy() {
+    if (shopAdsEvent) shopAdsEvent->RemoveListener(this, &ShopUI::showamountOfMoney);
+}
+
+void ShopUI::showamountOfMoney(int value) {
+    _collectedMoney = value;
+    object().setActive(true);
+    if (moneyAmount) moneyAmount->text = "+" + std::to_string(_collectedMoney);
+    if (doubleMoneyAmount)
+        doubleMoneyAmount->text = std::to_string(SaturatingLotValue(_collectedMoney, std::max<int32_t>(multiplier, 0)));
+}
+
+void ShopUI::AddMoney() {
+    if (!showRewardVideo) {
+        Log::warn("No rewarded video available: the double sale grants nothing");
+        return;
+    }
+    const Life life = this->life();
+    showRewardVideo([this, life](bool rewarded) {
+        if (!rewarded || !life || !life->alive) return;
+        const int64_t bonus = _collectedMoney;
+        _collectedMoney = 0;  // one reward per sale, however often the button is pressed
+        object().setActive(false);
+        if (inventory && bonus > 0) inventory->AddResource("Coin", bonus);
+        if (moneyNotificationEvent) moneyNotificationEvent->Invoke();
+    });
+}
+
+bool ShopUI::callOperation(std::string_view name) {
+    if (name == "AddMoney") {
+        AddMoney();
+        return true;
+    }
+    if (name == "Close") {
+        object().setActive(false);
+        return true;
+    }
+    return false;
+}
+
+// ---- Item ----
+
+void Item::SetIcon(const std::string& iconSprite) {
+    if (_iconImage) _iconImage->icon = iconSprite;
+}
+
+void Item::SetPrice(int32_t price) {
+    if (_price) _price->text = std::to_string(price);
+    startRoutine(ShowPriceLayout(), "ShowPriceLayout");
+}
+
+Routine Item::ShowPriceLayout() {
+    co_await Wait::endOfFrame();
+    if (_priceLayout) _priceLayout->setActive(true);
+}
+
+void Item::SetCount(int32_t count) {
+    if (!_count) return;
+    if (count <= 1) {
+        _count->object().setActive(false);
+        return;
+    }
+    _count->object().setActive(true);
+    _count->text = std::to_string(count) + "x";
+}
+
+// ---- ItemPanel ----
+
+void ItemPanel::onCreate() {
+    if (inventory) {
+        inventory->onResourcesUpdate.Add(this, [this] { UpdateUI(); });
+        inventory->onStackUpdate.Add(this, [this] { UpdateUI(); });
+    }
+    if (icon && icons) icon->icon = (*icons)[resource];
+    if (!countText) {
+        for (GameObject* ch : object().children())
+            if (Label* l = ch->getInChildren<Label>(true)) {
+                countText = l;
+                break;
+            }
+    }
+    rectTransform = object().get<UiRect>();
+    if (rectTransform) _shownPosition = rectTransform->position;
+    if (_locations && _position) _locations->Set(resource, _position->position);
+}
+
+void ItemPanel::onDestroy() {
+    if (inventory) {
+        inventory->onResourcesUpdate.Remove(this);
+        inventory->onStackUpdate.Remove(this);
+    }
+}
+
+void ItemPanel::onStart() { startRoutine(FirstUpdate(), "FirstUpdate"); }
+
+Routine ItemPanel::FirstUpdate() {
+    co_await Wait::endOfFrame();
+    UpdateUI();
+}
+
+void ItemPanel::UpdateUI() {
+    if (!inventory) return;
+    const int32_t a = inventory->GetCount(resource);
+    if (countText) {
+        std::string t = Extentions::ToScore(a);
+        if (inventory->stackCapacities) {
+            const int32_t cap = (*inventory->stackCapacities)[resource];
+            if (cap > 0) t += "/" + std::to_string(cap);
+        }
+        countText->text = t;
+    }
+    if (hideIfNotAvailable) {
+        if (a <= 0) {
+            if (_isVisible && rectTransform) {
+                UiRect* rect = rectTransform.get();
+                const float from = rect->position.x;
+                const float to = _shownPosition.x + 2.0f * rect->size.x * float(_direction);
+                scene().tweens().value(life(), rect, from, to, 0.1f, [rect](float x) { rect->position.x = x; });
+            }
+            _isVisible = false;
+            if (resourceCount < 0) resourceCount = a;
+            return;
+        }
+        if (!_isVisible) {
+            if (rectTransform) {
+                scene().tweens().kill(rectTransform.get());
+                rectTransform->position = _shownPosition;
+            }
+            _isVisible = true;
+        }
+    }
+    if (a > 0 && resourceCount >= 0) {
+        if (a > resourceCount) {
+            if (icon) {
+                GameObject* io = &icon->object();
+                scene().tweens().kill(io);
+                io->setLocalScale(glm::vec3(1.0f));
+                scene().tweens().scale(io, glm::vec3(1.4f), 0.1f).loops(2, LoopMode::Yoyo);
+            }
+            resourceCount = a;
+        }
+    } else if (resourceCount < 0) {
+        resourceCount = a;
+    }
+}
+
+void registerShopTypes(TypeRegistry& t) {
+    t.asset<ShopItems>("ShopItems");
+    t.component<Shop>("Shop");
+    t.component<ShopUI>("ShopUI");
+    t.component<Item>("Item");
+    t.component<ItemPanel>("ItemPanel");
+}
+
+}  // namespace pa

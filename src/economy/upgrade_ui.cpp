@@ -1,0 +1,224 @@
+#include "economy/upgrade_ui.h"
+
+#include <algorithm>
+
+#include "core/catalogues.h"
+#include "platform/log.h"
+
+namespace pa {
+
+std::string formatUpgradeString(const std::string& pattern, int32_t value) {
+    std::string out = pattern;
+    const std::string key = "{0}";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at))
+        out.replace(at, key.size(), std::to_string(value)), at += 1;
+    return out;
+}
+
+// ---- UpgradeButton ----
+
+void UpgradeButton::onCreate() {
+    if (!upgradesDataContext) {
+        Log::warn("UpgradeButton " + object().name + " has no upgrades data context");
+        return;
+    }
+    upgradesDataContext->ONUpgradedActivity.Add(this, [this](std::string a) { UpdateButtonContent(a); });
+    listenedUnlocks_ = upgradesDataContext->unlockedUpgrades;
+    if (listenedUnlocks_) listenedUnlocks_->ONUnlockedUpgrade.Add(this, [this](std::string a) { UpdateButtonContent(a); });
+    if (Button* b = button.get()) b->addListener([this] { Upgrade(); }, life());
+}
+
+void UpgradeButton::onDestroy() {
+    if (upgradesDataContext) upgradesDataContext->ONUpgradedActivity.Remove(this);
+    if (listenedUnlocks_) listenedUnlocks_->ONUnlockedUpgrade.Remove(this);
+}
+
+void UpgradeButton::onEnable() { UpdateButtonContent(activity); }
+
+void UpgradeButton::onDisable() {
+    if (Button* b = button.get()) b->object().setActive(true);
+    if (Label* l = completeText.get()) l->object().setActive(false);
+    if (Image* i = image.get()) i->color.a = 1.0f;
+}
+
+int32_t UpgradeButton::CurrentUpgrade() const {
+    if (!upgradesDataContext) return 0;
+    const int32_t level = upgradesDataContext->GetActivityLevel(activity);
+    return level < upgradesDataContext->GetActivityMaxLevel(activity) ? level + 1 : level;
+}
+
+void UpgradeButton::UpdateButtonContent(const std::string&) {
+    if (!upgradesDataContext) return;
+    UpdateTexts();
+    UpdateImage();
+    const bool can = upgradesDataContext->CanUpgrade(activity);
+    if (Button* b = button.get()) b->object().setActive(can);
+}
+
+void UpgradeButton::UpdateTexts() {
+    if (Label* l = nextUpgradesText.get()) l->text = formatUpgradeString(upgradeLevelString, CurrentUpgrade());
+    if (upgradesDataContext->CanUpgrade(activity)) {
+        const int64_t cost = upgradesDataContext->GetActivityCost(activity);
+        if (Label* l = upgradesText.get()) l->text = Extentions::ToScore(int32_t(std::min<int64_t>(cost, INT32_MAX)));
+        if (Label* l = completeText.get()) l->object().setActive(false);
+        if (Image* i = image.get()) i->color.a = 1.0f;
+        return;
+    }
+    if (Image* i = image.get()) i->color.a = 0.5f;
+    if (Label* l = upgradesText.get()) l->text.clear();
+    if (Label* l = completeText.get()) {
+        l->object().setActive(true);
+        const bool moreLevels =
+            upgradesDataContext->GetActivityLevel(activity) < upgradesDataContext->GetActivityMaxLevel(activity);
+        l->text = moreLevels ? lockedUpgradeString : completedUpgradeString;
+    }
+}
+
+void UpgradeButton::UpdateImage() {
+    if (Image* i = image.get(); i && icons) i->icon = icons->GetIcon(activity);
+}
+
+void UpgradeButton::Upgrade() {
+    if (upgradesDataContext) upgradesDataContext->UpgradeActivity(activity);
+}
+
+bool UpgradeButton::callOperation(std::string_view name) {
+    if (name == "Upgrade") {
+        Upgrade();
+        return true;
+    }
+    return false;
+}
+
+// ---- UpgradesUI ----
+
+void UpgradesUI::onCreate() {
+    _upgradeButtons.clear();
+    for (UpgradeButton* b : object().getAllInChildren<UpgradeButton>(true)) _upgradeButtons.emplace_back(b);
+    object().setActive(false);
+    if (upgradesDataContext)
+        upgradesDataContext->ONShowUpgrades.Add(this, [this](std::vector<std::string> a) { ShowUI(a); });
+    else
+        Log::warn("UpgradesUI " + object().name + " has no upgrades data context");
+}
+
+void UpgradesUI::onDestroy() {
+    if (upgradesDataContext) upgradesDataContext->ONShowUpgrades.Remove(this);
+}
+
+void UpgradesUI::ShowUI(const std::vector<std::string>& activities) {
+    CheckAvailableUpgrades(activities);
+    object().setActive(true);
+}
+
+void UpgradesUI::CheckAvailableUpgrades(const std::vector<std::string>& activities) {
+    for (auto& r : _upgradeButtons) {
+        UpgradeButton* b = r.get();
+        if (!b) continue;
+        const bool offered = std::find(activities.begin(), activities.end(), b->activity) != activities.end();
+        b->object().setActive(offered);
+    }
+}
+
+void UpgradesUI::HideUI() { object().setActive(false); }
+
+bool UpgradesUI::callOperation(std::string_view name) {
+    if (name == "HideUI") {
+        HideUI();
+        return true;
+    }
+    return false;
+}
+
+// ---- UpgradeCategoryButton ----
+
+void UpgradeCategoryButton::onCreate() {
+    _upgradesUI = object().getInParent<UpgradesUI>(true);
+    if (Toggle* t = object().get<Toggle>()) t->addListener([this](bool on) { ShowCategory(on); }, life());
+}
+
+void UpgradeCategoryButton::ShowCategory(bool value) {
+    if (value && _upgradesUI) _upgradesUI->CheckAvailableUpgrades(activities);
+}
+
+// ---- UpgradesBuilding ----
+
+void UpgradesBuilding::UpgradeUI() {
+    if (_upgrades) _upgrades->ShowUpgradesUI(WarehouseActivityUpdates);
+    else Log::warn("UpgradesBuilding " + object().name + " has no upgrades data context");
+}
+
+bool UpgradesBuilding::callOperation(std::string_view name) {
+    if (name == "UpgradeUI") {
+        UpgradeUI();
+        return true;
+    }
+    return false;
+}
+
+// ---- UpgradesPopup ----
+
+UpgradesPopup::RewardedVideo UpgradesPopup::showRewardVideo;
+
+void UpgradesPopup::onCreate() {
+    if (_upgradesAdsEvent) _upgradesAdsEvent->AddListener(this, &UpgradesPopup::ShowAdsPopup);
+    object().setActive(false);
+}
+
+void UpgradesPopup::onDestroy() {
+    if (_upgradesAdsEvent) _upgradesAdsEvent->RemoveListener(this, &UpgradesPopup::ShowAdsPopup);
+}
+
+int32_t UpgradesPopup::CurrentUpgrade() const {
+    return (_upgradesDataContext ? _upgradesDataContext->GetActivityLevel(_activity) : 0) + 1;
+}
+
+void UpgradesPopup::ShowAdsPopup(std::string activity) {
+    // only a level that could be bought is worth an advert
+    if (!_upgradesDataContext || !_upgradesDataContext->CanUpgrade(activity)) return;
+    _activity = std::move(activity);
+    if (Label* l = upgradeText.get()) l->text = formatUpgradeString(upgradeString, CurrentUpgrade());
+    if (Image* i = upgradeImage.get(); i && upgradesIcons) i->icon = upgradesIcons->GetIcon(_activity);
+    object().setActive(true);
+}
+
+void UpgradesPopup::Hide() { object().setActive(false); }
+
+void UpgradesPopup::UpgradeActivity() {
+    if (_activity.empty()) return;
+    if (!showRewardVideo) {
+        Log::warn("No rewarded video available for the upgrade of " + _activity);
+        return;
+    }
+    Ref<UpgradesPopup> self(this);
+    std::string activity = _activity;
+    showRewardVideo([self, activity](bool rewarded) {
+        if (UpgradesPopup* p = self.get()) p->OnRewarded(rewarded, activity);
+    });
+}
+
+void UpgradesPopup::OnRewarded(bool rewarded, const std::string& activity) {
+    if (!rewarded || !_upgradesDataContext || !_inventoryDataContext) return;
+    // the level may have been bought meanwhile; never hand out coins for a locked level
+    if (!_upgradesDataContext->CanUpgrade(activity)) {
+        Hide();
+        return;
+    }
+    _inventoryDataContext->AddResource(UpgradesDataContext::kCoin, _upgradesDataContext->GetActivityCost(activity));
+    _upgradesDataContext->UpgradeActivity(activity);
+    Hide();
+}
+
+bool UpgradesPopup::callOperation(std::string_view name) {
+    if (name == "UpgradeActivity") {
+        UpgradeActivity();
+        return true;
+    }
+    if (name == "Hide") {
+        Hide();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace pa

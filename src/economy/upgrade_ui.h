@@ -1,0 +1,167 @@
+#pragma once
+// The upgrades panel and its buttons, the category tabs, the buildings that open the panel
+// and the pop-up that offers a refused level for a rewarded advert.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "economy/upgrades.h"
+#include "platform/ui.h"
+
+namespace pa {
+
+// "{0}" in a caption is replaced with the level the next purchase reaches.
+std::string formatUpgradeString(const std::string& pattern, int32_t value);
+
+class UpgradeButton : public Component {
+public:
+    std::string activity;
+    UpgradesDataContext* upgradesDataContext = nullptr;
+    ActionButtonIcons* icons = nullptr;
+    Ref<Label> upgradesText;
+    Ref<Label> nextUpgradesText;
+    Ref<Label> completeText;
+    Ref<Image> image;
+    Ref<Button> button;
+    std::string upgradeLevelString = "Level {0}";
+    std::string lockedUpgradeString = "Locked";
+    std::string completedUpgradeString = "Max";
+
+    template <class V>
+    void fields(V& v) {
+        v("activity", activity);
+        v("upgradesDataContext", upgradesDataContext);
+        v("icons", icons);
+        v("upgradesText", upgradesText);
+        v("nextUpgradesText", nextUpgradesText);
+        v("completeText", completeText);
+        v("image", image);
+        v("button", button);
+        v("upgradeLevelString", upgradeLevelString);
+        v("lockedUpgradeString", lockedUpgradeString);
+        v("completedUpgradeString", completedUpgradeString);
+    }
+    const char* typeName() const override { return "UpgradeButton"; }
+
+    int32_t CurrentUpgrade() const;
+    void UpdateButtonContent(const std::string& anyActivity);
+    void Upgrade();
+    bool callOperation(std::string_view name) override;  // "Upgrade"
+
+protected:
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    void UpdateTexts();
+    void UpdateImage();
+    UnlockedUpgradesDataContext* listenedUnlocks_ = nullptr;
+};
+
+class UpgradesUI : public Component {
+public:
+    UpgradesDataContext* upgradesDataContext = nullptr;
+    template <class V>
+    void fields(V& v) {
+        v("upgradesDataContext", upgradesDataContext);
+    }
+    const char* typeName() const override { return "UpgradesUI"; }
+
+    void ShowUI(const std::vector<std::string>& activities);
+    void CheckAvailableUpgrades(const std::vector<std::string>& activities);
+    void HideUI();
+    bool callOperation(std::string_view name) override;  // "HideUI"
+    const std::vector<Ref<UpgradeButton>>& buttons() const { return _upgradeButtons; }
+
+protected:
+    void onCreate() override;
+    void onDestroy() override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    std::vector<Ref<UpgradeButton>> _upgradeButtons;
+};
+
+class UpgradeCategoryButton : public Component {
+public:
+    std::vector<std::string> activities;
+    template <class V>
+    void fields(V& v) {
+        v("activities", activities);
+    }
+    const char* typeName() const override { return "UpgradeCategoryButton"; }
+    void ShowCategory(bool value);
+
+protected:
+    void onCreate() override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    Ref<UpgradesUI> _upgradesUI;
+};
+
+class UpgradesBuilding : public Component {
+public:
+    UpgradesDataContext* _upgrades = nullptr;
+    std::vector<std::string> WarehouseActivityUpdates;
+    template <class V>
+    void fields(V& v) {
+        v("_upgrades", _upgrades);
+        v("WarehouseActivityUpdates", WarehouseActivityUpdates);
+    }
+    const char* typeName() const override { return "UpgradesBuilding"; }
+    void UpgradeUI();
+    bool callOperation(std::string_view name) override;  // "UpgradeUI"
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+class UpgradesPopup : public Component {
+public:
+    // Shows a rewarded video and answers whether the reward was earned. The advert manager
+    // installs it; without one the pop-up grants nothing.
+    using RewardedVideo = std::function<void(std::function<void(bool rewarded)>)>;
+    static RewardedVideo showRewardVideo;
+
+    InventoryDataContext* _inventoryDataContext = nullptr;
+    UpgradesDataContext* _upgradesDataContext = nullptr;
+    StringEventSO* _upgradesAdsEvent = nullptr;
+    ActionButtonIcons* upgradesIcons = nullptr;
+    Ref<Label> upgradeText;
+    Ref<Image> upgradeImage;
+    std::string upgradeString = "Get level {0} for free?";
+
+    template <class V>
+    void fields(V& v) {
+        v("_inventoryDataContext", _inventoryDataContext);
+        v("_upgradesDataContext", _upgradesDataContext);
+        v("_upgradesAdsEvent", _upgradesAdsEvent);
+        v("upgradesIcons", upgradesIcons);
+        v("upgradeText", upgradeText);
+        v("upgradeImage", upgradeImage);
+        v("upgradeString", upgradeString);
+    }
+    const char* typeName() const override { return "UpgradesPopup"; }
+
+    int32_t CurrentUpgrade() const;
+    const std::string& activity() const { return _activity; }
+    void ShowAdsPopup(std::string activity);
+    void UpgradeActivity();
+    void Hide();
+    bool callOperation(std::string_view name) override;  // "UpgradeActivity", "Hide"
+
+protected:
+    void onCreate() override;
+    void onDestroy() override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    void OnRewarded(bool rewarded, const std::string& activity);
+    std::string _activity;
+};
+
+}  // namespace pa

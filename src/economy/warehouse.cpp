@@ -1,0 +1,415 @@
+#include "economy/warehouse.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "activities/movement.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace pa {
+
+std::string FormatGeneral(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", value);
+    return buf;
+}
+
+// ---- Warehouse ----
+
+int32_t Warehouse::Capacity() const {
+    if (_storage.empty()) return 0;
+    const size_t i = size_t(std::clamp<int32_t>(_currentStorageIndex, 0, int32_t(_storage.size()) - 1));
+    return std::max<int32_t>(0, _storage[i]);
+}
+
+float Warehouse::CurrentSpeed() const {
+    if (_speed.empty()) return 0.0f;
+    return _speed[size_t(std::clamp<int32_t>(_currentSpeedIndex, 0, int32_t(_speed.size()) - 1))];
+}
+
+glm::vec3 Warehouse::WorkerSpawnPosition() const {
+    return _workerSpawnPosition ? _workerSpawnPosition->position() : object().position();
+}
+glm::quat Warehouse::WorkerSpawnRotation() const {
+    return _workerSpawnPosition ? _workerSpawnPosition->rotation() : object().rotation();
+}
+
+int32_t Warehouse::GetStoragePrice() const {
+    if (_currentStorageIndex < 0 || size_t(_currentStorageIndex) >= _storagePrices.size()) return -1;
+    return _storagePrices[size_t(_currentStorageIndex)];
+}
+int32_t Warehouse::GetSpeedPrice() const {
+    if (_currentSpeedIndex < 0 || size_t(_currentSpeedIndex) >= _speedPrices.size()) return -1;
+    return _speedPrices[size_t(_currentSpeedIndex)];
+}
+
+std::string Warehouse::GetStorageUpgrade() const {
+    const size_t i = size_t(_currentStorageIndex);
+    if (i + 1 >= _storage.size()) return {};
+    return "(+" + FormatGeneral(double(_storage[i + 1]) - double(_storage[i])) + ")";
+}
+std::string Warehouse::GetSpeedUpgrade() const {
+    const size_t i = size_t(_currentSpeedIndex);
+    if (i + 1 >= _speed.size() || _speed[i] == 0.0f) return {};
+    const float rise = (_speed[i + 1] - _speed[i]) / _speed[i] * 100.0f;
+    return "(+" + FormatGeneral(double(rise)) + "%)";
+}
+
+bool Warehouse::UpgradeRemains() const {
+    return size_t(_currentSpeedIndex) < _speedPrices.size() || size_t(_currentStorageIndex) < _storagePrices.size();
+}
+
+void Warehouse::onCreate() {
+    if (_storage.empty()) Log::warn("Warehouse " + object().name + " has no storage levels: it holds nothing");
+    Saveable::onCreate();
+    if (_warehouses) _warehouses->SetValue(_resource, Ref<Warehouse>(this));
+    else Log::error("Warehouse " + object().name + " has no Warehouses registry: workers cannot find it");
+    for (GameObject* ch : object().children())
+        if (auto* g = ch->getInChildren<ParticlesGenerator>(true)) {
+            _generator = g;
+            break;
+        }
+    if (_generator) _generator->_resource = _resource;
+    if (_animation) _animation->SetEffectResource(_resource);
+}
+
+void Warehouse::onEnable() {
+    if (AddToInventoryEventSO) AddToInventoryEventSO->AddListener(this, &Warehouse::AddToInventory);
+}
+void Warehouse::onDisable() {
+    if (AddToInventoryEventSO) AddToInventoryEventSO->RemoveListener(this, &Warehouse::AddToInventory);
+}
+
+void Warehouse::Load() {
+    auto text = Register();
+    if (!text || text->empty()) return;
+    WarehouseData d;
+    std::string why;
+    if (!fromJsonText(*text, d, &why)) {
+        Log::error("Warehouse " + SaveId() + ": saved state is unreadable (" + why + "); keeping the start state");
+        return;
+    }
+    // Content may have shrunk the ladders, or the text was edited: stay inside them.
+    const int32_t lastStorage = std::max<int32_t>(0, int32_t(_storage.size()) - 1);
+    const int32_t lastSpeed = std::max<int32_t>(0, int32_t(_speed.size()) - 1);
+    if (d.CurrentResourceIndex < 0 || d.CurrentResourceIndex > lastStorage ||
+        d.CurrentSpeedIndex < 0 || d.CurrentSpeedIndex > lastSpeed)
+        Log::warn("Warehouse " + SaveId() + ": saved levels lie outside the ladders; clamped");
+    _currentStorageIndex = std::clamp(d.CurrentResourceIndex, 0, lastStorage);
+    _currentSpeedIndex = std::clamp(d.CurrentSpeedIndex, 0, lastSpeed);
+    _hasWorker = d.HasWorker;
+    if (d.ResourceAmount < 0 || d.ResourceAmount > Capacity())
+        Log::warn("Warehouse " + SaveId() + ": saved amount " + std::to_string(d.ResourceAmount) +
+                  " lies outside 0.." + std::to_string(Capacity()) + "; clamped");
+    _resourceAmount = std::clamp(d.ResourceAmount, 0, Capacity());
+    if (_hasWorker) SpawnWorker();
+}
+
+std::string Warehouse::Save() {
+    WarehouseData d{_hasWorker, _resourceAmount, _currentStorageIndex, _currentSpeedIndex};
+    return toJsonText(d);
+}
+
+ThirdPersonController* Warehouse::workerController() const {
+    return _worker ? _worker->get<ThirdPersonController>() : nullptr;
+}
+
+void Warehouse::SpawnWorker() {
+    if (!_workerPrefab) {
+        Log::error("Warehouse " + object().name + " has no worker template: no worker");
+        return;
+    }
+    if (!services().engine) {
+        Log::error("Warehouse " + object().name + ": no engine to create the worker");
+        return;
+    }
+    _worker = services().engine->instantiate(_workerPrefab, WorkerSpawnPosition(), WorkerSpawnRotation());
+    if (!_worker) return;
+    if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
+    if (_warehouseCapacityWindow) {
+        _warehouseCapacityWindow->UpdateIcon(_resource);
+        updateBadge();
+        _warehouseCapacityWindow->Open();
+    }
+}
+
+void Warehouse::updateBadge() {
+    if (_warehouseCapacityWindow) _warehouseCapacityWindow->UpdateStorage(_resourceAmount, Capacity());
+}
+
+void Warehouse::onTriggerEnter(Collider& other) {
+    if (other.object().tag != "Player") return;
+    _playerIn = true;
+    if (_resourceAmount > 0) {
+        if (_generator) _generator->Generate();
+        invoke("AddToInventory", kCollectDelay, [this] { AddToInventory(); });
+        return;
+    }
+    if (UpgradeRemains() && _window) _window->Open(_hasWorker);
+}
+
+void Warehouse::onTriggerExit(Collider& other) {
+    if (other.object().tag == "Player") _playerIn = false;
+}
+
+void Warehouse::AddToInventory() {
+    if (_inventory && _resourceAmount > 0) _inventory->AddResource(_resource, _resourceAmount);
+    if (_animation && _resourceAmount > 0) {
+        _animation->SetEffectCount(_resourceAmount);
+        _animation->PlayAddToInventoryEffect();
+    }
+    _resourceAmount = 0;
+    _fullReported = false;
+    if (_playerIn && UpgradeRemains() && _window) _window->Open(_hasWorker);
+    updateBadge();
+}
+
+void Warehouse::AddResources(int32_t count) {
+    const int32_t old = _resourceAmount;
+    const int32_t cap = Capacity();
+    const int64_t sum = int64_t(old) + int64_t(std::max<int32_t>(count, 0));
+    _resourceAmount = int32_t(std::min<int64_t>(cap, sum));
+    if (count > 0) ++_aiUseTimes;
+    if (_resourceAmount >= cap) {
+        // Told once per filling: empty deliveries to a full warehouse stay quiet.
+        if (!_fullReported) {
+            _fullReported = true;
+            if (NotifyFullCapacity) NotifyFullCapacity->Invoke(_resource);
+            ++_fullTimes;
+            _aiUseTimes = 0;
+        }
+    } else {
+        _fullReported = false;
+    }
+    updateBadge();
+    if (count > 0) _totalAmount = int32_t(std::min<int64_t>(int64_t(_totalAmount) + (_resourceAmount - old),
+                                                            std::numeric_limits<int32_t>::max()));
+}
+
+bool Warehouse::pay(int32_t price) {
+    if (!_inventory) {
+        Log::error("Warehouse " + object().name + " has no inventory: purchase refused");
+        return false;
+    }
+    if (int64_t(_inventory->GetCount(_currency)) < int64_t(price)) {
+        if (_notEnoughCoins) _notEnoughCoins->Invoke();
+        return false;
+    }
+    _inventory->AddResource(_currency, -int64_t(std::max<int32_t>(price, 0)));
+    return true;
+}
+
+void Warehouse::UpgradeStorage() {
+    if (_currentStorageIndex < int32_t(_storage.size()) - 1 && GetStoragePrice() >= 0) {
+        if (pay(GetStoragePrice())) {
+            ++_currentStorageIndex;
+            if (_resourceAmount < Capacity()) _fullReported = false;
+            OnWarehouseUpdated.Invoke(_hasWorker);
+        }
+    }
+    updateBadge();
+}
+
+void Warehouse::UpgradeSpeed() {
+    if (_currentSpeedIndex >= int32_t(_speed.size()) - 1 || GetSpeedPrice() < 0) return;
+    if (!pay(GetSpeedPrice())) return;
+    ++_currentSpeedIndex;
+    OnWarehouseUpdated.Invoke(_hasWorker);
+    if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
+}
+
+void Warehouse::HireWorker() {
+    if (_hasWorker) return;
+    if (!pay(_hireWorkerPrice)) return;
+    _hasWorker = true;
+    if (_onWorkerHired) _onWorkerHired->Invoke(_resource);
+    SpawnWorker();
+    if (auto* c = workerController()) c->EnableMovement();
+    OnWarehouseUpdated.Invoke(true);
+}
+
+bool Warehouse::callOperation(std::string_view name) {
+    if (name == "AddToInventory") AddToInventory();
+    else if (name == "UpgradeStorage") UpgradeStorage();
+    else if (name == "UpgradeSpeed") UpgradeSpeed();
+    else if (name == "HireWorker") HireWorker();
+    else return false;
+    return true;
+}
+
+// ---- rows ----
+
+void WarehouseUIItem::onStart() {
+    SetPriceandDetailsFunctions();
+    _functionsSet = true;
+    UpdateValues();
+}
+
+void WarehouseUIItem::lock() {
+    _completed = true;
+    if (_bgImage) _bgImage->color = _lockedColor;
+    if (_buyButton) _buyButton->object().setActive(false);
+    if (_details && _details->object().parent()) _details->object().parent()->setActive(false);
+    if (_completedText) _completedText->setActive(true);
+}
+
+void WarehouseUIItem::unlock() {
+    _completed = false;
+    if (_bgImage) _bgImage->color = _activeColor;
+    if (_buyButton) _buyButton->object().setActive(true);
+    if (_details && _details->object().parent()) _details->object().parent()->setActive(true);
+    if (_completedText) _completedText->setActive(false);
+}
+
+void WarehouseUIItem::UpdateValues() {
+    if (!_functionsSet) {
+        SetPriceandDetailsFunctions();
+        _functionsSet = true;
+    }
+    bool completed = false;
+    if (Price) {
+        const int32_t price = Price();
+        if (price < 0) {
+            lock();
+            completed = true;
+        } else {
+            unlock();
+            if (_price) _price->text = std::to_string(price);
+        }
+    }
+    if (Details && !completed) {
+        const std::string text = Details();
+        if (text.empty()) {
+            lock();
+        } else {
+            unlock();
+            if (_details) _details->text = text;
+        }
+    }
+}
+
+namespace {
+template <class F>
+void bindClick(WarehouseUIItem& row, Ref<Button>& button, Ref<Warehouse>& w, F op) {
+    if (!button) return;
+    Ref<Warehouse> target = w;
+    Ref<WarehouseUIItem> self(&row);
+    button->addListener(
+        [target, self, op] {
+            if (Warehouse* wh = target.get()) (wh->*op)();
+            if (WarehouseUIItem* r = self.get()) r->UpdateValues();
+        },
+        row.life());
+}
+}  // namespace
+
+void HireWorker::SetPriceandDetailsFunctions() {
+    Ref<Warehouse> w = _warehouse;
+    Price = [w] { return w ? w->GetHirePrice() : -1; };
+    Details = nullptr;
+    bindClick(*this, _buyButton, _warehouse, &Warehouse::HireWorker);
+}
+void WorkerSpeed::SetPriceandDetailsFunctions() {
+    Ref<Warehouse> w = _warehouse;
+    Price = [w] { return w ? w->GetSpeedPrice() : -1; };
+    Details = [w] { return w ? w->GetSpeedUpgrade() : std::string(); };
+    bindClick(*this, _buyButton, _warehouse, &Warehouse::UpgradeSpeed);
+}
+void WarehouseCapacity::SetPriceandDetailsFunctions() {
+    Ref<Warehouse> w = _warehouse;
+    Price = [w] { return w ? w->GetStoragePrice() : -1; };
+    Details = [w] { return w ? w->GetStorageUpgrade() : std::string(); };
+    bindClick(*this, _buyButton, _warehouse, &Warehouse::UpgradeStorage);
+}
+
+// ---- windows ----
+
+void WarehouseWindow::Open(bool hasWorker) {
+    Window::Open(Callback{});
+    if (_onDisableMovement) _onDisableMovement->Raise();
+    OnWarehouseUpdated(hasWorker);
+}
+
+void WarehouseWindow::OnWarehouseUpdated(bool hasWorker) {
+    auto show = [](Ref<WarehouseUIItem>& row, bool on) {
+        if (!row) return;
+        row->object().setActive(on);
+        if (on) row->UpdateValues();
+    };
+    show(_hireWorker, !hasWorker);
+    show(_workerSpeed, hasWorker);
+    show(_warehouseCapacity, hasWorker);
+}
+
+void WarehouseCapacityUI::UpdateIcon(const std::string& resourceName) {
+    if (_icon && _icons) _icon->icon = (*_icons)[resourceName];
+}
+void WarehouseCapacityUI::UpdateStorage(int32_t storage, int32_t capacity) {
+    if (_capacity) _capacity->text = std::to_string(storage) + "/" + std::to_string(capacity);
+}
+
+void WarehousesUIElement::SetupElement(const std::string& resource) {
+    if (!resource.empty()) myResource = resource;
+    if (resouceIcon && _resourcesIcons) resouceIcon->icon = (*_resourcesIcons)[myResource];
+    UpdateStorageData();
+}
+void WarehousesUIElement::UpdateStorageData() {
+    Warehouse* w = _warehouses ? _warehouses->Get(myResource) : nullptr;
+    if (!w || !storageText) return;
+    auto [stored, cap] = w->StorageCapacity();
+    storageText->text = std::to_string(stored) + " / " + std::to_string(cap);
+}
+
+void WarehousesUI::UpdateElements() {
+    if (!_warehouses) return;
+    for (const std::string& key : _warehouses->Keys()) {
+        if (warehousesElements.count(key) && warehousesElements[key]) continue;
+        if (!warehouseElement || !services().engine) {
+            Log::warn("Warehouse list has no row template; " + key + " is not listed");
+            continue;
+        }
+        GameObject* o = services().engine->instantiate(warehouseElement, glm::vec3(0), glm::quat(1, 0, 0, 0), &object());
+        WarehousesUIElement* e = o ? o->get<WarehousesUIElement>() : nullptr;
+        if (!e) continue;
+        if (!e->_warehouses) e->_warehouses = _warehouses;
+        warehousesElements[key] = e;
+        e->SetupElement(key);
+    }
+    for (auto& [k, e] : warehousesElements)
+        if (e) e->UpdateStorageData();
+}
+
+void ClearWarehouse::OnAddToInventory() {
+    if (!showRewardVideo) {
+        Log::warn("No rewarded video available: collecting all warehouses grants nothing");
+        return;
+    }
+    EventSO<>* channel = AddToInventoryEventSO;
+    const Life life = this->life();
+    showRewardVideo([channel, life](bool rewarded) {
+        if (rewarded && life && life->alive && channel) channel->Invoke();
+    });
+}
+
+bool ClearWarehouse::callOperation(std::string_view name) {
+    if (name != "OnAddToInventory") return false;
+    OnAddToInventory();
+    return true;
+}
+
+void registerWarehouseTypes(TypeRegistry& t) {
+    t.asset<Warehouses>("Warehouses");
+    t.component<Warehouse>("Warehouse");
+    t.component<HireWorker>("HireWorker");
+    t.component<WorkerSpeed>("WorkerSpeed");
+    t.component<WarehouseCapacity>("WarehouseCapacity");
+    t.component<WarehouseWindow>("WarehouseWindow");
+    t.component<WarehouseCapacityUI>("WarehouseCapacityUI");
+    t.component<WarehousesUI>("WarehousesUI");
+    t.component<WarehousesUIElement>("WarehousesUIElement");
+    t.component<ClearWarehouse>("ClearWarehouse");
+}
+
+}  // namespace pa

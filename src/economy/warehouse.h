@@ -1,0 +1,332 @@
+#pragma once
+// Warehouses: a store per resource that a hired worker fills and the player empties by
+// walking in; inside, coins buy the worker, storage levels and worker-speed levels.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/catalogues.h"
+#include "core/event_channels.h"
+#include "core/inventory.h"
+#include "core/save_system.h"
+#include "platform/ui.h"
+#include "platform/variables.h"
+#include "ui/effects.h"
+#include "ui/flight.h"
+#include "ui/window.h"
+
+namespace pa {
+
+class Warehouse;
+class WarehouseWindow;
+class WarehouseCapacityUI;
+class ThirdPersonController;
+
+struct WarehouseData {
+    bool HasWorker = false;
+    int32_t ResourceAmount = 0;
+    int32_t CurrentResourceIndex = 0;  // the storage level
+    int32_t CurrentSpeedIndex = 0;
+    template <class V>
+    void fields(V& v) {
+        v("HasWorker", HasWorker);
+        v("ResourceAmount", ResourceAmount);
+        v("CurrentResourceIndex", CurrentResourceIndex);
+        v("CurrentSpeedIndex", CurrentSpeedIndex);
+    }
+};
+
+struct WarehouseItem : DictionaryItem<std::string, Ref<Warehouse>> {
+    std::string Key() const override { return {}; }
+    Ref<Warehouse> Value() const override { return {}; }
+    template <class V>
+    void fields(V&) {}
+};
+
+// Resource type -> its warehouse; filled at run time as warehouses are created.
+class Warehouses : public DictionaryObject<std::string, Ref<Warehouse>, WarehouseItem> {
+public:
+    Warehouse* Get(const std::string& resource) const { return (*this)[resource].get(); }
+};
+
+// Formats a float as the general number format: at most 7 significant digits, no trailing
+// zeros, no thousands separator.
+std::string FormatGeneral(double value);
+
+class Warehouse : public Saveable {
+public:
+    std::string _resource;
+    std::string _currency = "Coin";
+    InventoryDataContext* _inventory = nullptr;
+    Warehouses* _warehouses = nullptr;
+    EventSO<>* _notEnoughCoins = nullptr;
+    const Template* _workerPrefab = nullptr;
+    Ref<GameObject> _workerSpawnPosition;
+    std::vector<int32_t> _storage;
+    std::vector<int32_t> _storagePrices;
+    std::vector<float> _speed;
+    std::vector<int32_t> _speedPrices;
+    int32_t _hireWorkerPrice = 0;
+    Ref<WarehouseWindow> _window;
+    Ref<AddToInventoryAnimation> _animation;
+    Ref<WarehouseCapacityUI> _warehouseCapacityWindow;
+    StringEventSO* _onWorkerHired = nullptr;
+    std::vector<Ref<GameObject>> RoadPoints;
+    EventSO<>* AddToInventoryEventSO = nullptr;
+    StringEventSO* NotifyFullCapacity = nullptr;
+
+    template <class V>
+    void fields(V& v) {
+        Saveable::fields(v);
+        v("_resource", _resource);
+        v("_currency", _currency);
+        v("_inventory", _inventory);
+        v("_warehouses", _warehouses);
+        v("_notEnoughCoins", _notEnoughCoins);
+        v("_workerPrefab", _workerPrefab);
+        v("_workerSpawnPosition", _workerSpawnPosition);
+        v("_storage", _storage);
+        v("_storagePrices", _storagePrices);
+        v("_speed", _speed);
+        v("_speedPrices", _speedPrices);
+        v("_hireWorkerPrice", _hireWorkerPrice);
+        v("_window", _window);
+        v("_animation", _animation);
+        v("_warehouseCapacityWindow", _warehouseCapacityWindow);
+        v("_onWorkerHired", _onWorkerHired);
+        v("RoadPoints", RoadPoints);
+        v("AddToInventoryEventSO", AddToInventoryEventSO);
+        v("NotifyFullCapacity", NotifyFullCapacity);
+    }
+
+    // Called after each successful purchase with "has a worker".
+    Callback<bool> OnWarehouseUpdated;
+
+    const std::string& Resource() const { return _resource; }
+    int32_t Capacity() const;
+    int32_t RemainingStorage() const { return Capacity() - _resourceAmount; }
+    std::pair<int32_t, int32_t> StorageCapacity() const { return {_resourceAmount, Capacity()}; }
+    bool HasWorker() const { return _hasWorker; }
+    bool PlayerIn() const { return _playerIn; }
+    glm::vec3 WorkerSpawnPosition() const;
+    glm::quat WorkerSpawnRotation() const;
+    int32_t GetStoragePrice() const;
+    int32_t GetSpeedPrice() const;
+    int32_t GetHirePrice() const { return _hireWorkerPrice; }
+    std::string GetStorageUpgrade() const;
+    std::string GetSpeedUpgrade() const;
+    bool UpgradeRemains() const;
+
+    void AddResources(int32_t count);
+    void AddToInventory();
+    void UpgradeStorage();
+    void UpgradeSpeed();
+    void HireWorker();
+
+    int32_t CurrentStorageIndex() const { return _currentStorageIndex; }
+    int32_t CurrentSpeedIndex() const { return _currentSpeedIndex; }
+    int32_t ResourceAmount() const { return _resourceAmount; }
+    int32_t FullTimes() const { return _fullTimes; }
+    int32_t TotalAmount() const { return _totalAmount; }
+    GameObject* Worker() const { return _worker.get(); }
+    float CurrentSpeed() const;
+
+    std::string Save() override;
+    bool callOperation(std::string_view name) override;
+    static constexpr float kCollectDelay = 2.0f;
+    const char* typeName() const override { return "Warehouse"; }
+
+protected:
+    void Load() override;
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+
+private:
+    void SpawnWorker();
+    void updateBadge();
+    bool pay(int32_t price);
+    ThirdPersonController* workerController() const;
+
+    Ref<ParticlesGenerator> _generator;  // found among the children
+    Ref<GameObject> _worker;
+    bool _playerIn = false;
+    bool _hasWorker = false;
+    int32_t _currentStorageIndex = 0;
+    int32_t _currentSpeedIndex = 0;
+    int32_t _resourceAmount = 0;
+    int32_t _totalAmount = 0;
+    int32_t _fullTimes = 0;
+    int32_t _aiUseTimes = 0;
+    bool _fullReported = false;  // "full" is told once per filling
+};
+
+// A purchase row of the warehouse window.
+class WarehouseUIItem : public Component {
+public:
+    Ref<Label> _price;
+    Ref<Label> _details;
+    Ref<Image> _bgImage;
+    glm::vec4 _activeColor{1.0f, 0.85f, 0.35f, 1.0f};
+    glm::vec4 _lockedColor{0.66f, 0.67f, 0.68f, 1.0f};
+    Ref<Button> _buyButton;
+    Ref<Warehouse> _warehouse;
+    Ref<GameObject> _completedText;
+
+    template <class V>
+    void fields(V& v) {
+        v("_price", _price);
+        v("_details", _details);
+        v("_bgImage", _bgImage);
+        v("_activeColor", _activeColor);
+        v("_lockedColor", _lockedColor);
+        v("_buyButton", _buyButton);
+        v("_warehouse", _warehouse);
+        v("_completedText", _completedText);
+    }
+
+    std::function<int32_t()> Price;
+    std::function<std::string()> Details;
+
+    virtual void SetPriceandDetailsFunctions() = 0;
+    void UpdateValues();
+    bool Completed() const { return _completed; }
+
+protected:
+    void onStart() override;
+    bool wantsUpdate() const override { return false; }
+    void lock();
+    void unlock();
+    bool _functionsSet = false;
+    bool _completed = false;
+};
+
+class HireWorker : public WarehouseUIItem {
+public:
+    void SetPriceandDetailsFunctions() override;
+    const char* typeName() const override { return "HireWorker"; }
+};
+class WorkerSpeed : public WarehouseUIItem {
+public:
+    void SetPriceandDetailsFunctions() override;
+    const char* typeName() const override { return "WorkerSpeed"; }
+};
+class WarehouseCapacity : public WarehouseUIItem {
+public:
+    void SetPriceandDetailsFunctions() override;
+    const char* typeName() const override { return "WarehouseCapacity"; }
+};
+
+class WarehouseWindow : public Window {
+public:
+    GameEvent* _onDisableMovement = nullptr;
+    Ref<WarehouseUIItem> _hireWorker;
+    Ref<WarehouseUIItem> _workerSpeed;
+    Ref<WarehouseUIItem> _warehouseCapacity;
+
+    template <class V>
+    void fields(V& v) {
+        Window::fields(v);
+        v("_onDisableMovement", _onDisableMovement);
+        v("_hireWorker", _hireWorker);
+        v("_workerSpeed", _workerSpeed);
+        v("_warehouseCapacity", _warehouseCapacity);
+    }
+
+    using Window::Open;
+    void Open() override {}  // opens only through Open(hasWorker)
+    void Open(bool hasWorker);
+    void OnWarehouseUpdated(bool hasWorker);
+    const char* typeName() const override { return "WarehouseWindow"; }
+};
+
+class WarehouseCapacityUI : public Window {
+public:
+    Ref<Label> _capacity;
+    Ref<Image> _icon;
+    ResourcesIcons* _icons = nullptr;
+
+    template <class V>
+    void fields(V& v) {
+        Window::fields(v);
+        v("_capacity", _capacity);
+        v("_icon", _icon);
+        v("_icons", _icons);
+    }
+    void UpdateIcon(const std::string& resourceName);
+    void UpdateStorage(int32_t storage, int32_t capacity);
+    const char* typeName() const override { return "WarehouseCapacityUI"; }
+};
+
+class WarehousesUIElement : public Component {
+public:
+    ResourcesIcons* _resourcesIcons = nullptr;
+    Warehouses* _warehouses = nullptr;
+    std::string myResource;
+    Ref<Image> resouceIcon;
+    Ref<Label> storageText;
+
+    template <class V>
+    void fields(V& v) {
+        v("_resourcesIcons", _resourcesIcons);
+        v("_warehouses", _warehouses);
+        v("myResource", myResource);
+        v("resouceIcon", resouceIcon);
+        v("storageText", storageText);
+    }
+    void SetupElement(const std::string& resource);
+    void UpdateStorageData();
+    const char* typeName() const override { return "WarehousesUIElement"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+class WarehousesUI : public Component {
+public:
+    const Template* warehouseElement = nullptr;
+    Warehouses* _warehouses = nullptr;
+
+    template <class V>
+    void fields(V& v) {
+        v("warehouseElement", warehouseElement);
+        v("_warehouses", _warehouses);
+    }
+    void UpdateElements();
+    const std::map<std::string, Ref<WarehousesUIElement>>& Elements() const { return warehousesElements; }
+    const char* typeName() const override { return "WarehousesUI"; }
+
+protected:
+    void onEnable() override { UpdateElements(); }
+    bool wantsUpdate() const override { return false; }
+
+private:
+    std::map<std::string, Ref<WarehousesUIElement>> warehousesElements;
+};
+
+// The rewarded "collect all warehouses" button.
+class ClearWarehouse : public Component {
+public:
+    EventSO<>* AddToInventoryEventSO = nullptr;
+    template <class V>
+    void fields(V& v) {
+        v("AddToInventoryEventSO", AddToInventoryEventSO);
+    }
+    // Shows a rewarded video and reports whether it was watched. Unset: nothing is granted.
+    std::function<void(std::function<void(bool rewarded)>)> showRewardVideo;
+    void OnAddToInventory();
+    bool callOperation(std::string_view name) override;
+    const char* typeName() const override { return "ClearWarehouse"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+void registerWarehouseTypes(TypeRegistry& t);
+
+}  // namespace pa

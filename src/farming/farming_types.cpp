@@ -1,0 +1,22 @@
+#include "farming/farming_types.h"
+
+#include "farming/farm_activities.h"
+#include "farming/farming_animation_controller.h"
+#include "farming/panda_animator.h"
+#include "farming/plant_area.h"
+
+namespace pa {
+
+void registerFarmingTypes(TypeRegistry& t) {
+    t.component<PlantArea>("PlantArea");
+    t.component<BambooPlantArea>("BambooPlantArea");
+    t.component<BambooPlant>("BambooPlant");
+    t.component<TextureBlendEffect>("TextureBlendEffect");
+    t.component<FarmingActivity>("FarmingActivity");
+    t.component<GrowingActivity>("GrowingActivity");
+    t.component<ReleasingActivity>("ReleasingActivity");
+    t.component<FarmingAnimationController>("FarmingAnimationController");
+    t.component<PandaAnimator>("PandaAnimator");
+}
+
+}  // namespace pa

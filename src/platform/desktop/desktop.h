@@ -1,0 +1,60 @@
+#pragma once
+// The desktop backend: an SDL2 window with an OpenGL 3.3 core (or GLES 3.0) context that
+// draws a gfx::Frame, reads SDL input into InputState and opens SDL_mixer audio.
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/render_list.h"
+
+namespace pa::desktop {
+
+struct WindowOptions {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool hidden = false;
+    std::string title = "Panda Acres";
+    bool vsync = true;
+};
+
+struct WindowEvents {
+    bool quit = false;
+    bool pauseChanged = false;
+    bool paused = false;
+    bool resized = false;
+};
+
+class DesktopWindow {
+public:
+    // nullptr (and a log line) when there is no display or no usable GL context.
+    static std::unique_ptr<DesktopWindow> open(const WindowOptions& options);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Starts a new input frame (input.beginFrame()) and drains the SDL event queue.
+    WindowEvents poll(InputState& input);
+    // Draws the world, then the UI over it, then presents.
+    void render(const gfx::Frame& frame);
+    // PNG of the last rendered frame.
+    bool saveScreenshot(const std::string& pngPath);
+    glm::ivec2 drawableSize() const;
+    // Width and line height in pixels of `text` drawn at `pixelSize`.
+    glm::vec2 measureText(const std::string& text, float pixelSize);
+    // Never fails: falls back to SDL's dummy driver, then to silent audio.
+    std::unique_ptr<AudioDevice> openAudio();
+    std::unique_ptr<Haptics> haptics();
+    void setFullscreen(bool on);
+    void openUrl(const std::string& url);
+
+    struct Impl;
+
+private:
+    explicit DesktopWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pa::desktop

@@ -1,0 +1,589 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/gl_common.h"
+#include "platform/desktop/ui_renderer.h"
+#include "platform/desktop/world_renderer.h"
+#include "platform/log.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace pa::desktop {
+
+// ---------------------------------------------------------------- audio
+
+namespace {
+
+class MixerAudio final : public AudioDevice {
+public:
+    MixerAudio(int rate, Uint16 format, int channels) : rate_(rate), format_(format), channels_(channels) {
+        Mix_AllocateChannels(kChannels);
+        voiceOf_.assign(kChannels, 0);
+    }
+    ~MixerAudio() override {
+        Mix_HaltChannel(-1);
+        for (auto& [name, c] : clips_) Mix_FreeChunk(c.chunk);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void addClip(const AudioClip& clip) override {
+        if (clip.samples.empty()) return;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, format_, Uint8(channels_), rate_) < 0) {
+            Log::warn("audio: cannot convert clip '" + clip.name + "': " + SDL_GetError());
+            return;
+        }
+        Clip c;
+        size_t bytes = clip.samples.size() * sizeof(int16_t);
+        c.data.resize(bytes * size_t(std::max(cvt.len_mult, 1)));
+        std::memcpy(c.data.data(), clip.samples.data(), bytes);
+        cvt.buf = c.data.data();
+        cvt.len = int(bytes);
+        if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+            Log::warn("audio: conversion failed for '" + clip.name + "'");
+            return;
+        }
+        c.data.resize(size_t(cvt.needed ? cvt.len_cvt : cvt.len));
+        c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
+        if (!c.chunk) return;
+        auto old = clips_.find(clip.name);
+        if (old != clips_.end()) {
+            Mix_HaltChannel(-1);
+            Mix_FreeChunk(old->second.chunk);
+            clips_.erase(old);
+        }
+        clips_.emplace(clip.name, std::move(c));
+    }
+    bool hasClip(const std::string& name) const override { return clips_.count(name) != 0; }
+
+    VoiceId play(const std::string& clip, float volume, bool loop) override {
+        auto it = clips_.find(clip);
+        if (it == clips_.end()) {
+            Log::warn("audio: no clip named '" + clip + "'");
+            return 0;
+        }
+        int ch = Mix_PlayChannel(-1, it->second.chunk, loop ? -1 : 0);
+        if (ch < 0 || ch >= kChannels) return 0;  // all channels busy: drop the sound
+        Mix_Volume(ch, toMix(volume));
+        VoiceId id = ++next_;
+        voiceOf_[size_t(ch)] = id;
+        return id;
+    }
+    void setVolume(VoiceId v, float volume) override {
+        if (int ch = channelOf(v); ch >= 0) Mix_Volume(ch, toMix(volume));
+    }
+    void stop(VoiceId v) override {
+        if (int ch = channelOf(v); ch >= 0) {
+            Mix_HaltChannel(ch);
+            voiceOf_[size_t(ch)] = 0;
+        }
+    }
+    bool isPlaying(VoiceId v) const override { return channelOf(v) >= 0; }
+
+private:
+    struct Clip {
+        std::vector<Uint8> data;
+        Mix_Chunk* chunk = nullptr;
+    };
+    static constexpr int kChannels = 32;
+    static int toMix(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+    int channelOf(VoiceId v) const {
+        if (v <= 0) return -1;
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (voiceOf_[size_t(ch)] == v) return Mix_Playing(ch) ? ch : -1;
+        return -1;
+    }
+
+    int rate_;
+    Uint16 format_;
+    int channels_;
+    std::unordered_map<std::string, Clip> clips_;
+    std::vector<VoiceId> voiceOf_;
+    VoiceId next_ = 0;
+};
+
+class PadHaptics final : public Haptics {
+public:
+    explicit PadHaptics(SDL_GameController** pad) : pad_(pad) {}
+    void lightImpact() override {
+        if (*pad_) SDL_GameControllerRumble(*pad_, 0x2800, 0x4800, 45);
+    }
+
+private:
+    SDL_GameController** pad_;
+};
+
+bool tryOpenMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- window state
+
+struct DesktopWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    SDL_GameController* pad = nullptr;
+    GlInfo gl;
+    WorldRenderer world;
+    UiRenderer ui;
+    bool worldOk = false, uiOk = false;
+    bool fullscreen = false, paused = false, focused = true, minimized = false;
+    int samples = 4;
+
+    // Targets: multisampled scene, resolved colour (UI goes here, screenshots read it),
+    // and a resolved depth texture the water reads for its shore band.
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    GLuint resolveFbo = 0, resolveColor = 0;
+    GLuint depthFbo = 0, depthTex = 0;
+    glm::ivec2 targetSize{0};
+    bool haveFrame = false;
+    std::vector<uint8_t> pixels;
+
+    ~Impl() {
+        if (context) {
+            world.shutdown();
+            ui.shutdown();
+            destroyTargets();
+            SDL_GL_DeleteContext(context);
+        }
+        if (pad) SDL_GameControllerClose(pad);
+        if (window) SDL_DestroyWindow(window);
+        if (TTF_WasInit()) TTF_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
+
+    void destroyTargets() {
+        GLuint fbos[] = {msFbo, resolveFbo, depthFbo};
+        glDeleteFramebuffers(3, fbos);
+        GLuint rbs[] = {msColor, msDepth};
+        glDeleteRenderbuffers(2, rbs);
+        GLuint texs[] = {resolveColor, depthTex};
+        glDeleteTextures(2, texs);
+        msFbo = msColor = msDepth = resolveFbo = resolveColor = depthFbo = depthTex = 0;
+        targetSize = {0, 0};
+    }
+
+    bool makeTargets(glm::ivec2 size) {
+        destroyTargets();
+        targetSize = size;
+        int s = std::min(samples, gl.maxSamples);
+        glGenRenderbuffers(1, &msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glGenFramebuffers(1, &msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+        glGenTextures(1, &resolveColor);
+        glBindTexture(GL_TEXTURE_2D, resolveColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &resolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+        glGenTextures(1, &depthTex);
+        glBindTexture(GL_TEXTURE_2D, depthTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &depthFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, depthFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {
+            if (samples > 0) {
+                Log::warn("gl: multisampled targets failed; drawing without antialiasing");
+                samples = 0;
+                return makeTargets(size);
+            }
+            Log::error("gl: render targets incomplete");
+        }
+        return ok;
+    }
+
+    glm::ivec2 drawable() const {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        return {std::max(w, 1), std::max(h, 1)};
+    }
+};
+
+namespace {
+
+SDL_Window* createWindow(const WindowOptions& o, bool es) {
+    SDL_GL_ResetAttributes();
+    if (es) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own targets
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 64),
+                            std::max(o.height, 64), flags);
+}
+
+}  // namespace
+
+DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DesktopWindow::~DesktopWindow() = default;
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error(std::string("window: no display (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::info(std::string("window: no game controller support: ") + SDL_GetError());
+    auto impl = std::make_unique<Impl>();
+    impl->fullscreen = o.fullscreen;
+    // PA_GLES=1 skips desktop GL, to check the GLES path on a desktop driver.
+    const bool forceEs = SDL_getenv("PA_GLES") != nullptr;
+    for (bool es : {false, true}) {
+        if (forceEs && !es) continue;
+        impl->window = createWindow(o, es);
+        if (!impl->window) {
+            Log::info(std::string("window: cannot create ") + (es ? "GLES 3.0" : "GL 3.3") + " window: " + SDL_GetError());
+            continue;
+        }
+        impl->context = SDL_GL_CreateContext(impl->window);
+        if (impl->context) {
+            impl->gl.es = es;
+            break;
+        }
+        Log::info(std::string("window: no ") + (es ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError());
+        SDL_DestroyWindow(impl->window);
+        impl->window = nullptr;
+    }
+    if (!impl->context) {
+        Log::error("window: no usable OpenGL context");
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync) SDL_GL_SetSwapInterval(0);
+    int ver = epoxy_gl_version();
+    if (ver < (impl->gl.es ? 30 : 33)) {
+        Log::error("window: OpenGL version too old (" + std::to_string(ver) + ")");
+        return nullptr;
+    }
+    glGetIntegerv(GL_MAX_SAMPLES, &impl->gl.maxSamples);
+    std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // Multisampling doubles the frame time of software GL; keep it for real GPUs.
+    if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+        renderer.find("SwiftShader") != std::string::npos)
+        impl->samples = 0;
+    if (const char* s = SDL_getenv("PA_MSAA")) impl->samples = std::clamp(std::atoi(s), 0, 16);
+    Log::info(std::string("window: ") + (impl->gl.es ? "GLES " : "GL ") +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " (" + SDL_GetCurrentVideoDriver() + ")");
+    impl->worldOk = impl->world.init(impl->gl);
+    impl->uiOk = impl->ui.init(impl->gl);
+    if (!impl->worldOk || !impl->uiOk) Log::error("window: renderer setup failed; drawing the clear colour only");
+    if (!impl->makeTargets(impl->drawable())) return nullptr;
+    for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
+        if (SDL_IsGameController(i)) impl->pad = SDL_GameControllerOpen(i);
+    return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+}
+
+glm::ivec2 DesktopWindow::drawableSize() const { return impl_->drawable(); }
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+Pointer& pointerFor(InputState& in, int64_t id, glm::vec2 pos) {
+    for (auto& p : in.pointers)
+        if (p.id == id) return p;
+    in.pointers.push_back({id, pos, false, false, false});
+    return in.pointers.back();
+}
+
+}  // namespace
+
+WindowEvents DesktopWindow::poll(InputState& input) {
+    input.beginFrame();
+    WindowEvents ev;
+    Impl& m = *impl_;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(m.window, &ww, &wh);
+    glm::ivec2 ds = m.drawable();
+    glm::vec2 pixelRatio(float(ds.x) / float(std::max(ww, 1)), float(ds.y) / float(std::max(wh, 1)));
+    auto setPaused = [&](bool p) {
+        if (p != m.paused) {
+            m.paused = p;
+            ev.pauseChanged = true;
+        }
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: ev.quit = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: ev.quit = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: m.focused = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.focused = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: m.minimized = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN: m.minimized = false; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: ev.resized = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: m.minimized = true; break;
+            case SDL_APP_DIDENTERFOREGROUND: m.minimized = false; break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                for (auto& p : input.pointers)
+                    if (p.id == 0) p.position = glm::vec2(float(e.motion.x), float(e.motion.y)) * pixelRatio;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                glm::vec2 pos = glm::vec2(float(e.button.x), float(e.button.y)) * pixelRatio;
+                Pointer& p = pointerFor(input, 0, pos);
+                p.position = pos;
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    p.down = p.pressed = true;
+                } else {
+                    p.down = false;
+                    p.released = true;
+                }
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                glm::vec2 pos(e.tfinger.x * float(ds.x), e.tfinger.y * float(ds.y));
+                Pointer& p = pointerFor(input, int64_t(e.tfinger.fingerId) + 1, pos);
+                p.position = pos;
+                if (e.type == SDL_FINGERDOWN) p.down = p.pressed = true;
+                if (e.type == SDL_FINGERUP) {
+                    p.down = false;
+                    p.released = true;
+                }
+                break;
+            }
+            case SDL_KEYDOWN: {
+                if (e.key.repeat) break;
+                SDL_Keycode k = e.key.keysym.sym;
+                bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt)) {
+                    input.toggleFullscreen = true;
+                    setFullscreen(!m.fullscreen);
+                } else if (k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                    input.padConfirm = true;
+                } else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
+                    input.back = true;
+                }
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!m.pad) m.pad = SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (m.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m.pad)) == e.cdevice.which) {
+                    SDL_GameControllerClose(m.pad);
+                    m.pad = nullptr;
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) input.padConfirm = true;
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input.back = true;
+                break;
+            default: break;
+        }
+    }
+    setPaused(m.minimized || !m.focused);
+    ev.paused = m.paused;
+
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    glm::vec2 axis(0);
+    if (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]) axis.x -= 1;
+    if (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) axis.x += 1;
+    if (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) axis.y += 1;
+    if (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]) axis.y -= 1;
+    if (glm::length(axis) > 1) axis = glm::normalize(axis);
+    input.keyAxis = axis;
+
+    input.padAxis = glm::vec2(0);
+    if (m.pad) {
+        glm::vec2 s(float(SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
+                    -float(SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
+        float len = glm::length(s);
+        const float dead = 0.2f;
+        // Rescale past the dead zone so small deflections still start from zero.
+        if (len > dead) input.padAxis = s / len * std::min(1.0f, (len - dead) / (1.0f - dead));
+    }
+
+    ds = m.drawable();
+    input.screenSize = glm::vec2(ds);
+    float dpiFactor = 1.0f;
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(m.window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) {
+        // Drawable pixels already carry a high-DPI backing scale; only the rest counts.
+        dpiFactor = std::clamp(ddpi / (96.0f * std::max(pixelRatio.x, 1.0f)), 1.0f, 1.5f);
+    }
+    input.uiScale = std::clamp(float(std::min(ds.x, ds.y)) / 1080.0f * dpiFactor, 0.5f, 3.0f);
+    return ev;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void DesktopWindow::render(const gfx::Frame& frame) {
+    Impl& m = *impl_;
+    glm::ivec2 size = m.drawable();
+    if (size != m.targetSize) m.makeTargets(size);
+
+    // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
+    static const char* skip = SDL_getenv("PA_RENDER_SKIP");
+    const bool drawWorld = m.worldOk && !(skip && std::strstr(skip, "world"));
+    const bool drawWater = !(skip && std::strstr(skip, "water"));
+    const bool drawUi = m.uiOk && !(skip && std::strstr(skip, "ui"));
+    if (drawWorld) m.world.prepare(frame, size);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (drawWorld) {
+        m.world.drawOpaque(frame);
+        if (drawWater && m.world.hasWater()) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
+            glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
+            m.world.drawWater(frame, m.depthTex);
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
+    if (drawUi) m.ui.draw(frame.ui, size);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(m.window);
+    m.haveFrame = true;
+}
+
+bool DesktopWindow::saveScreenshot(const std::string& path) {
+    Impl& m = *impl_;
+    if (!m.haveFrame) {
+        Log::warn("screenshot: nothing rendered yet");
+        return false;
+    }
+    glm::ivec2 s = m.targetSize;
+    m.pixels.resize(size_t(s.x) * size_t(s.y) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, m.pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows start at the bottom; PNG rows at the top. Alpha is dropped.
+    std::vector<uint8_t> rgb(size_t(s.x) * size_t(s.y) * 3);
+    for (int y = 0; y < s.y; ++y) {
+        const uint8_t* src = m.pixels.data() + size_t(s.y - 1 - y) * size_t(s.x) * 4;
+        uint8_t* dst = rgb.data() + size_t(y) * size_t(s.x) * 3;
+        for (int x = 0; x < s.x; ++x) {
+            dst[x * 3 + 0] = src[x * 4 + 0];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+    if (!stbi_write_png(path.c_str(), s.x, s.y, 3, rgb.data(), s.x * 3)) {
+        Log::error("screenshot: cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+glm::vec2 DesktopWindow::measureText(const std::string& text, float pixelSize) {
+    return impl_->uiOk ? impl_->ui.measure(text, pixelSize) : glm::vec2(0.55f * pixelSize * float(text.size()), pixelSize);
+}
+
+void DesktopWindow::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        impl_->fullscreen = on;
+    else
+        Log::warn(std::string("window: fullscreen switch failed: ") + SDL_GetError());
+}
+
+void DesktopWindow::openUrl(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) Log::warn("window: cannot open " + url + ": " + SDL_GetError());
+}
+
+std::unique_ptr<AudioDevice> DesktopWindow::openAudio() {
+    bool ok = tryOpenMixer();
+    if (!ok) {
+        std::string why = SDL_GetError();
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        ok = tryOpenMixer();
+        if (ok) Log::info("audio: no sound device (" + why + "); playing silently on the dummy driver");
+    }
+    if (!ok) {
+        Log::info(std::string("audio: cannot open any audio driver (") + SDL_GetError() + "); audio is silent");
+        return makeSilentAudio();
+    }
+    int rate = 44100, channels = 2;
+    Uint16 format = AUDIO_S16SYS;
+    Mix_QuerySpec(&rate, &format, &channels);
+    return std::make_unique<MixerAudio>(rate, format, channels);
+}
+
+std::unique_ptr<Haptics> DesktopWindow::haptics() { return std::make_unique<PadHaptics>(&impl_->pad); }
+
+}  // namespace pa::desktop

@@ -1,0 +1,671 @@
+#include "platform/desktop/world_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/log.h"
+
+namespace pa::desktop {
+namespace {
+
+// ---------------------------------------------------------------- procedural meshes
+
+struct Vertex {
+    glm::vec3 pos, normal;
+};
+
+struct Builder {
+    std::vector<Vertex> v;
+    std::vector<uint32_t> i;
+
+    uint32_t add(glm::vec3 p, glm::vec3 n) {
+        v.push_back({p, glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 1, 0)});
+        return uint32_t(v.size() - 1);
+    }
+    // Winding follows the vertex normals, so every generator can ignore orientation.
+    void tri(uint32_t a, uint32_t b, uint32_t c) {
+        glm::vec3 fn = glm::cross(v[b].pos - v[a].pos, v[c].pos - v[a].pos);
+        if (glm::dot(fn, fn) < 1e-14f) return;
+        glm::vec3 avg = v[a].normal + v[b].normal + v[c].normal;
+        if (glm::dot(fn, avg) < 0) std::swap(b, c);
+        i.insert(i.end(), {a, b, c});
+    }
+    void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        tri(a, b, c);
+        tri(a, c, d);
+    }
+};
+
+struct Ring {
+    float y, r;       // position in the (radius, height) profile
+    float ny, nr;     // normal in the same profile
+};
+
+void lathe(Builder& b, const std::vector<Ring>& rings, int slices) {
+    uint32_t base = uint32_t(b.v.size());
+    for (auto& ring : rings)
+        for (int s = 0; s <= slices; ++s) {
+            float a = 6.2831853f * float(s) / float(slices);
+            float c = std::cos(a), sn = std::sin(a);
+            b.add({ring.r * c, ring.y, ring.r * sn}, {ring.nr * c, ring.ny, ring.nr * sn});
+        }
+    uint32_t row = uint32_t(slices + 1);
+    for (size_t k = 0; k + 1 < rings.size(); ++k)
+        for (int s = 0; s < slices; ++s) {
+            uint32_t a = base + uint32_t(k) * row + uint32_t(s);
+            b.quad(a, a + 1, a + row + 1, a + row);
+        }
+}
+
+void cap(Builder& b, float y, float r, float ny, int slices) {
+    uint32_t c = b.add({0, y, 0}, {0, ny, 0});
+    uint32_t first = uint32_t(b.v.size());
+    for (int s = 0; s <= slices; ++s) {
+        float a = 6.2831853f * float(s) / float(slices);
+        b.add({r * std::cos(a), y, r * std::sin(a)}, {0, ny, 0});
+    }
+    for (int s = 0; s < slices; ++s) b.tri(c, first + uint32_t(s), first + uint32_t(s) + 1);
+}
+
+void ellipsoidRings(std::vector<Ring>& out, int stacks, float yCentre, float a, float bY, float from, float to) {
+    for (int k = 0; k <= stacks; ++k) {
+        float phi = from + (to - from) * float(k) / float(stacks);
+        float c = std::cos(phi), s = std::sin(phi);
+        glm::vec2 n(c / a, s / bY);  // ellipse normal
+        n = glm::normalize(n);
+        out.push_back({yCentre + bY * s, a * c, n.y, n.x});
+    }
+}
+
+Builder makeMesh(gfx::Mesh m, bool low) {
+    Builder b;
+    const float hp = 1.5707963f;
+    switch (m) {
+        case gfx::Mesh::Box: {
+            for (int axis = 0; axis < 3; ++axis)
+                for (int sgn = -1; sgn <= 1; sgn += 2) {
+                    glm::vec3 n(0), u(0), w(0);
+                    n[axis] = float(sgn);
+                    u[(axis + 1) % 3] = 1;
+                    w[(axis + 2) % 3] = 1;
+                    glm::vec3 c = n * 0.5f;
+                    uint32_t a0 = b.add(c - u * 0.5f - w * 0.5f, n), a1 = b.add(c + u * 0.5f - w * 0.5f, n);
+                    uint32_t a2 = b.add(c + u * 0.5f + w * 0.5f, n), a3 = b.add(c - u * 0.5f + w * 0.5f, n);
+                    b.quad(a0, a1, a2, a3);
+                }
+            break;
+        }
+        case gfx::Mesh::RoundedBox: {
+            if (low) return makeMesh(gfx::Mesh::Box, false);
+            // Each face grid is pushed onto a box shrunk by the bevel radius: flat faces,
+            // rounded edges and corners, shared edge vertices between faces.
+            const float r = 0.12f, in = 0.5f - r;
+            const float g[] = {-0.5f, -in, in, 0.5f};
+            const int N = 4;
+            for (int axis = 0; axis < 3; ++axis)
+                for (int sgn = -1; sgn <= 1; sgn += 2) {
+                    glm::vec3 n(0), u(0), w(0);
+                    n[axis] = float(sgn);
+                    u[(axis + 1) % 3] = 1;
+                    w[(axis + 2) % 3] = 1;
+                    uint32_t base = uint32_t(b.v.size());
+                    for (int y = 0; y < N; ++y)
+                        for (int x = 0; x < N; ++x) {
+                            glm::vec3 p = n * 0.5f + u * g[x] + w * g[y];
+                            glm::vec3 inner = glm::clamp(p, glm::vec3(-in), glm::vec3(in));
+                            glm::vec3 d = glm::normalize(p - inner);
+                            b.add(inner + d * r, d);
+                        }
+                    for (int y = 0; y + 1 < N; ++y)
+                        for (int x = 0; x + 1 < N; ++x) {
+                            uint32_t a = base + uint32_t(y * N + x);
+                            b.quad(a, a + 1, a + N + 1, a + N);
+                        }
+                }
+            break;
+        }
+        case gfx::Mesh::Cylinder: {
+            const int sl = low ? 8 : 24;
+            lathe(b, {{-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}}, sl);
+            cap(b, 0.5f, 0.5f, 1, sl);
+            cap(b, -0.5f, 0.5f, -1, sl);
+            break;
+        }
+        case gfx::Mesh::Cone: {
+            const int sl = low ? 6 : 12;
+            glm::vec2 n = glm::normalize(glm::vec2(1.0f, 0.5f));  // (radial, up) of the slope
+            lathe(b, {{-0.5f, 0.5f, n.y, n.x}, {0.5f, 0.0f, n.y, n.x}}, sl);
+            cap(b, -0.5f, 0.5f, -1, sl);
+            break;
+        }
+        case gfx::Mesh::Sphere: {
+            std::vector<Ring> rings;
+            ellipsoidRings(rings, low ? 5 : 10, 0, 0.5f, 0.5f, -hp, hp);
+            lathe(b, rings, low ? 8 : 16);
+            break;
+        }
+        case gfx::Mesh::Capsule: {
+            // Unit height: caps a quarter high each over a straight middle half.
+            std::vector<Ring> rings;
+            ellipsoidRings(rings, low ? 2 : 4, -0.25f, 0.5f, 0.25f, -hp, 0);
+            ellipsoidRings(rings, low ? 2 : 4, 0.25f, 0.5f, 0.25f, 0, hp);
+            lathe(b, rings, low ? 8 : 14);
+            break;
+        }
+        case gfx::Mesh::Plane: {
+            glm::vec3 n(0, 1, 0);
+            b.quad(b.add({-0.5f, 0, -0.5f}, n), b.add({0.5f, 0, -0.5f}, n), b.add({0.5f, 0, 0.5f}, n),
+                   b.add({-0.5f, 0, 0.5f}, n));
+            break;
+        }
+        case gfx::Mesh::Disc: cap(b, 0, 0.5f, 1, low ? 16 : 40); break;
+        case gfx::Mesh::Torus: {
+            const float R = 0.35f, rr = 0.15f;
+            const int seg = low ? 10 : 18, sides = low ? 6 : 8;
+            for (int i = 0; i <= seg; ++i)
+                for (int j = 0; j <= sides; ++j) {
+                    float a = 6.2831853f * float(i) / float(seg), t = 6.2831853f * float(j) / float(sides);
+                    glm::vec3 dir(std::cos(a), 0, std::sin(a));
+                    glm::vec3 n = dir * std::cos(t) + glm::vec3(0, std::sin(t), 0);
+                    b.add(dir * R + n * rr, n);
+                }
+            for (int i = 0; i < seg; ++i)
+                for (int j = 0; j < sides; ++j) {
+                    uint32_t a = uint32_t(i * (sides + 1) + j);
+                    b.quad(a, a + 1, a + sides + 2, a + sides + 1);
+                }
+            break;
+        }
+        case gfx::Mesh::Water: {
+            const int N = 64;
+            for (int z = 0; z <= N; ++z)
+                for (int x = 0; x <= N; ++x)
+                    b.add({float(x) / N - 0.5f, 0, float(z) / N - 0.5f}, {0, 1, 0});
+            for (int z = 0; z < N; ++z)
+                for (int x = 0; x < N; ++x) {
+                    uint32_t a = uint32_t(z * (N + 1) + x);
+                    b.quad(a, a + 1, a + N + 2, a + N + 1);
+                }
+            break;
+        }
+        case gfx::Mesh::Count: break;
+    }
+    return b;
+}
+
+// ---------------------------------------------------------------- shaders
+
+const char* kWorldVs = R"(
+layout(location=0) in vec3 aPos;
+layout(location=1) in vec3 aNormal;
+layout(location=2) in vec4 iM0;
+layout(location=3) in vec4 iM1;
+layout(location=4) in vec4 iM2;
+layout(location=5) in vec4 iM3;
+layout(location=6) in vec4 iColor;
+layout(location=7) in vec4 iColor2;
+layout(location=8) in vec4 iParams;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uTime;
+uniform vec3 uSunDir;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamPos;
+uniform vec2 uFog;
+out vec4 vShade;    // sun wrap, n.l, rim, fog
+out vec3 vAmbient;  // linear sky/ground fill plus rim
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec4 vColor;
+out vec4 vColor2;
+out vec4 vParams;
+out vec4 vLight;
+
+// Gentle swell: three long sines; returns height and its slope.
+vec3 wave(vec2 p, float t) {
+    float h = 0.5 * sin(p.x * 0.45 + t * 1.1) + 0.35 * sin(p.y * 0.55 - t * 0.9)
+            + 0.3 * sin((p.x + p.y) * 0.3 + t * 0.7);
+    float dx = 0.5 * 0.45 * cos(p.x * 0.45 + t * 1.1) + 0.3 * 0.3 * cos((p.x + p.y) * 0.3 + t * 0.7);
+    float dz = 0.35 * 0.55 * cos(p.y * 0.55 - t * 0.9) + 0.3 * 0.3 * cos((p.x + p.y) * 0.3 + t * 0.7);
+    return vec3(h, dx, dz) * 0.07;
+}
+
+void main() {
+    mat4 M = mat4(iM0, iM1, iM2, iM3);
+    vec4 w = M * vec4(aPos, 1.0);
+    // Inverse-transpose for rotation * scale without a per-vertex matrix inverse.
+    vec3 s2 = vec3(dot(M[0].xyz, M[0].xyz), dot(M[1].xyz, M[1].xyz), dot(M[2].xyz, M[2].xyz));
+    vec3 n = mat3(M) * (aNormal / max(s2, vec3(1e-8)));
+#ifdef WATER
+    {
+        vec3 wv = wave(w.xz, uTime);
+        w.y += wv.x;
+        n = vec3(-wv.y * 4.0, 1.0, -wv.z * 4.0);  // slopes exaggerated for shading only
+    }
+#endif
+    vWorld = w.xyz;
+    vNormal = n;
+    vLocal = aPos;
+    vColor = iColor;
+    vColor2 = iColor2;
+    vParams = iParams;
+    vLight = uLightViewProj * w;
+#if !defined(WATER) && !defined(SHADOW_PASS)
+    // Everything but the shadow is lit per vertex: smooth enough on low-poly shapes, and
+    // it keeps the per-pixel work on software GL to two shadow taps.
+    vec3 N = normalize(n);
+    vec3 V = normalize(uCamPos - w.xyz);
+    if (dot(N, V) < 0.0) N = -N;  // open meshes seen from below
+    vec3 L = -uSunDir;
+    float ndl = dot(N, L);
+    vec3 base = mix(iColor.rgb, iColor2.rgb, clamp(iParams.z, 0.0, 1.0));
+    vColor = vec4(base * base, iColor.a);
+    vec3 hemi = mix(uGround * uGround, uSky * uSky, N.y * 0.5 + 0.5);
+    float rim = 1.0 - max(dot(N, V), 0.0);
+    rim = rim * rim * rim;
+    float fog = clamp((length(uCamPos - w.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    vShade = vec4(clamp((ndl + 0.3) / 1.3, 0.0, 1.0), ndl, rim, fog);
+    vAmbient = hemi * 0.75 + uSky * uSky * rim * 0.16;
+#endif
+#ifdef SHADOW_PASS
+    gl_Position = uLightViewProj * w;
+#else
+    gl_Position = uViewProj * w;
+#endif
+}
+)";
+
+const char* kShadowFs = R"(
+layout(location=0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* kWorldFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+in vec4 vColor;
+in vec4 vColor2;
+in vec4 vParams;
+in vec4 vLight;
+in vec4 vShade;
+in vec3 vAmbient;
+layout(location=0) out vec4 fragColor;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform float uTime;
+uniform sampler2DShadow uShadow;
+uniform float uTexel;
+uniform sampler2D uSceneDepth;
+uniform vec2 uViewport;
+uniform vec2 uNearFar;
+
+// Gamma 2 instead of 2.2: indistinguishable here and far cheaper on software GL.
+vec3 toLin(vec3 c) { return c * c; }
+vec3 toSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }
+
+float shadowAt(float ndl) {
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0008 + 0.0015 * (1.0 - clamp(ndl, 0.0, 1.0));
+    float z = p.z - bias;
+    // Two bilinear compare taps on a diagonal: a soft 3-texel edge at half the cost of four
+    // (each tap is most of the fragment cost on software GL).
+    float s = texture(uShadow, vec3(p.xy + vec2(-0.9, -0.5) * uTexel, z));
+    s += texture(uShadow, vec3(p.xy + vec2(0.9, 0.5) * uTexel, z));
+    return s * 0.5;
+}
+
+float shadowFast() {
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    return texture(uShadow, vec3(p.xy, p.z - 0.001));
+}
+
+float linearDepth(float d) {
+    float z = d * 2.0 - 1.0;
+    return 2.0 * uNearFar.x * uNearFar.y / (uNearFar.y + uNearFar.x - z * (uNearFar.y - uNearFar.x));
+}
+
+#ifndef WATER
+void main() {
+    vec3 albedo = vColor.rgb;
+    if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
+    float ndl = vShade.y;
+    float sh = shadowAt(ndl);
+    sh = min(sh, smoothstep(-0.05, 0.15, ndl) * 0.6 + 0.4 * sh);
+    vec3 col = albedo * (uSunColor * uSunColor * (vShade.x * mix(0.35, 1.0, sh) * 0.95) + vAmbient);
+    float e = clamp(vParams.x, 0.0, 1.0);
+    if (e > 0.0) {
+        vec3 gold = vec3(1.0, 0.67, 0.12);
+        float pulse = 0.8 + 0.2 * sin(uTime * 5.0);
+        col = mix(col, gold, e * 0.45) + gold * e * (0.3 * pulse + 0.8 * vShade.z);
+    }
+    fragColor = vec4(mix(sqrt(col), uFogColor, vShade.w), 1.0);
+}
+#else
+void main() {
+    vec3 N = normalize(vNormal);
+    vec3 L = -uSunDir;
+    vec3 V = normalize(uCamPos - vWorld);
+    vec3 base = vColor.rgb;
+    float scene = linearDepth(texture(uSceneDepth, gl_FragCoord.xy / uViewport).r);
+    float depth = max(scene - linearDepth(gl_FragCoord.z), 0.0);
+    float shore = 1.0 - smoothstep(0.0, 1.4, depth);
+    float foam = 1.0 - smoothstep(0.05, 0.22, depth + 0.05 * sin(uTime * 1.6 + vWorld.x * 1.3 + vWorld.z));
+    // Deeper water a shade darker; the shore band lighter, then a thin foam line.
+    base *= mix(1.0, 0.82, smoothstep(2.0, 8.0, depth));
+    base = mix(base, vec3(0.62, 0.89, 0.95), shore);
+    base = mix(base, vec3(0.93, 0.98, 0.98), foam * 0.8);
+    // Fine ripples only in the shading, so the surface glints without more vertices.
+    float t = uTime;
+    N = normalize(N + vec3(0.09 * sin(vWorld.x * 1.7 + vWorld.z * 0.6 + t * 1.3), 0.0,
+                           0.09 * sin(vWorld.z * 2.1 - vWorld.x * 0.5 - t * 1.1)));
+    float alpha = max(mix(0.92, 0.5, shore), foam * 0.9) * smoothstep(0.0, 0.04, depth);
+    vec3 albedo = toLin(base);
+    float ndl = dot(N, L);
+    float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
+    float sh = shadowFast();
+    vec3 hemi = mix(toLin(uGround), toLin(uSky), N.y * 0.5 + 0.5);
+    vec3 col = albedo * (toLin(uSunColor) * wrap * mix(0.35, 1.0, sh) * 0.95 + hemi * 0.75);
+    float rim = 1.0 - max(dot(N, V), 0.0);
+    col += toLin(uSky) * rim * rim * rim * 0.05;
+    vec3 H = normalize(L + V);
+    col += toLin(uSunColor) * pow(max(dot(N, H), 0.0), 60.0) * 0.3 * sh;
+    col = toSrgb(col);
+    float f = clamp((length(uCamPos - vWorld) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    fragColor = vec4(mix(col, uFogColor, f), alpha);
+}
+#endif
+)";
+
+}  // namespace
+
+bool WorldRenderer::init(const GlInfo& gl) {
+    gl_ = gl;
+    // Separate programs rather than branches: software GL runs both sides of a branch.
+    litProg_ = buildProgram(gl, "world", kWorldVs, kWorldFs);
+    const std::string water = "#define WATER 1\n";
+    waterProg_ = buildProgram(gl, "water", water + kWorldVs, water + kWorldFs);
+    shadowProg_ = buildProgram(gl, "shadow", std::string("#define SHADOW_PASS 1\n") + kWorldVs, kShadowFs);
+    if (!litProg_ || !shadowProg_ || !waterProg_) return false;
+    glGenBuffers(1, &instanceVbo_);
+    buildMeshes();
+
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) Log::error("gl: shadow framebuffer incomplete");
+    for (auto& b : mainBuckets_) b.reserve(256);
+    for (auto& b : shadowBuckets_) b.reserve(256);
+    return ok;
+}
+
+void WorldRenderer::shutdown() {
+    for (auto& m : meshes_) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+        m = {};
+    }
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (litProg_) glDeleteProgram(litProg_);
+    if (shadowProg_) glDeleteProgram(shadowProg_);
+    if (waterProg_) glDeleteProgram(waterProg_);
+    instanceVbo_ = shadowFbo_ = shadowTex_ = litProg_ = shadowProg_ = waterProg_ = 0;
+}
+
+void WorldRenderer::buildMeshes() {
+    for (int k = 0; k < kSlots; ++k) {
+        auto m = gfx::Mesh(k / 2);
+        Builder b = makeMesh(m, k % 2 == 1);
+        MeshGl& g = meshes_[size_t(k)];
+        g.closed = !(m == gfx::Mesh::Plane || m == gfx::Mesh::Disc || m == gfx::Mesh::Water);
+        g.indexCount = GLsizei(b.i.size());
+        glGenVertexArrays(1, &g.vao);
+        glBindVertexArray(g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.v.size() * sizeof(Vertex)), b.v.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(glm::vec3)));
+        glGenBuffers(1, &g.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.i.size() * sizeof(uint32_t)), b.i.data(), GL_STATIC_DRAW);
+        for (GLuint a = 2; a <= 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+void WorldRenderer::bindInstances(const MeshGl& m, size_t first) {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = sizeof(Instance);
+    const size_t base = first * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color2)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, params)));
+}
+
+void WorldRenderer::drawRange(int mesh, const Range& r) {
+    if (!r.count) return;
+    const MeshGl& m = meshes_[size_t(mesh)];
+    if (m.closed)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    bindInstances(m, r.first);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
+}
+
+void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
+    viewport_ = glm::max(viewport, glm::ivec2(1));
+    const auto& cam = frame.camera;
+    for (auto& b : mainBuckets_) b.clear();
+    for (auto& b : shadowBuckets_) b.clear();
+    // Coarse mesh below ~14 px projected radius.
+    const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
+    for (const auto& it : frame.items) {
+        int k = int(it.mesh);
+        if (k < 0 || k >= kMeshCount) continue;
+        if (!(it.layer & cam.layerMask)) continue;
+        int slot = k * 2;
+        if (it.mesh != gfx::Mesh::Water) {
+            float s = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
+                                glm::length(glm::vec3(it.model[2]))});
+            float d = std::max(glm::length(glm::vec3(it.model[3]) - cam.position), 0.1f);
+            if (s * 0.5f * pxPerUnitAtOne / d < 14.0f) ++slot;
+        }
+        Instance inst{it.model, it.color, it.color2, it.params};
+        mainBuckets_[size_t(slot)].push_back(inst);
+        if (it.castShadow && it.mesh != gfx::Mesh::Water) shadowBuckets_[size_t(slot)].push_back(inst);
+    }
+    staging_.clear();
+    for (int k = 0; k < kSlots; ++k) {
+        mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), mainBuckets_[size_t(k)].begin(), mainBuckets_[size_t(k)].end());
+    }
+    for (int k = 0; k < kSlots; ++k) {
+        shadowRanges_[size_t(k)] = {staging_.size(), shadowBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), shadowBuckets_[size_t(k)].begin(), shadowBuckets_[size_t(k)].end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    size_t bytes = std::max<size_t>(staging_.size(), 1) * sizeof(Instance);
+    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan
+    if (!staging_.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(staging_.size() * sizeof(Instance)), staging_.data());
+
+    // Camera.
+    float aspect = float(viewport_.x) / float(viewport_.y);
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), aspect,
+                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
+    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(glm::normalize(cam.rotation));
+    glm::mat4 view = glm::inverse(camWorld);
+    viewProj_ = proj * view;
+
+    // Shadow box: where the view frustum meets the ground, seen from the sun, padded.
+    glm::vec3 sun = glm::normalize(frame.light.sunDirection);
+    if (!std::isfinite(sun.x)) sun = glm::normalize(glm::vec3(-0.5f, -1.0f, -0.35f));
+    glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 invVp = glm::inverse(viewProj_);
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    glm::vec3 centre(0);
+    std::array<glm::vec3, 8> pts;
+    int np = 0;
+    const float maxReach = 80.0f;
+    for (int cy = -1; cy <= 1; cy += 2)
+        for (int cx = -1; cx <= 1; cx += 2) {
+            glm::vec4 n4 = invVp * glm::vec4(float(cx), float(cy), -1, 1);
+            glm::vec4 f4 = invVp * glm::vec4(float(cx), float(cy), 1, 1);
+            glm::vec3 n = glm::vec3(n4) / n4.w, f = glm::vec3(f4) / f4.w;
+            glm::vec3 d = glm::normalize(f - n);
+            float t = maxReach;
+            if (d.y < -1e-3f) t = std::min(t, (n.y - (-1.0f)) / -d.y);  // just below the ground
+            pts[size_t(np++)] = n;
+            pts[size_t(np++)] = n + d * t;
+        }
+    for (auto& p : pts) centre += p / 8.0f;
+    glm::mat4 lightView = glm::lookAt(centre - sun * 60.0f, centre, up);
+    for (auto& p : pts) {
+        glm::vec3 q = glm::vec3(lightView * glm::vec4(p, 1));
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+    lo -= glm::vec3(3, 3, 0);
+    hi += glm::vec3(3, 3, 0);
+    // Snap the box to whole texels so shadows do not crawl when the camera pans.
+    float texel = std::max(hi.x - lo.x, hi.y - lo.y) / float(shadowSize_);
+    if (texel > 0) {
+        lo.x = std::floor(lo.x / texel) * texel;
+        lo.y = std::floor(lo.y / texel) * texel;
+        hi.x = lo.x + texel * float(shadowSize_);
+        hi.y = lo.y + texel * float(shadowSize_);
+    }
+    // Casters above the view (tall trees) sit between the sun and the box; z is negative forward.
+    glm::mat4 lightProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 40.0f, -lo.z + 5.0f);
+    lightViewProj_ = lightProj * lightView;
+
+    // Shadow pass.
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadowProg_);
+    glUniformMatrix4fv(glGetUniformLocation(shadowProg_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    for (int k = 0; k < kSlots; ++k) {
+        const Range& r = shadowRanges_[size_t(k)];
+        if (!r.count) continue;
+        bindInstances(meshes_[size_t(k)], r.first);
+        glDisable(GL_CULL_FACE);
+        glDrawElementsInstanced(GL_TRIANGLES, meshes_[size_t(k)].indexCount, GL_UNSIGNED_INT, nullptr,
+                                GLsizei(r.count));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    glViewport(0, 0, viewport_.x, viewport_.y);
+}
+
+void WorldRenderer::setCommonUniforms(GLuint p, const gfx::Frame& frame) {
+    const auto& l = frame.light;
+    glUseProgram(p);
+    glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniformMatrix4fv(glGetUniformLocation(p, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform1f(glGetUniformLocation(p, "uTime"), frame.time);
+    glm::vec3 sun = glm::normalize(l.sunDirection);
+    if (!std::isfinite(sun.x)) sun = glm::normalize(glm::vec3(-0.5f, -1.0f, -0.35f));
+    glUniform3fv(glGetUniformLocation(p, "uSunDir"), 1, glm::value_ptr(sun));
+    glUniform3fv(glGetUniformLocation(p, "uSunColor"), 1, glm::value_ptr(l.sunColor));
+    glUniform3fv(glGetUniformLocation(p, "uSky"), 1, glm::value_ptr(l.skyAmbient));
+    glUniform3fv(glGetUniformLocation(p, "uGround"), 1, glm::value_ptr(l.groundAmbient));
+    glUniform3fv(glGetUniformLocation(p, "uCamPos"), 1, glm::value_ptr(frame.camera.position));
+    // Haze towards the horizon in a lighter version of the sky.
+    glm::vec3 fog = glm::mix(glm::vec3(frame.clearColor), glm::vec3(0.93f, 0.96f, 0.97f), 0.35f);
+    glUniform3fv(glGetUniformLocation(p, "uFogColor"), 1, glm::value_ptr(fog));
+    float far = std::max(frame.camera.farZ, frame.camera.nearZ + 1.0f);
+    glUniform2f(glGetUniformLocation(p, "uFog"), std::min(45.0f, far * 0.3f), std::min(140.0f, far));
+    glUniform2f(glGetUniformLocation(p, "uNearFar"), std::max(frame.camera.nearZ, 0.01f), far);
+    glUniform2f(glGetUniformLocation(p, "uViewport"), float(viewport_.x), float(viewport_.y));
+    glUniform1f(glGetUniformLocation(p, "uTexel"), 1.0f / float(shadowSize_));
+    glUniform1i(glGetUniformLocation(p, "uShadow"), 0);
+    glUniform1i(glGetUniformLocation(p, "uSceneDepth"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+}
+
+void WorldRenderer::drawOpaque(const gfx::Frame& frame) {
+    setCommonUniforms(litProg_, frame);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    for (int k = 0; k < kSlots; ++k)
+        if (gfx::Mesh(k / 2) != gfx::Mesh::Water) drawRange(k, mainRanges_[size_t(k)]);
+    glDisable(GL_CULL_FACE);
+}
+
+bool WorldRenderer::hasWater() const { return mainRanges_[size_t(gfx::Mesh::Water) * 2].count > 0; }
+
+void WorldRenderer::drawWater(const gfx::Frame& frame, GLuint sceneDepth) {
+    if (!hasWater()) return;
+    setCommonUniforms(waterProg_, frame);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, sceneDepth);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawRange(int(gfx::Mesh::Water) * 2, mainRanges_[size_t(gfx::Mesh::Water) * 2]);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace pa::desktop

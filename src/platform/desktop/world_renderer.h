@@ -1,0 +1,64 @@
+#pragma once
+// Draws the 3D part of a gfx::Frame: one instanced draw per mesh kind per pass, a sun
+// shadow map with PCF, and a water pass that reads the scene depth for its shore band.
+#include <array>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/desktop/gl_common.h"
+#include "platform/render_list.h"
+
+namespace pa::desktop {
+
+class WorldRenderer {
+public:
+    bool init(const GlInfo& gl);
+    void shutdown();
+
+    // Sorts and uploads the frame's instances, then renders the shadow map.
+    void prepare(const gfx::Frame& frame, glm::ivec2 viewport);
+    // Everything but water, into the bound framebuffer.
+    void drawOpaque(const gfx::Frame& frame);
+    // Water with blending; `sceneDepth` is a resolved copy of the opaque depth buffer.
+    void drawWater(const gfx::Frame& frame, GLuint sceneDepth);
+    bool hasWater() const;
+
+private:
+    struct Instance {
+        glm::mat4 model;
+        glm::vec4 color, color2, params;
+    };
+    struct MeshGl {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        bool closed = true;
+    };
+    struct Range {
+        size_t first = 0, count = 0;
+    };
+    static constexpr int kMeshCount = int(gfx::Mesh::Count);
+    // Two detail levels per kind: small-on-screen instances use the coarse one, because
+    // software GL is vertex-bound long before it is fill-bound.
+    static constexpr int kSlots = kMeshCount * 2;
+
+    void buildMeshes();
+    void bindInstances(const MeshGl& m, size_t first);
+    void setCommonUniforms(GLuint prog, const gfx::Frame& frame);
+    void drawRange(int mesh, const Range& r);
+
+    GlInfo gl_;
+    GLuint litProg_ = 0, waterProg_ = 0, shadowProg_ = 0;
+    GLuint instanceVbo_ = 0;
+    size_t instanceCapacity_ = 0;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowSize_ = 1536;
+    std::array<MeshGl, kSlots> meshes_{};
+    std::array<std::vector<Instance>, kSlots> mainBuckets_, shadowBuckets_;
+    std::array<Range, kSlots> mainRanges_{}, shadowRanges_{};
+    std::vector<Instance> staging_;
+    glm::mat4 viewProj_{1}, lightViewProj_{1};
+    glm::ivec2 viewport_{1};
+};
+
+}  // namespace pa::desktop

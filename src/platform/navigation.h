@@ -1,0 +1,97 @@
+#pragma once
+// Walkable-ground navigation: a navigation mesh built at load from the ground (box colliders
+// on the ground layer, or an authored list of polygons) and path queries on it. Without a
+// mesh, paths are straight lines.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/object.h"
+
+namespace pa {
+
+class Scene;
+
+struct NavPolygon {
+    std::vector<glm::vec3> points;  // convex or not, in order around the outline
+    template <class V>
+    void fields(V& v) {
+        v("points", points);
+    }
+};
+
+struct NavSettings {
+    float cellSize = 0.2f;
+    float cellHeight = 0.1f;
+    float agentRadius = 0.3f;
+    float agentHeight = 1.6f;
+    float agentClimb = 0.3f;
+    float maxSlopeDegrees = 45.0f;
+};
+
+class NavMesh {
+public:
+    NavMesh();
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    // Builds from walkable triangles (indices into verts, three per triangle). False (and no
+    // mesh) when nothing walkable is left or the library is missing.
+    bool Build(const std::vector<glm::vec3>& verts, const std::vector<int>& tris, const NavSettings& s = {});
+    // The tops of boxes and flat polygons.
+    static void AddBoxTop(const glm::vec3& min, const glm::vec3& max, std::vector<glm::vec3>& verts,
+                          std::vector<int>& tris);
+    static void AddPolygon(const NavPolygon& p, std::vector<glm::vec3>& verts, std::vector<int>& tris);
+
+    bool Ready() const;
+    // Corner points from `from` to `to` (both included); a straight line when there is no
+    // mesh or no path.
+    std::vector<glm::vec3> FindPath(const glm::vec3& from, const glm::vec3& to) const;
+    // The nearest point on the mesh, or p itself.
+    glm::vec3 ClosestPoint(const glm::vec3& p) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The scene's walkable ground: builds its mesh on the first frame from every solid box
+// collider on groundLayer plus the authored polygons. Workers ask it for paths.
+class NavMeshSurface : public Component {
+public:
+    int groundLayer = 9;  // "Ground"
+    std::vector<NavPolygon> polygons;
+    float agentRadius = 0.3f;
+
+    template <class V>
+    void fields(V& v) {
+        v("groundLayer", groundLayer);
+        v("polygons", polygons);
+        v("agentRadius", agentRadius);
+    }
+    const char* typeName() const override { return "NavMeshSurface"; }
+
+    void Rebuild();
+    const NavMesh& Mesh() const { return mesh_; }
+    std::vector<glm::vec3> FindPath(const glm::vec3& from, const glm::vec3& to);
+
+    // The first surface of the scene, or none.
+    static NavMeshSurface* Find(Scene& scene);
+
+protected:
+    void onStart() override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    NavMesh mesh_;
+    bool built_ = false;
+};
+
+// A path between two points: the surface's when there is one, otherwise the straight line
+// (with one log line per scene).
+std::vector<glm::vec3> FindWalkPath(Scene& scene, const glm::vec3& from, const glm::vec3& to);
+
+}  // namespace pa

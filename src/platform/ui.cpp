@@ -1,0 +1,535 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/content.h"
+#include "platform/log.h"
+
+namespace pa {
+
+namespace {
+
+bool inRect(const glm::vec4& r, glm::vec2 p) {
+    return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w;
+}
+
+bool hasClip(const glm::vec4& c) { return c.z > 0 || c.w > 0 || c.x != 0 || c.y != 0; }
+
+glm::vec4 intersect(const glm::vec4& a, const glm::vec4& b) {
+    if (!hasClip(a)) return b;
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.z, b.x + b.z), y1 = std::min(a.y + a.w, b.y + b.w);
+    // an empty scissor still has to read as "clipped", so keep a 0-size box at a real spot
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+glm::vec4 withAlpha(glm::vec4 c, float a) {
+    c.a *= a;
+    return c;
+}
+
+gfx::UiCmd rectCmd(const UiContext& ctx, glm::vec4 color, float radius, float outline, glm::vec4 outlineColor,
+                   float shadow) {
+    gfx::UiCmd c;
+    c.kind = gfx::UiKind::Rect;
+    c.pos = {ctx.rect.x, ctx.rect.y};
+    c.size = {ctx.rect.z, ctx.rect.w};
+    c.color = withAlpha(color, ctx.alpha);
+    c.radius = radius * ctx.scale;
+    c.outline = outline * ctx.scale;
+    c.outlineColor = withAlpha(outlineColor, ctx.alpha);
+    c.shadow = shadow * ctx.scale;
+    c.clip = ctx.clip;
+    return c;
+}
+
+gfx::UiCmd textCmd(const UiContext& ctx, const std::string& text, float px, glm::vec4 color, UiAlign align,
+                   float outline, glm::vec4 outlineColor) {
+    gfx::UiCmd c;
+    c.kind = gfx::UiKind::Text;
+    float y = ctx.rect.y + ctx.rect.w * 0.5f;
+    float x = ctx.rect.x + ctx.rect.z * 0.5f;
+    c.align = gfx::TextAlign::Center;
+    if (align == UiAlign::Left) {
+        x = ctx.rect.x;
+        c.align = gfx::TextAlign::Left;
+    } else if (align == UiAlign::Right) {
+        x = ctx.rect.x + ctx.rect.z;
+        c.align = gfx::TextAlign::Right;
+    }
+    c.pos = {x, y};
+    c.size = {0, px};
+    c.color = withAlpha(color, ctx.alpha);
+    c.outline = outline * ctx.scale;
+    c.outlineColor = withAlpha(outlineColor, ctx.alpha);
+    c.text = text;
+    c.clip = ctx.clip;
+    return c;
+}
+
+// The largest font size (down to half the wished one) whose text fits the width.
+float fitText(const Services& s, const std::string& text, float px, float width) {
+    if (text.empty() || width <= 0 || !s.measureText) return px;
+    float w = s.measureText(text, px);
+    if (w <= width) return px;
+    return std::max(px * 0.5f, px * width / w);
+}
+
+}  // namespace
+
+// ---- bindings ----
+
+bool UiCall::run(const Scene& scene) const {
+    GameObject* obj = object.get();
+    if (!obj && !target.empty()) obj = scene.findByContentId(target[0] == '#' ? target.substr(1) : target);
+    if (!obj) {
+        Log::warn("ui: a bound call to '" + operation + "' has no target '" + target + "'");
+        return false;
+    }
+    for (auto& c : obj->components())
+        if (c->enabled() && c->callOperation(operation)) return true;
+    Log::warn("ui: '" + obj->name + "' has no operation '" + operation + "'");
+    return false;
+}
+
+void runUiCalls(const Scene& scene, const std::vector<UiCall>& calls) {
+    // a call may change the list's owner (a scene change); copy first
+    auto copy = calls;
+    for (auto& c : copy) c.run(scene);
+}
+
+// ---- layout ----
+
+glm::vec4 UiRect::place(const glm::vec4& parent, float scale, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
+                        glm::vec2 pos, glm::vec2 size) {
+    glm::vec4 r;
+    for (int i = 0; i < 2; ++i) {
+        float p0 = parent[i], pl = parent[i + 2];
+        float a0 = p0 + aMin[i] * pl, a1 = p0 + aMax[i] * pl;
+        float span = a1 - a0;
+        float len = std::max(0.0f, span + size[i] * scale);
+        float pivotPx = a0 + span * pivot[i] + pos[i] * scale;
+        r[i] = pivotPx - pivot[i] * len;
+        r[i + 2] = len;
+    }
+    return r;
+}
+
+bool UiRect::contains(glm::vec2 p) const { return inRect(rect_, p); }
+
+// ---- graphics ----
+
+void Panel::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    out.push_back(rectCmd(ctx, color, cornerRadius, outline, outlineColor, shadow));
+}
+
+void Image::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    if (icon.empty()) {
+        out.push_back(rectCmd(ctx, color, 0, 0, color, 0));
+        return;
+    }
+    gfx::UiCmd c;
+    c.kind = gfx::UiKind::Icon;
+    glm::vec2 size{ctx.rect.z, ctx.rect.w};
+    glm::vec2 pos{ctx.rect.x, ctx.rect.y};
+    if (preserveAspect) {
+        float side = std::min(size.x, size.y);
+        pos += (size - glm::vec2(side)) * 0.5f;
+        size = glm::vec2(side);
+    }
+    c.pos = pos;
+    c.size = size;
+    c.color = withAlpha(color, ctx.alpha);
+    c.text = icon;
+    c.clip = ctx.clip;
+    out.push_back(c);
+}
+
+float Label::fittedPixelSize(const UiContext& ctx) const {
+    float px = size * ctx.scale;
+    if (!shrinkToFit || !services().measureText) return px;
+    return fitText(services(), text, px, ctx.rect.z);
+}
+
+void Label::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    if (text.empty()) return;
+    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, outlineColor));
+}
+
+// ---- button ----
+
+void Button::addListener(std::function<void()> fn, const Life& owner) {
+    listeners_.push_back({std::move(fn), owner, bool(owner)});
+}
+
+void Button::click() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    Life self = life();
+    auto listeners = listeners_;
+    for (auto& l : listeners) {
+        if (l.owned && !(l.owner && l.owner->alive)) continue;
+        if (l.fn) l.fn();
+        if (!self->alive) return;
+    }
+    runUiCalls(scene(), onClick);
+}
+
+bool Button::callOperation(std::string_view name) {
+    if (name == "Click") {
+        click();
+        return true;
+    }
+    return false;
+}
+
+void Button::setPressed(bool on) {
+    if (pressed_ == on) return;
+    pressed_ = on;
+    GameObject* obj = &object();
+    auto& tw = scene().tweens();
+    tw.kill(this);
+    float from = obj->localScale().x;
+    tw.value(life(), this, from, on ? kPressScale : 1.0f, on ? 0.06f : 0.1f,
+             [obj](float v) { obj->setLocalScale(glm::vec3(v)); })
+        .ease(on ? Ease::OutQuad : Ease::OutBack)
+        .unscaled();
+}
+
+void Button::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    bool live = interactable && ctx.interactable;
+    glm::vec4 col = !live ? disabledColor : (pressed_ ? pressedColor : normalColor);
+    glm::vec4 line = live ? outlineColor : glm::vec4(0.42f, 0.43f, 0.45f, 1.0f);
+    out.push_back(rectCmd(ctx, col, cornerRadius, outline, line, pressed_ ? shadow * 0.4f : shadow));
+    if (!text.empty()) {
+        UiContext inner = ctx;
+        float pad = 16 * ctx.scale;
+        inner.rect = {ctx.rect.x + pad, ctx.rect.y, std::max(0.0f, ctx.rect.z - 2 * pad), ctx.rect.w};
+        float px = fitText(services(), text, textSize * ctx.scale, inner.rect.z);
+        out.push_back(textCmd(inner, text, px, textColor, UiAlign::Center, 3, glm::vec4(0.18f, 0.17f, 0.17f, 1)));
+    }
+}
+
+// ---- progress bar ----
+
+void ProgressBar::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    out.push_back(rectCmd(ctx, backColor, cornerRadius, outline, outlineColor, 0));
+    float f = std::clamp(std::isfinite(fill) ? fill : 0.0f, 0.0f, 1.0f);
+    if (f <= 0) return;
+    UiContext inner = ctx;
+    float inset = outline * ctx.scale;
+    float w = std::max(0.0f, ctx.rect.z - 2 * inset);
+    inner.rect = {ctx.rect.x + inset, ctx.rect.y + inset, w * f, std::max(0.0f, ctx.rect.w - 2 * inset)};
+    out.push_back(rectCmd(inner, fillColor, std::max(0.0f, cornerRadius - outline), 0, fillColor, 0));
+}
+
+// ---- toggle ----
+
+void Toggle::setIsOn(bool on) {
+    if (isOn == on) return;
+    isOn = on;
+    Life self = life();
+    auto listeners = listeners_;
+    for (auto& l : listeners) {
+        if (l.owned && !(l.owner && l.owner->alive)) continue;
+        if (l.fn) l.fn(on);
+        if (!self->alive) return;
+    }
+    runUiCalls(scene(), onChangedCalls);
+}
+
+void Toggle::addListener(std::function<void(bool)> fn, const Life& owner) {
+    listeners_.push_back({std::move(fn), owner, bool(owner)});
+}
+
+bool Toggle::callOperation(std::string_view name) {
+    if (name == "Toggle") {
+        if (interactable) setIsOn(!isOn);
+        return true;
+    }
+    return false;
+}
+
+void Toggle::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    float side = std::min(ctx.rect.w, 96 * ctx.scale);
+    UiContext box = ctx;
+    box.rect = {ctx.rect.x, ctx.rect.y + (ctx.rect.w - side) * 0.5f, side, side};
+    glm::vec4 outlineCol{0.55f, 0.42f, 0.30f, 1.0f};
+    out.push_back(rectCmd(box, interactable ? boxColor : glm::vec4(0.8f, 0.8f, 0.8f, 1), 12, 4, outlineCol, 3));
+    if (isOn) {
+        UiContext check = box;
+        float in = side * 0.22f;
+        check.rect = {box.rect.x + in, box.rect.y + in, side - 2 * in, side - 2 * in};
+        out.push_back(rectCmd(check, checkColor, 6, 0, checkColor, 0));
+    }
+    if (!text.empty()) {
+        UiContext t = ctx;
+        float gap = 20 * ctx.scale;
+        t.rect = {ctx.rect.x + side + gap, ctx.rect.y, std::max(0.0f, ctx.rect.z - side - gap), ctx.rect.w};
+        float px = fitText(services(), text, textSize * ctx.scale, t.rect.z);
+        out.push_back(textCmd(t, text, px, textColor, UiAlign::Left, 0, textColor));
+    }
+}
+
+// ---- text input ----
+
+void TextInput::applyTyping(const std::string& typed, bool backspace) {
+    std::string before = text;
+    if (backspace && !text.empty()) {
+        size_t i = text.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;  // UTF-8 continuation
+        text.erase(i);
+    }
+    for (size_t i = 0; i < typed.size();) {
+        unsigned char c = static_cast<unsigned char>(typed[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (c < 0x20 || c == 0x7f) {  // control characters are not text
+            ++i;
+            continue;
+        }
+        if (i + n > typed.size() || text.size() + n > size_t(std::max(0, maxLength))) break;
+        text.append(typed, i, n);
+        i += n;
+    }
+    if (text != before && onChanged) onChanged(text);
+}
+
+void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
+    glm::vec4 line = focused_ ? glm::vec4(0.40f, 0.75f, 0.30f, 1) : glm::vec4(0.55f, 0.42f, 0.30f, 1);
+    out.push_back(rectCmd(ctx, glm::vec4(1.0f, 1.0f, 0.97f, 1.0f), 12, 4, line, 0));
+    UiContext t = ctx;
+    float pad = 20 * ctx.scale;
+    t.rect = {ctx.rect.x + pad, ctx.rect.y, std::max(0.0f, ctx.rect.z - 2 * pad), ctx.rect.w};
+    t.clip = intersect(ctx.clip, ctx.rect);
+    bool empty = text.empty();
+    std::string shown = empty ? placeholder : text;
+    if (focused_) shown = text + "|";
+    if (shown.empty()) return;
+    glm::vec4 col = empty && !focused_ ? glm::vec4(0.6f, 0.55f, 0.5f, 1) : glm::vec4(0.30f, 0.22f, 0.16f, 1);
+    out.push_back(textCmd(t, shown, textSize * ctx.scale, col, UiAlign::Left, 0, col));
+}
+
+// ---- scroll list ----
+
+void ScrollList::setScroll(float px) { scroll_ = std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_); }
+
+// ---- system ----
+
+float UiSystem::pixelScale() const {
+    const auto& in = services_.input;
+    if (in.uiScale > 0 && std::isfinite(in.uiScale)) return in.uiScale;
+    float shortSide = std::min(in.screenSize.x, in.screenSize.y);
+    return shortSide > 0 ? shortSide / 1080.0f : 1.0f;
+}
+
+void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
+    hits_.clear();
+    struct Root {
+        UiCanvas* canvas;
+        size_t order;
+    };
+    std::vector<Root> roots;
+    size_t n = 0;
+    for (Scene* s : scenes) {
+        if (!s) continue;
+        for (auto& o : s->objects()) {
+            if (o->destroyPending() || !o->activeInHierarchy()) continue;
+            UiCanvas* c = o->get<UiCanvas>();
+            if (!c || !c->enabled()) continue;
+            // a canvas inside another canvas is drawn as part of its tree
+            bool nested = false;
+            for (GameObject* p = o->parent(); p && !nested; p = p->parent())
+                if (UiCanvas* pc = p->get<UiCanvas>(); pc && pc->enabled()) nested = true;
+            if (!nested) roots.push_back({c, n++});
+        }
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    UiContext screen;
+    screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
+    screen.scale = pixelScale();
+    for (auto& r : roots) visit(&r.canvas->object(), screen, out, true);
+}
+
+void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool placed) {
+    if (!obj->activeSelf() || obj->destroyPending()) return;
+    UiContext ctx = parent;
+    UiRect* rect = obj->get<UiRect>();
+    if (!placed && rect && rect->enabled())
+        ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
+                                 rect->position, rect->size);
+    // the object's own scale (button press, window pop) around its centre
+    glm::vec3 ls = obj->localScale();
+    float k = std::isfinite(ls.x) ? std::max(0.0f, ls.x) : 1.0f;
+    if (k != 1.0f) {
+        glm::vec2 at{ctx.rect.x + ctx.rect.z * 0.5f, ctx.rect.y + ctx.rect.w * 0.5f};
+        ctx.rect = {at.x - ctx.rect.z * k * 0.5f, at.y - ctx.rect.w * k * 0.5f, ctx.rect.z * k, ctx.rect.w * k};
+        ctx.scale *= k;
+    }
+    if (rect) {
+        rect->rect_ = ctx.rect;
+        rect->scale_ = ctx.scale;
+    }
+    for (auto* g : obj->getAll<CanvasGroup>()) {
+        if (!g->enabled()) continue;
+        ctx.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        ctx.interactable = ctx.interactable && g->interactable;
+        ctx.blocksPointer = ctx.blocksPointer && g->blocksPointer;
+    }
+
+    ScrollList* list = nullptr;
+    for (auto& c : obj->components()) {
+        auto* e = dynamic_cast<UiElement*>(c.get());
+        if (!e || !e->enabled()) continue;
+        if (auto* l = dynamic_cast<ScrollList*>(e)) list = l;
+        if (out && ctx.alpha > 0.002f) e->emit(ctx, *out);
+        if (ctx.blocksPointer && e->blocksPointer() && ctx.rect.z > 0 && ctx.rect.w > 0)
+            hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
+    }
+
+    if (!list) {
+        for (GameObject* ch : obj->children()) visit(ch, ctx, out, false);
+        return;
+    }
+    // children of a list scroll inside it and are clipped to it
+    UiContext inner = ctx;
+    inner.clip = intersect(ctx.clip, ctx.rect);
+    float pad = list->padding * ctx.scale;
+    float top = ctx.rect.y + pad - list->scroll_;
+    float cursor = 0, contentBottom = 0;
+    for (GameObject* ch : obj->children()) {
+        if (!ch->activeSelf()) continue;
+        UiRect* cr = ch->get<UiRect>();
+        if (list->stack) {
+            UiContext c = inner;
+            glm::vec4 r = ctx.rect;
+            if (cr) {
+                glm::vec4 across = UiRect::place(ctx.rect, ctx.scale, cr->anchorMin, cr->anchorMax, cr->pivot,
+                                                 cr->position, cr->size);
+                r.x = across.x;
+                r.z = across.z;
+                r.w = std::max(0.0f, cr->size.y * ctx.scale);
+            }
+            r.y = top + cursor;
+            c.rect = r;
+            visit(ch, c, out, true);
+            cursor += r.w + list->spacing * ctx.scale;
+            contentBottom = cursor - list->spacing * ctx.scale;
+        } else {
+            UiContext c = inner;
+            c.rect.y -= list->scroll_;
+            visit(ch, c, out, false);
+            if (cr && ch->activeSelf()) contentBottom = std::max(contentBottom, cr->rect_.y + cr->rect_.w - top);
+        }
+    }
+    float content = contentBottom + 2 * pad;
+    list->maxScroll_ = std::max(0.0f, content - ctx.rect.w);
+    list->scroll_ = std::clamp(list->scroll_, 0.0f, list->maxScroll_);
+}
+
+UiElement* UiSystem::hitTest(glm::vec2 p, bool* blocked) const {
+    if (blocked) *blocked = false;
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+        UiElement* e = it->element.get();
+        if (!e || !inRect(it->rect, p)) continue;
+        if (hasClip(it->clip) && !inRect(it->clip, p)) continue;
+        if (blocked) *blocked = true;
+        return (e->isWidget() && it->interactable) ? e : nullptr;
+    }
+    return nullptr;
+}
+
+UiSystem::Track* UiSystem::track(int64_t id) {
+    for (auto& t : tracks_)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
+    layout(scenes, nullptr);
+    auto& in = services_.input;
+    std::vector<Ref<UiElement>> activate;
+
+    // pointers that vanished without a release let go of what they held
+    std::erase_if(tracks_, [&](Track& t) {
+        for (auto& p : in.pointers)
+            if (p.id == t.id) return false;
+        if (auto* b = dynamic_cast<Button*>(t.pressed.get())) b->setPressed(false);
+        return true;
+    });
+
+    for (auto& p : in.pointers) {
+        if (p.pressed) {
+            bool blocked = false;
+            UiElement* hit = hitTest(p.position, &blocked);
+            if (blocked && !in.capturedByUi(p.id)) in.uiCaptured.push_back(p.id);
+            std::erase_if(tracks_, [&](const Track& t) { return t.id == p.id; });
+            Track t{p.id, {}, {}, p.position, p.position};
+            if (hit) {
+                t.list = dynamic_cast<ScrollList*>(hit);
+                if (!t.list) t.list = hit->object().getInParent<ScrollList>();
+                if (!dynamic_cast<ScrollList*>(hit)) t.pressed = hit;
+                if (auto* b = dynamic_cast<Button*>(hit)) b->setPressed(true);
+            }
+            auto* input = dynamic_cast<TextInput*>(hit);
+            if (focus_ && focus_.get() != input) focus_->setFocused(false);
+            focus_ = input;
+            if (input) input->setFocused(true);
+            tracks_.push_back(std::move(t));
+        }
+        Track* t = track(p.id);
+        if (!t) continue;
+        if ((p.down || p.released) && t->list) {
+            float moved = glm::length(p.position - t->start);
+            if (!t->dragging && moved > kDragThreshold) {
+                t->dragging = true;
+                if (auto* b = dynamic_cast<Button*>(t->pressed.get())) b->setPressed(false);
+                t->pressed.reset();
+            }
+            if (t->dragging && t->list) t->list->scrollBy(t->last.y - p.position.y);
+        }
+        t->last = p.position;
+        if (p.released) {
+            UiElement* held = t->pressed.get();
+            if (auto* b = dynamic_cast<Button*>(held)) b->setPressed(false);
+            if (held && !t->dragging && hitTest(p.position) == held) activate.push_back(held);
+            std::erase_if(tracks_, [&](const Track& x) { return x.id == p.id; });
+        }
+    }
+
+    if (TextInput* f = focus_.get()) {
+        if (!f->isActiveAndEnabled() || !f->interactable) {
+            f->setFocused(false);
+            focus_.reset();
+        } else if (!in.typedText.empty() || in.backspace) {
+            f->applyTyping(in.typedText, in.backspace);
+        }
+    }
+
+    // listeners may load scenes or destroy widgets: each target is checked as it comes up
+    for (auto& r : activate) {
+        UiElement* e = r.get();
+        if (!e) continue;
+        if (auto* b = dynamic_cast<Button*>(e)) b->click();
+        else if (auto* tg = dynamic_cast<Toggle*>(e)) tg->callOperation("Toggle");
+    }
+}
+
+void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out); }
+
+void registerUiKitTypes(TypeRegistry& t) {
+    t.component<UiCanvas>("UiCanvas");
+    t.component<UiRect>("UiRect");
+    t.component<CanvasGroup>("CanvasGroup");
+    t.component<Panel>("Panel");
+    t.component<Image>("Image");
+    t.component<Image>("Icon");
+    t.component<Label>("Label");
+    t.component<Button>("Button");
+    t.component<ProgressBar>("ProgressBar");
+    t.component<Toggle>("Toggle");
+    t.component<TextInput>("TextInput");
+    t.component<ScrollList>("ScrollList");
+}
+
+}  // namespace pa

@@ -1,0 +1,436 @@
+#pragma once
+// The UI kit: widgets are components on scene objects, laid out in rectangles anchored in
+// their parent's rectangle, and drawn as gfx::UiCmd lists. Backend-free: a headless run
+// drives it with synthetic pointers.
+//
+// Coordinates: pixels with the origin at the top-left, y down. Anchors and pivots are
+// fractions of the parent rectangle in the same orientation ((0,0) = top-left). Offsets and
+// sizes are reference pixels of a 1080 px short side, scaled by InputState::uiScale.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/fields.h"
+#include "platform/render_list.h"
+#include "platform/scene.h"
+
+namespace pa {
+
+class TypeRegistry;
+class UiSystem;
+
+// Where a widget landed this frame, handed to it when it draws.
+struct UiContext {
+    glm::vec4 rect{0};   // x, y, w, h in pixels
+    float scale = 1;     // pixels per reference pixel, including object scale
+    float alpha = 1;     // product of the canvas groups above
+    bool interactable = true;
+    bool blocksPointer = true;
+    glm::vec4 clip{0};   // scissor, all zero = none
+};
+
+// A named operation on a scene object, as content binds button clicks.
+// Content names the target by its content id ("#id"), looked up in the caller's scene when
+// it runs; code may set `object` instead.
+struct UiCall {
+    std::string target;
+    std::string operation;
+    Ref<GameObject> object;
+    template <class V>
+    void fields(V& v) {
+        v("target", target);
+        v("operation", operation);
+    }
+    // Calls the operation on the first component of the target that knows it.
+    bool run(const Scene& scene) const;
+};
+void runUiCalls(const Scene& scene, const std::vector<UiCall>& calls);
+
+// A root of UI: the whole window; canvases draw in sortOrder (ties keep scene order).
+class UiCanvas : public Component {
+public:
+    int sortOrder = 0;
+    template <class V>
+    void fields(V& v) {
+        v("sortOrder", sortOrder);
+    }
+    const char* typeName() const override { return "UiCanvas"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+class UiRect : public Component {
+public:
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 position{0};   // pivot offset from the anchor point, reference pixels
+    glm::vec2 size{100};     // size (or growth of the anchor box when stretched)
+    template <class V>
+    void fields(V& v) {
+        v("anchorMin", anchorMin);
+        v("anchorMax", anchorMax);
+        v("pivot", pivot);
+        v("position", position);
+        v("size", size);
+    }
+    const char* typeName() const override { return "UiRect"; }
+
+    // The last layout: pixels (x, y, w, h) and pixels per reference pixel.
+    glm::vec4 rect() const { return rect_; }
+    float pixelScale() const { return scale_; }
+    bool contains(glm::vec2 p) const;
+    // A rectangle anchored in parent, before the object's own scale.
+    static glm::vec4 place(const glm::vec4& parent, float scale, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
+                           glm::vec2 pos, glm::vec2 size);
+
+    // Full-parent stretch, the common case for backgrounds.
+    void stretch() {
+        anchorMin = glm::vec2(0);
+        anchorMax = glm::vec2(1);
+        size = glm::vec2(0);
+        position = glm::vec2(0);
+    }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+
+private:
+    friend class UiSystem;
+    glm::vec4 rect_{0};
+    float scale_ = 1;
+};
+
+// Fades and gates a whole subtree; values multiply (alpha) and combine (flags) downwards.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksPointer = true;
+    template <class V>
+    void fields(V& v) {
+        v("alpha", alpha);
+        v("interactable", interactable);
+        v("blocksPointer", blocksPointer);
+    }
+    const char* typeName() const override { return "CanvasGroup"; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+// Base of everything that draws or takes pointers.
+class UiElement : public Component {
+public:
+    virtual void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) { (void)ctx, (void)out; }
+    // Takes pointers (buttons, toggles, inputs, lists); graphics may only block them.
+    virtual bool isWidget() const { return false; }
+    virtual bool blocksPointer() const { return false; }
+    virtual bool widgetInteractable() const { return true; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
+class Panel : public UiElement {
+public:
+    glm::vec4 color{1.0f, 0.965f, 0.898f, 1.0f};  // cream
+    float cornerRadius = 12;
+    float outline = 4;
+    glm::vec4 outlineColor{0.55f, 0.42f, 0.30f, 1.0f};
+    float shadow = 6;
+    bool raycastTarget = true;  // stops pointers reaching the world behind
+    template <class V>
+    void fields(V& v) {
+        v("color", color);
+        v("cornerRadius", cornerRadius);
+        v("outline", outline);
+        v("outlineColor", outlineColor);
+        v("shadow", shadow);
+        v("raycastTarget", raycastTarget);
+    }
+    const char* typeName() const override { return "Panel"; }
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+    bool blocksPointer() const override { return raycastTarget; }
+};
+
+// An icon drawn by name (see render_list.h), or a plain tinted rectangle without one.
+class Image : public UiElement {
+public:
+    std::string icon;
+    glm::vec4 color{1.0f};
+    bool preserveAspect = true;
+    template <class V>
+    void fields(V& v) {
+        v("icon", icon);
+        v("color", color);
+        v("preserveAspect", preserveAspect);
+    }
+    const char* typeName() const override { return "Image"; }
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+};
+
+enum class UiAlign : uint8_t { Left, Center, Right };
+template <>
+struct EnumNames<UiAlign> {
+    static constexpr std::array<const char*, 3> names{"Left", "Center", "Right"};
+};
+
+class Label : public UiElement {
+public:
+    std::string text;
+    float size = 44;  // font pixels at the reference short side
+    glm::vec4 color{1.0f, 0.98f, 0.94f, 1.0f};
+    UiAlign align = UiAlign::Center;
+    float outline = 3;
+    glm::vec4 outlineColor{0.18f, 0.17f, 0.17f, 1.0f};
+    bool shrinkToFit = true;  // a long text gets a smaller font rather than spilling out
+    template <class V>
+    void fields(V& v) {
+        v("text", text);
+        v("size", size);
+        v("color", color);
+        v("align", align);
+        v("outline", outline);
+        v("outlineColor", outlineColor);
+        v("shrinkToFit", shrinkToFit);
+    }
+    const char* typeName() const override { return "Label"; }
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+    // The font size in pixels this label draws at in a rectangle of the given width.
+    float fittedPixelSize(const UiContext& ctx) const;
+};
+
+class Button : public UiElement {
+public:
+    glm::vec4 normalColor{0.40f, 0.75f, 0.30f, 1.0f};   // green for go
+    glm::vec4 pressedColor{0.32f, 0.62f, 0.24f, 1.0f};
+    glm::vec4 disabledColor{0.66f, 0.67f, 0.68f, 1.0f};  // grey when refused
+    float cornerRadius = 12;
+    float outline = 4;
+    glm::vec4 outlineColor{0.20f, 0.38f, 0.16f, 1.0f};
+    float shadow = 6;
+    bool interactable = true;
+    std::string text;  // optional label, centred
+    float textSize = 48;
+    glm::vec4 textColor{1.0f, 0.98f, 0.94f, 1.0f};
+    std::vector<UiCall> onClick;  // content bindings, run after the code listeners
+    template <class V>
+    void fields(V& v) {
+        v("normalColor", normalColor);
+        v("pressedColor", pressedColor);
+        v("disabledColor", disabledColor);
+        v("cornerRadius", cornerRadius);
+        v("outline", outline);
+        v("outlineColor", outlineColor);
+        v("shadow", shadow);
+        v("interactable", interactable);
+        v("text", text);
+        v("textSize", textSize);
+        v("textColor", textColor);
+        v("onClick", onClick);
+    }
+    const char* typeName() const override { return "Button"; }
+
+    // Code listeners; a listener owned by a component is skipped once that is destroyed.
+    void addListener(std::function<void()> fn, const Life& owner = {});
+    void clearListeners() { listeners_.clear(); }
+    void click();
+    bool callOperation(std::string_view name) override;
+
+    bool pressed() const { return pressed_; }
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+    bool isWidget() const override { return true; }
+    bool blocksPointer() const override { return true; }
+    bool widgetInteractable() const override { return interactable; }
+
+    static constexpr float kPressScale = 0.92f;
+
+private:
+    friend class UiSystem;
+    void setPressed(bool on);
+    struct Listener {
+        std::function<void()> fn;
+        Life owner;
+        bool owned;
+    };
+    std::vector<Listener> listeners_;
+    bool pressed_ = false;
+};
+
+class ProgressBar : public UiElement {
+public:
+    float fill = 0;  // 0..1
+    glm::vec4 backColor{0.45f, 0.36f, 0.28f, 1.0f};
+    glm::vec4 fillColor{0.40f, 0.75f, 0.30f, 1.0f};
+    float cornerRadius = 12;
+    float outline = 3;
+    glm::vec4 outlineColor{0.30f, 0.22f, 0.16f, 1.0f};
+    template <class V>
+    void fields(V& v) {
+        v("fill", fill);
+        v("backColor", backColor);
+        v("fillColor", fillColor);
+        v("cornerRadius", cornerRadius);
+        v("outline", outline);
+        v("outlineColor", outlineColor);
+    }
+    const char* typeName() const override { return "ProgressBar"; }
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+};
+
+// A check box with an optional text to its right.
+class Toggle : public UiElement {
+public:
+    bool isOn = false;
+    bool interactable = true;
+    std::string text;
+    float textSize = 40;
+    glm::vec4 textColor{0.35f, 0.25f, 0.18f, 1.0f};
+    glm::vec4 boxColor{1.0f, 1.0f, 0.97f, 1.0f};
+    glm::vec4 checkColor{0.40f, 0.75f, 0.30f, 1.0f};
+    std::vector<UiCall> onChangedCalls;
+    template <class V>
+    void fields(V& v) {
+        v("isOn", isOn);
+        v("interactable", interactable);
+        v("text", text);
+        v("textSize", textSize);
+        v("textColor", textColor);
+        v("boxColor", boxColor);
+        v("checkColor", checkColor);
+        v("onChanged", onChangedCalls);
+    }
+    const char* typeName() const override { return "Toggle"; }
+
+    // Sets the value; listeners hear only real changes.
+    void setIsOn(bool on);
+    void addListener(std::function<void(bool)> fn, const Life& owner = {});
+    bool callOperation(std::string_view name) override;  // "Toggle"
+
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+    bool isWidget() const override { return true; }
+    bool blocksPointer() const override { return true; }
+    bool widgetInteractable() const override { return interactable; }
+
+private:
+    struct Listener {
+        std::function<void(bool)> fn;
+        Life owner;
+        bool owned;
+    };
+    std::vector<Listener> listeners_;
+};
+
+class TextInput : public UiElement {
+public:
+    std::string text;
+    std::string placeholder;
+    int maxLength = 64;  // in bytes of UTF-8
+    float textSize = 40;
+    bool interactable = true;
+    template <class V>
+    void fields(V& v) {
+        v("text", text);
+        v("placeholder", placeholder);
+        v("maxLength", maxLength);
+        v("textSize", textSize);
+        v("interactable", interactable);
+    }
+    const char* typeName() const override { return "TextInput"; }
+    bool focused() const { return focused_; }
+    void setFocused(bool on) { focused_ = on; }
+    // Appends typed text (cut at maxLength on a character boundary) and applies a backspace.
+    void applyTyping(const std::string& typed, bool backspace);
+    std::function<void(const std::string&)> onChanged;
+
+    void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
+    bool isWidget() const override { return true; }
+    bool blocksPointer() const override { return true; }
+    bool widgetInteractable() const override { return interactable; }
+
+private:
+    bool focused_ = false;
+};
+
+// Vertical scrolling of its children, clipped to its rectangle; with `stack`, children are
+// placed one under the other (their horizontal anchors and heights still apply).
+class ScrollList : public UiElement {
+public:
+    bool stack = true;
+    float spacing = 16;
+    float padding = 16;
+    template <class V>
+    void fields(V& v) {
+        v("stack", stack);
+        v("spacing", spacing);
+        v("padding", padding);
+    }
+    const char* typeName() const override { return "ScrollList"; }
+    float scroll() const { return scroll_; }
+    float maxScroll() const { return maxScroll_; }
+    void setScroll(float px);
+    void scrollBy(float px) { setScroll(scroll_ + px); }
+
+    bool isWidget() const override { return true; }
+    bool blocksPointer() const override { return true; }
+
+private:
+    friend class UiSystem;
+    float scroll_ = 0;      // pixels
+    float maxScroll_ = 0;   // from the last layout
+};
+
+// Lays out, hit-tests and draws every UI tree of the given scenes, once per frame.
+class UiSystem {
+public:
+    explicit UiSystem(Services& services) : services_(services) {}
+
+    // Before the scenes tick: layout and pointers (clicks run their listeners here).
+    void handleInput(const std::vector<Scene*>& scenes);
+    // After the scenes tick: layout again and the draw commands, appended to out.
+    void draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
+    // Both, for tests and simple loops.
+    void frame(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) {
+        handleInput(scenes);
+        draw(scenes, out);
+    }
+
+    // Pixels per reference pixel for the current window.
+    float pixelScale() const;
+    // The element a pointer at p would reach (after the last layout); null = the world.
+    UiElement* hitTest(glm::vec2 p, bool* blocked = nullptr) const;
+
+    static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
+
+private:
+    struct Hit {
+        Ref<UiElement> element;
+        glm::vec4 rect;
+        glm::vec4 clip;
+        bool interactable;
+    };
+    struct Track {
+        int64_t id;
+        Ref<UiElement> pressed;
+        Ref<ScrollList> list;
+        glm::vec2 start, last;
+        bool dragging = false;
+    };
+    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out);
+    void visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool isRoot);
+    Track* track(int64_t id);
+
+    Services& services_;
+    std::vector<Hit> hits_;
+    std::vector<Track> tracks_;
+    Ref<TextInput> focus_;
+};
+
+void registerUiKitTypes(TypeRegistry& t);
+
+}  // namespace pa

@@ -1,0 +1,307 @@
+#include "ui/flight.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "activities/activity.h"
+#include "platform/log.h"
+#include "ui/audio_manager.h"
+#include "ui/screen_projector.h"
+
+namespace pa {
+
+namespace {
+// Sign and number, built without the operator+ that trips a false -Wrestrict in GCC 12.
+std::string signedCount(char sign, int32_t n) {
+    std::string s(1, sign);
+    s += std::to_string(n);
+    return s;
+}
+}  // namespace
+
+// ---- gains in flight ----
+
+namespace {
+std::vector<std::weak_ptr<PendingGain>>& pendingGains() {
+    static std::vector<std::weak_ptr<PendingGain>> list;
+    return list;
+}
+void prunePending() {
+    std::erase_if(pendingGains(), [](const std::weak_ptr<PendingGain>& w) {
+        auto p = w.lock();
+        return !p || p->credited;
+    });
+}
+}  // namespace
+
+std::shared_ptr<PendingGain> trackPendingGain(std::function<void()> credit) {
+    prunePending();
+    auto g = std::make_shared<PendingGain>();
+    g->credit = std::move(credit);
+    pendingGains().push_back(g);
+    return g;
+}
+
+void flushPendingFlights(Scene& scene) {
+    (void)scene;  // gains live in shared data (the inventory), whichever scene flies them
+    auto list = pendingGains();
+    for (auto& w : list)
+        if (auto g = w.lock()) g->run();
+    prunePending();
+}
+
+size_t pendingFlightCount() {
+    prunePending();
+    return pendingGains().size();
+}
+
+// ---- flight to the counter ----
+
+void MovetoUIAnimation::play(const std::string& sound) {
+    if (sound.empty() || !services) return;
+    if (AudioManager* a = AudioManager::Instance(*services)) a->PlaySound(sound, true, false);
+}
+
+Routine MovetoUIAnimation::MoveToUI(Ref<GameObject> transform, float duration, std::string resourceName, float delay,
+                                    std::function<void()> onComplete) {
+    return MoveToUI([transform] { return transform ? transform->position() : glm::vec3(0); },
+                    [transform](glm::vec3 p) {
+                        if (GameObject* o = transform.get()) o->setPosition(p);
+                    },
+                    duration, std::move(resourceName), delay, std::move(onComplete));
+}
+
+Routine MovetoUIAnimation::MoveToUI(Getter getter, Setter setter, float duration, std::string resourceName,
+                                    float delay, std::function<void()> onComplete) {
+    // registered before the first wait, so a pause during the delay still credits it
+    std::shared_ptr<PendingGain> gain = trackPendingGain(std::move(onComplete));
+    if (delay > 0) co_await Wait::seconds(delay);
+    play(_flyingSound);
+
+    if (!_locations || !_locations->ContainsKey(resourceName)) {
+        // no counter to fly to: the gain must not be lost
+        Log::warn("No counter location for \"" + resourceName + "\"; collected at once");
+        gain->run();
+        play(_collectedSound);
+        co_return;
+    }
+
+    const ScreenProjector& proj = ScreenProjector::Instance();
+    const glm::vec3 normal = proj.forward();
+    const glm::vec3 start = getter();
+    const glm::vec3 planePoint = start;
+    glm::vec3 target = start;
+    float time = 0;
+    while (time < duration) {
+        co_await Wait::endOfFrame();
+        time += services ? services->clock.dt() : 1.0f / 60.0f;
+        // the counter and the camera may both move: aim again every frame
+        const ScreenRay ray = proj.ray((*_locations)[resourceName]);
+        const float denom = glm::dot(normal, ray.direction);
+        if (std::abs(denom) > 1e-6f) {
+            const float t = glm::dot(planePoint - ray.origin, normal) / denom;
+            if (t >= 0) target = ray.origin + ray.direction * t;
+        }
+        setter(start + (target - start) * std::clamp(time / duration, 0.0f, 1.0f));
+    }
+    gain->run();
+    play(_collectedSound);
+}
+
+// ---- icon burst ----
+
+size_t UIResoureceGenerator::liveIcons() const {
+    size_t n = 0;
+    for (auto& [id, list] : _generatedObjects) n += list.size();
+    return n;
+}
+
+void UIResoureceGenerator::GenerateResoureceUI(const std::string& resourceName, std::function<void()> onCompleted) {
+    const uint64_t id = _nextId++;
+    _generatedObjects[id] = {};
+    auto done = trackPendingGain(std::move(onCompleted));
+    _completions[id] = done;
+    startRoutine(Burst(id, resourceName, done), "Burst");
+}
+
+Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::shared_ptr<PendingGain> done) {
+    const int n = int(_count.Value(services().random));
+    glm::vec2 from{0};
+    const bool located = _locations && _locations->ContainsKey(resourceName);
+    if (located) from = (*_locations)[resourceName];
+    else if (n > 0) Log::warn("No counter location for \"" + resourceName + "\"; icons start at the corner");
+    const std::string icon = _icons ? (*_icons)[resourceName] : std::string{};
+    for (int i = 0; i < n; ++i) {
+        GameObject* o = scene().createObject(resourceName + " icon", &object());
+        auto* r = o->addComponent<UiRect>();
+        r->size = glm::vec2(iconSize);
+        auto* img = o->addComponent<Image>();
+        img->icon = icon;
+        placeUiAtPixel(*r, from);
+        _generatedObjects[id].emplace_back(o);
+        startRoutine(IconFlight(id, Ref<GameObject>(o), from, _duration.Value(services().random)), "IconFlight");
+        co_await Wait::seconds(_gapTime.Value(services().random));
+    }
+    co_await Wait::until([this, id] {
+        auto it = _generatedObjects.find(id);
+        return it == _generatedObjects.end() || it->second.empty();
+    });
+    _generatedObjects.erase(id);
+    _completions.erase(id);
+    done->run();
+}
+
+Routine UIResoureceGenerator::IconFlight(uint64_t id, Ref<GameObject> icon, glm::vec2 start, float duration) {
+    float time = 0;
+    while (time < duration) {
+        co_await Wait::endOfFrame();
+        GameObject* o = icon.get();
+        if (!o) break;
+        const glm::vec3 dest = _destination ? _destination->position() : object().position();
+        const glm::vec2 target = ScreenProjector::Instance().project(dest);
+        if (auto* r = o->get<UiRect>()) placeUiAtPixel(*r, start + (target - start) * std::clamp(time / duration, 0.0f, 1.0f));
+        time += services().clock.dt();
+    }
+    auto it = _generatedObjects.find(id);
+    if (it != _generatedObjects.end())
+        std::erase_if(it->second, [&](const Ref<GameObject>& r) { return r == icon || !r; });
+    if (GameObject* o = icon.get()) scene().destroy(o);
+}
+
+void UIResoureceGenerator::creditAll() {
+    auto list = _completions;
+    for (auto& [id, g] : list) g->run();
+}
+
+void UIResoureceGenerator::onPause(bool paused) {
+    if (paused) creditAll();
+}
+void UIResoureceGenerator::onQuit() { creditAll(); }
+void UIResoureceGenerator::onDestroy() { creditAll(); }
+
+// ---- plus-count badge ----
+
+void AddToInventoryAnimation::onStart() {
+    _startPosition = object().position();
+    _worldPosition = _startPosition;
+    _started = true;
+    if (CanvasGroup* g = group()) g->alpha = 0;
+}
+
+CanvasGroup* AddToInventoryAnimation::group() { return object().get<CanvasGroup>(); }
+
+float AddToInventoryAnimation::alpha() const {
+    auto* g = object().get<CanvasGroup>();
+    return g ? g->alpha : 1.0f;
+}
+
+void AddToInventoryAnimation::SetEffectResource(const std::string& resource) {
+    if (_icons) _icon = (*_icons)[resource];
+}
+
+void AddToInventoryAnimation::PlayAddToInventoryEffect() {
+    if (!_started) {
+        _startPosition = object().position();
+        _started = true;
+    }
+    auto& tw = scene().tweens();
+    // a second badge restarts the whole effect instead of being cut short by the first
+    tw.kill(this);
+    _worldPosition = _startPosition;
+    if (Image* i = _iconImage.get()) i->icon = _icon;
+    if (Label* l = _iconCount.get()) l->text = signedCount('+', _count);
+    const float fromY = _startPosition.y;
+    tw.value(life(), this, fromY, fromY + 1.0f, 1.0f, [this](float y) { _worldPosition.y = y; });
+    if (CanvasGroup* g = group()) {
+        Ref<CanvasGroup> ref(g);
+        const float a0 = g->alpha;
+        tw.value(life(), this, a0, 1.0f, 0.2f, [ref](float a) {
+            if (ref) ref->alpha = a;
+        });
+        tw.value(life(), this, 1.0f, 0.0f, 0.2f, [ref](float a) {
+              if (ref) ref->alpha = a;
+          }).delay(0.8f);
+    }
+}
+
+void AddToInventoryAnimation::lateUpdate() {
+    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, ScreenProjector::Instance().project(_worldPosition));
+    else object().setPosition(_worldPosition);
+}
+
+// ---- area indicator ----
+
+void ResourceIndicator::onStart() {
+    if (resourcesIcons) {
+        if (Image* i = resourceImage.get()) i->icon = (*resourcesIcons)[resource];
+        if (Image* i = consumedResourceImage.get()) i->icon = (*resourcesIcons)[consumedResource];
+    }
+    UpdateText(count);
+    if (onPlayerEnterArea) onPlayerEnterArea->AddListener(this, &ResourceIndicator::OnPlayerEnterArea);
+    if (onPlayerExitArea) onPlayerExitArea->AddListener(this, &ResourceIndicator::OnPlayerExitArea);
+}
+
+void ResourceIndicator::onDestroy() {
+    if (onPlayerEnterArea) onPlayerEnterArea->RemoveListener(this, &ResourceIndicator::OnPlayerEnterArea);
+    if (onPlayerExitArea) onPlayerExitArea->RemoveListener(this, &ResourceIndicator::OnPlayerExitArea);
+}
+
+void ResourceIndicator::UpdateText(int32_t n) {
+    count = n;
+    if (Label* l = _countText.get()) l->text = signedCount('+', n);
+    if (Label* l = _consumedCountText.get()) l->text = signedCount('-', n);
+}
+
+void ResourceIndicator::OnPlayerEnterArea(Activity* activity) {
+    if (activity && _area && activity->area() == _area.get()) show(false);
+}
+
+void ResourceIndicator::OnPlayerExitArea() { show(true); }
+
+void ResourceIndicator::show(bool on) {
+    _shown = on;
+    if (auto* g = object().get<CanvasGroup>()) g->alpha = on ? 1.0f : 0.0f;
+    else
+        for (GameObject* c : object().children()) c->setActive(on);
+}
+
+void ResourceIndicator::lateUpdate() {
+    ActivityArea* a = _area.get();
+    auto* r = object().get<UiRect>();
+    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->object().position() + worldOffset));
+}
+
+// ---- counters ----
+
+void ResourceCounter::onStart() {
+    if (_icons)
+        if (Image* i = _iconImage.get()) i->icon = (*_icons)[resource];
+    if (inventory) inventory->onResourcesUpdate.Add(this, [this] { UpdateUI(); });
+    UpdateUI();
+}
+
+void ResourceCounter::onDestroy() {
+    if (inventory) inventory->onResourcesUpdate.Remove(this);
+}
+
+void ResourceCounter::UpdateUI() {
+    const int32_t n = inventory ? inventory->GetCount(resource) : 0;
+    if (Label* l = _countText.get()) l->text = Extentions::ToScore(n);
+    if (_shown >= 0 && n > _shown) {
+        // a little pop when the count goes up
+        GameObject& o = object();
+        scene().tweens().kill(&o);
+        o.setLocalScale(glm::vec3(1));
+        scene().tweens().scale(&o, glm::vec3(1.12f), 0.08f).loops(2, LoopMode::Yoyo);
+    }
+    _shown = n;
+}
+
+void ResourceCounter::lateUpdate() {
+    // layout may move the counter (resize, notch): keep the flights' target current
+    if (!_locations) return;
+    if (auto* r = object().get<UiRect>())
+        if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
+}
+
+}  // namespace pa

@@ -1,0 +1,18 @@
+#include "ui/ui_types.h"
+
+#include "platform/content.h"
+#include "ui/audio_manager.h"
+#include "ui/loading_screen.h"
+#include "ui/window.h"
+
+namespace pa {
+
+void registerUiTypes(TypeRegistry& t) {
+    t.component<Window>("Window");
+    t.component<BubbleWindow>("BubbleWindow");
+    t.component<SplashWindow>("SplashWindow");
+    t.component<AudioManager>("AudioManager");
+    t.asset<SFXDatatset>("SFXDatatset");
+}
+
+}  // namespace pa

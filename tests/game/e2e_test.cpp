@@ -1,0 +1,118 @@
+// The game binary end to end, headless: summary line, restore on the next run,
+// determinism, and nothing lost when killed right after a pause.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string run(const std::string& args) {
+    std::string cmd = std::string(PA_BINARY_PATH) + " --quiet " + args + " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+json lastJsonLine(const std::string& out) {
+    size_t end = out.find_last_not_of("\n");
+    if (end == std::string::npos) return json();
+    size_t start = out.rfind('\n', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/pa-e2e-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+TEST(EndToEnd, HeadlessRunPrintsSummaryAndTheNextRunRestoresTheInventory) {
+    TempDir dir;
+    json first = lastJsonLine(run("--headless --seconds 120 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(first.is_object()) << first;
+    for (const char* key : {"seconds", "frames", "wall_ms", "inventory"}) EXPECT_TRUE(first.contains(key)) << key;
+    EXPECT_NEAR(first["seconds"].get<double>(), 120.0, 0.05);
+
+    // no autoplay: nothing changes in one second, so the inventory is what the first run saved
+    json second = lastJsonLine(run("--headless --seconds 1 --data-dir " + dir.path.string()));
+    ASSERT_TRUE(second.is_object());
+    EXPECT_EQ(second["inventory"], first["inventory"]);
+}
+
+TEST(EndToEnd, SameSeedSameRun) {
+    TempDir a, b;
+    json x = lastJsonLine(run("--headless --seconds 90 --autoplay --seed 7 --data-dir " + a.path.string()));
+    json y = lastJsonLine(run("--headless --seconds 90 --autoplay --seed 7 --data-dir " + b.path.string()));
+    ASSERT_TRUE(x.is_object() && y.is_object());
+    x.erase("wall_ms");
+    y.erase("wall_ms");
+    EXPECT_EQ(x, y);
+}
+
+TEST(EndToEnd, KilledRightAfterAPauseLosesNothingThePauseWrote) {
+    TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(PA_BINARY_PATH, PA_BINARY_PATH, "--quiet", "--headless", "--seconds", "100000", "--autoplay", "--autosave",
+              "0", "--data-dir", dir.path.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGUSR1);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    json paused = json::parse(line, nullptr, false);
+    ASSERT_TRUE(paused.is_object() && paused.contains("paused")) << line;
+
+    json dump = lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()));
+    ASSERT_TRUE(dump.is_object());
+    ASSERT_TRUE(dump.contains("Inventory")) << dump;
+    json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    json counts = json::object();
+    for (auto& item : saved["items"]) counts[item["Type"].get<std::string>()] = item["Count"];
+    for (auto& [type, count] : paused["paused"]["inventory"].items()) EXPECT_EQ(counts[type], count) << type;
+}
+
+TEST(EndToEnd, DumpPrefsOfAFreshDirectoryIsAnEmptyObject) {
+    TempDir dir;
+    json dump = lastJsonLine(run("--dump-prefs --data-dir " + (dir.path / "fresh").string()));
+    EXPECT_EQ(dump, json::object());
+}
