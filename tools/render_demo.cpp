@@ -108,6 +108,12 @@ gfx::Frame buildFrame(glm::ivec2 size, float time) {
     glm::vec3 fwd = rot * glm::vec3(0, 0, -1);
     f.camera.rotation = rot;
     f.camera.position = target - fwd * 27.0f;
+    if (std::getenv("PA_DEMO_CLOSE")) {  // a work close-up: nearer and lower
+        rot = glm::angleAxis(glm::radians(-20.0f), glm::vec3(0, 1, 0)) *
+              glm::angleAxis(glm::radians(-35.0f), glm::vec3(1, 0, 0));
+        f.camera.rotation = rot;
+        f.camera.position = glm::vec3(0.8f, 0.9f, 1.2f) - rot * glm::vec3(0, 0, -1) * 7.0f;
+    }
     f.camera.fovYDegrees = 38;
     f.items.reserve(1600);
     SceneBuilder s{f};
@@ -351,6 +357,7 @@ int main(int argc, char** argv) {
     }
     std::printf("frames %d, items %zu, ui %zu, average %.2f ms/frame (CPU, all threads: %.1f ms/frame)\n", timed,
                 frame.items.size(), frame.ui.size(), timed ? total / timed : 0.0, timed ? cpu / timed : 0.0);
+    if (GLenum err = glGetError(); err != GL_NO_ERROR) std::printf("GL error 0x%x\n", err);
     std::printf("audio: ambient %s, coin %s\n", audio->isPlaying(ambient) ? "looping" : "stopped",
                 audio->isPlaying(coin) ? "still playing" : "finished");
     audio->stop(ambient);

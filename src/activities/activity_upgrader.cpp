@@ -9,7 +9,7 @@ void ActivityUpgrader::onCreate() {
         Log::warn("Upgrader on " + object().name + " has no upgrades data context");
         return;
     }
-    _upgradesDataContext->ONUpgradedActivity.Add(this, [this](std::string name) { UpgradeActivity(name); });
+    _upgradesDataContext->ONUpgradedActivity.Add(this, [this](const std::string& name) { UpgradeActivity(name); });
 }
 
 void ActivityUpgrader::onStart() { UpgradeActivity(); }

@@ -71,9 +71,9 @@ void ProceduralCharacterAnimation::update() {
 
     glm::vec3 armL{-swing * s, 0, 0}, armR{swing * s, 0, 0};
     if (heavy) {
-        // both arms up and back to hold the load on the back
-        armL = {-150.0f + 5.0f * s * walk, 0, 0};
-        armR = {-150.0f - 5.0f * s * walk, 0, 0};
+        // arms held back and out, steadying the load on the back; a small swing only
+        armL = {25.0f + 6.0f * s * walk, 0, -12.0f};
+        armR = {25.0f - 6.0f * s * walk, 0, 12.0f};
     }
     if (!action_.empty()) {
         actionTime_ += dt;

@@ -13,6 +13,9 @@
 
 namespace pa {
 
+// Our cameras are right-handed and look along +Z, so the screen's right is world -X.
+glm::vec3 toWorldAxes(glm::vec3 screenDirection) { return {-screenDirection.x, 0.0f, screenDirection.z}; }
+
 glm::vec3 stickDirection(glm::vec2 start, glm::vec2 now, float radiusPixels) {
     if (!(radiusPixels > 0)) return glm::vec3(0);
     glm::vec2 offset = now - start;
@@ -112,14 +115,22 @@ void MovementInputController::update() {
             }
     }
     if (held && held->down) {
-        setDirection(stickDirection(_startPosition, held->position, _radiusPixels));
+        const glm::vec3 d = stickDirection(_startPosition, held->position, _radiusPixels);
+        setDirection(toWorldAxes(d));
+        // the knob follows the finger inside the ring
+        if (UiRect* c = _center.get())
+            if (GameObject* knob = c->object().findChild("Knob", false))
+                if (auto* kr = knob->get<UiRect>()) {
+                    const float scale = c->pixelScale() > 0 ? c->pixelScale() : 1.0f;
+                    kr->position = glm::vec2(d.x, -d.z) * (_radiusPixels / scale);
+                }
         return;
     }
     showCenter(false);
     // keyboard and controller steer through the same direction when no finger does
     glm::vec2 axis = glm::length(in.padAxis) > glm::length(in.keyAxis) ? in.padAxis : in.keyAxis;
     if (glm::length(axis) > 1.0f) axis = glm::normalize(axis);
-    setDirection({axis.x, 0.0f, axis.y});
+    setDirection(toWorldAxes({axis.x, 0.0f, axis.y}));
 }
 
 // ---- character controller ----

@@ -62,8 +62,11 @@ void AIFarmer::onStart() {
         _area = farm.getInChildren<pa::ActivityArea>(true);
     }
     buildRoad();
-    if (_road.empty()) SetRoadBlocked(true);
+    BeginWork();
+}
 
+void AIFarmer::BeginWork() {
+    if (_road.empty()) SetRoadBlocked(true);
     if (BasketHasResources()) {
         _currentState = std::make_unique<GoToWarehouseState>(*this);
     } else {

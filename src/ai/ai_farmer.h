@@ -131,6 +131,8 @@ public:
     void SetState(IAIState<AIFarmer>* s) { _currentState.reset(s); }
     // One frame of the state machine (update runs it).
     void Step();
+    // Picks the first state once the road is known: delivering when the basket holds goods.
+    void BeginWork();
 
     Warehouse* MyWarehouse() const { return _warehouse.get(); }
     ResourceBasket* Basket() const { return _basket.get(); }

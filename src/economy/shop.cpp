@@ -195,7 +195,11 @@ void Shop::FlushPending() {
 }
 
 void Shop::onPause(bool paused) {
-    if (paused) FlushPending();
+    if (!paused) return;
+    const bool pending = !_pendingDrain.empty() || _pendingCredit > 0 || _scheduledCredit > 0;
+    FlushPending();
+    // The inventory may have been written earlier in this same pause.
+    if (pending && _inventory) _inventory->Save();
 }
 
 void Shop::ShowListOfItems() {

@@ -83,7 +83,7 @@ public:
     Ref<AddToInventoryAnimation> _animation;
     std::string _cash = "coin";
     int32_t phase = -1;              // tutorial phase a sale achieves
-    IntEventSO* shopAdsEvent = nullptr;
+    EventSO<int>* shopAdsEvent = nullptr;
 
     template <class V>
     void fields(V& v) {
@@ -147,7 +147,7 @@ private:
 class ShopUI : public Component {
 public:
     InventoryDataContext* inventory = nullptr;
-    IntEventSO* shopAdsEvent = nullptr;
+    EventSO<int>* shopAdsEvent = nullptr;
     int32_t multiplier = 2;
     Ref<Label> moneyAmount;
     Ref<Label> doubleMoneyAmount;

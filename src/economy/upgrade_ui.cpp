@@ -10,8 +10,9 @@ namespace pa {
 std::string formatUpgradeString(const std::string& pattern, int32_t value) {
     std::string out = pattern;
     const std::string key = "{0}";
-    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at))
-        out.replace(at, key.size(), std::to_string(value)), at += 1;
+    const std::string number = std::to_string(value);
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + number.size()))
+        out.replace(at, key.size(), number);
     return out;
 }
 

@@ -73,10 +73,10 @@ public:
     Ref<WarehouseWindow> _window;
     Ref<AddToInventoryAnimation> _animation;
     Ref<WarehouseCapacityUI> _warehouseCapacityWindow;
-    StringEventSO* _onWorkerHired = nullptr;
+    EventSO<std::string>* _onWorkerHired = nullptr;
     std::vector<Ref<GameObject>> RoadPoints;
     EventSO<>* AddToInventoryEventSO = nullptr;
-    StringEventSO* NotifyFullCapacity = nullptr;
+    EventSO<std::string>* NotifyFullCapacity = nullptr;
 
     template <class V>
     void fields(V& v) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/log.h"
+#include "ui/flight.h"
 
 namespace pa {
 
@@ -25,13 +26,20 @@ void setInitial(ActivityArea* area, Activity* a) {
 
 Callback<const GtSeedsCost&> FarmingActivity::onSeedsCost;
 
-void FarmingActivity::onCreate() {
-    Areas = activePlots(object());
-    _nextActivity = object().get<GrowingActivity>();
-    if (!_nextActivity) Log::warn("FarmingActivity on " + object().name + " has no GrowingActivity beside it");
+void FarmingActivity::showCount() {
+    if (ResourceIndicator* r = object().getInChildren<ResourceIndicator>(true)) r->UpdateText(GetResourceCount());
 }
 
-void FarmingActivity::OnUpgrade() { Areas = activePlots(object()); }
+void FarmingActivity::onCreate() {
+    Areas = activePlots(object());
+    showCount();
+    _nextActivity = object().get<GrowingActivity>();
+}
+
+void FarmingActivity::OnUpgrade() {
+    Areas = activePlots(object());
+    showCount();
+}
 
 int32_t FarmingActivity::GetAvailableAreasCount() const {
     return int32_t(std::count_if(Areas.begin(), Areas.end(),
@@ -104,6 +112,7 @@ Routine FarmingActivity::WaitUntilDone() {
 }
 
 void FarmingActivity::FinishActivity() {
+    if (!_nextActivity) _nextActivity = object().get<GrowingActivity>();
     ActivityArea* a = area();
     setInitial(a, _nextActivity.get());
     if (anyIn(Areas, GroundState::Empty)) setInitial(a, this);
@@ -115,7 +124,6 @@ void FarmingActivity::FinishActivity() {
 void GrowingActivity::onCreate() {
     _areas = activePlots(object());
     _nextActivity = object().get<ReleasingActivity>();
-    if (!_nextActivity) Log::warn("GrowingActivity on " + object().name + " has no ReleasingActivity beside it");
 }
 
 void GrowingActivity::OnUpgrade() { _areas = activePlots(object()); }
@@ -138,6 +146,7 @@ Routine GrowingActivity::WaitUntilDone() {
 }
 
 void GrowingActivity::FinishActivity() {
+    if (!_nextActivity) _nextActivity = object().get<ReleasingActivity>();
     ActivityArea* a = area();
     setInitial(a, _nextActivity.get());
     if (anyIn(_areas, GroundState::Planted)) setInitial(a, this);
@@ -152,7 +161,6 @@ std::function<void()> ReleasingActivity::achieveTutorialPhase;
 void ReleasingActivity::onCreate() {
     _areas = activePlots(object());
     _nextActivity = object().get<FarmingActivity>();
-    if (!_nextActivity) Log::warn("ReleasingActivity on " + object().name + " has no FarmingActivity beside it");
 }
 
 void ReleasingActivity::OnUpgrade() { _areas = activePlots(object()); }
@@ -179,6 +187,7 @@ void ReleasingActivity::CallHarvestAdsEvent() {
 }
 
 void ReleasingActivity::FinishActivity() {
+    if (!_nextActivity) _nextActivity = object().get<FarmingActivity>();
     ActivityArea* a = area();
     setInitial(a, _nextActivity.get());
     const bool tutorialHere = currentTutorialPhase && currentTutorialPhase() == phase;

@@ -72,6 +72,7 @@ protected:
 
 private:
     Routine WaitUntilDone();
+    void showCount();
 };
 
 class GrowingActivity : public Activity, public IUpgradableActivity {
@@ -105,7 +106,7 @@ public:
     int32_t phase = -1;
     StringEventSO* _onResourceProduced = nullptr;
     int32_t count = 0;
-    IntEventSO* _harvestAdsEvent = nullptr;
+    EventSO<int>* _harvestAdsEvent = nullptr;
     int32_t _ValueGainedFromAds = 0;
 
     template <class V>

@@ -1,7 +1,6 @@
 #include "farming/panda_animator.h"
 
 #include <algorithm>
-#include <string>
 
 #include "activities/animator.h"
 
@@ -11,16 +10,11 @@ void PandaAnimator::onCreate() { _animator = object().get<Animator>(); }
 
 void PandaAnimator::setProgress(float p) {
     _progress = p;
-    if (ProgressBar* b = _progressUI.get()) b->fill = p;
+    if (SawingProgressUI* ui = _progressUI.get()) ui->UpdateProgress(p);
 }
 
 void PandaAnimator::showCount() {
-    if (Label* l = _countLabel.get()) l->text = std::to_string(std::max(_bambooCount, 0));
-}
-
-void PandaAnimator::showProgressUI(bool on) {
-    if (ProgressBar* b = _progressUI.get()) b->object().setActive(on);
-    if (Label* l = _countLabel.get()) l->object().setActive(on);
+    if (SawingProgressUI* ui = _progressUI.get()) ui->UpdateCount(std::max(_bambooCount, 0));
 }
 
 void PandaAnimator::StartEating(int32_t count) {
@@ -36,8 +30,7 @@ void PandaAnimator::StartEating(int32_t count) {
 
 Routine PandaAnimator::Eating() {
     if (Animator* a = _animator.get()) a->SetTrigger(IsEating);
-    showProgressUI(true);
-    showCount();
+    if (SawingProgressUI* ui = _progressUI.get()) ui->StartProgress(_bambooCount);
     co_await Wait::seconds(kLeadIn);
     while (_bambooCount > 0) {
         setProgress(0);
@@ -48,7 +41,7 @@ Routine PandaAnimator::Eating() {
         showCount();
         if (OnPandaEatBamboo) OnPandaEatBamboo();
     }
-    showProgressUI(false);
+    if (SawingProgressUI* ui = _progressUI.get()) ui->StopProgress();
     StopEating();
 }
 

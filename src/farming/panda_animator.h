@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/object.h"
-#include "platform/ui.h"
+#include "ui/effects.h"
 
 namespace pa {
 
@@ -17,9 +17,7 @@ public:
     static constexpr float kLeadIn = 3.75f;
     static constexpr float kPerStick = 8.333f;
 
-    // The progress display above the panda: a fill and the sticks still to eat.
-    Ref<ProgressBar> _progressUI;
-    Ref<Label> _countLabel;
+    Ref<SawingProgressUI> _progressUI;  // the fill and the sticks still to eat
     std::function<void()> onStartEating, onStopEating;
     // Run once per stick eaten; the panda's trigger sets it to pay for the stick.
     std::function<void()> OnPandaEatBamboo;
@@ -27,7 +25,6 @@ public:
     template <class V>
     void fields(V& v) {
         v("_progressUI", _progressUI);
-        v("_countLabel", _countLabel);
     }
     const char* typeName() const override { return "PandaAnimator"; }
 
@@ -46,7 +43,6 @@ private:
     Routine Progress(float duration);
     void setProgress(float p);
     void showCount();
-    void showProgressUI(bool on);
 
     bool _isEating = false;
     Ref<Animator> _animator;

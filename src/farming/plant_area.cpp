@@ -57,8 +57,6 @@ void TextureBlendEffect::Reset() {
 
 // ---- PlantArea ----
 
-PlantArea::CounterFlight PlantArea::flyToCounter;
-
 void PlantArea::onCreate() {
     // The saved record may set the state before the first frame; the look follows it then.
     if (GameObject* s = slice.get()) {
@@ -332,8 +330,11 @@ void PlantArea::Collect(glm::vec3 start, uint64_t epoch) {
     auto done = [self, start, epoch] {
         if (PlantArea* p = self.get()) p->Landed(start, epoch);
     };
-    if (flyToCounter) flyToCounter(crop->position(), 0.45f, _producedResource, done);
-    else done();
+    if (_movetoUIAnimation)
+        startRoutine(_movetoUIAnimation->MoveToUI(Ref<GameObject>(crop), 0.45f, _producedResource, 0.0f, done),
+                     "MoveToUI");
+    else
+        done();
 }
 
 void PlantArea::Landed(glm::vec3 start, uint64_t epoch) {

@@ -11,6 +11,7 @@
 #include "core/inventory.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "ui/flight.h"
 
 namespace pa {
 
@@ -60,15 +61,10 @@ private:
 
 class PlantArea : public Component {
 public:
-    // Flies a harvested crop from a world point to the resource's counter and calls done
-    // when it lands. The counters' owner installs it; without one the crop lands at once.
-    using CounterFlight =
-        std::function<void(glm::vec3 from, float duration, const std::string& resource, std::function<void()> done)>;
-    static CounterFlight flyToCounter;
-
     GroundState state = GroundState::Empty;
     InventoryDataContext* _inventory = nullptr;
     AnimationCurveSO* _animationCurveSO = nullptr;
+    MovetoUIAnimation* _movetoUIAnimation = nullptr;  // none: the crop lands at once
     AnimationCurveSO* basketAnimationCurve = nullptr;
     AnimationCurveSO* basketHeightAnimationCurve = nullptr;
     Ref<GameObject> plant;
@@ -86,6 +82,7 @@ public:
         v("state", state);
         v("_inventory", _inventory);
         v("_animationCurveSO", _animationCurveSO);
+        v("_movetoUIAnimation", _movetoUIAnimation);
         v("basketAnimationCurve", basketAnimationCurve);
         v("basketHeightAnimationCurve", basketHeightAnimationCurve);
         v("plant", plant);

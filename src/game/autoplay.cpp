@@ -1,11 +1,153 @@
 #include "game/autoplay.h"
 
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
 namespace pa {
+
+AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
+    // A new player's loop: farm both fields through their cycle, chop, sell, spend.
+    route_ = {
+        {"Seed Stand", 1, false, ""},
+        {"Wheat Field", 30, true, ""},
+        {"Shop", 3, false, ""},
+        {"Upgrade Board", 3, false, "Upgrade"},
+        {"Tree Grove", 14, true, ""},
+        {"Carrot Field", 30, true, ""},
+        {"Rock Spot", 12, true, ""},
+        {"Shop", 3, false, ""},
+        {"Warehouse", 4, false, "Hire"},
+        {"Upgrade Board", 3, false, "Upgrade"},
+        {"Warehouse", 3, false, "Faster"},
+    };
+}
+
+GameObject* AutoPlayer::find(const std::string& name) const {
+    Scene* s = engine_.activeScene();
+    return s ? s->find(name) : nullptr;
+}
+
+GameObject* AutoPlayer::player() const {
+    Scene* s = engine_.activeScene();
+    if (!s) return nullptr;
+    auto all = s->findAllWithTag("Player");
+    return all.empty() ? nullptr : all.front();
+}
+
+void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
+    GameObject* p = player();
+    if (!p) return;
+    glm::vec3 d = target - p->position();
+    glm::vec2 flat(d.x, d.z);
+    float len = glm::length(flat);
+    // the camera looks along +Z, so stick up is world +Z and stick right is world -X
+    input.keyAxis = len > 1e-3f ? glm::vec2(-flat.x, flat.y) / std::max(len, 1.0f) : glm::vec2(0);
+}
+
+// Taps the big work button (bottom centre) or a button whose label is `label`.
+bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
+    const glm::vec2 size = input.screenSize;
+    for (const auto& c : screen) {
+        glm::vec2 centre;
+        if (!label.empty()) {
+            if (c.kind != gfx::UiKind::Text || c.text != label || c.color.a < 0.5f) continue;
+            centre = c.pos;
+        } else {
+            if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
+            if (c.size.x < 60 || c.color.a < 0.5f) continue;
+            centre = c.pos + c.size * 0.5f;
+            if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
+        }
+        pressing_ = true;
+        pressAt_ = centre;
+        Pointer p;
+        p.id = 0;
+        p.position = centre;
+        p.down = p.pressed = true;
+        input.pointers.push_back(p);
+        return true;
+    }
+    return false;
+}
 
 void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt) {
     (void)dt;
-    (void)screen;
+    input.beginFrame();
     input.keyAxis = {0, 0};
+    const double now = engine_.services().clock.time();
+    if (pressing_) {  // finish last frame's tap
+        for (auto& p : input.pointers)
+            if (p.id == 0) {
+                p.down = false;
+                p.released = true;
+                p.position = pressAt_;
+            }
+        pressing_ = false;
+        return;
+    }
+    if (route_.empty()) return;
+    const Stop& stop = route_[stop_ % route_.size()];
+    GameObject* target = find(stop.landmark);
+    GameObject* p = player();
+    if (!target || !p) {  // nothing to go to: next stop
+        stop_++;
+        return;
+    }
+    if (goal_ != stop.landmark) Log::info("autoplay: heading to " + stop.landmark);
+    goal_ = stop.landmark;
+    // walk to where the place takes visitors: its trigger, else its middle
+    glm::vec3 to = target->position();
+    for (Collider* c : target->getAll<Collider>())
+        if (c->isTrigger) {
+            to = target->transformPoint(c->center);
+            break;
+        }
+    glm::vec3 here = p->position();
+    float dist = glm::length(glm::vec2(to.x - here.x, to.z - here.z));
+    if (arrived_ < 0) {
+        if (dist > 1.2f) {
+            walkTo(input, to);
+            // walked into something and stopped: count it as arrived
+            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            lastPos_ = here;
+            if (now - stuckSince_ < 3.0) return;
+        }
+        arrived_ = now;
+        spotSince_ = now;
+        Log::info("autoplay: at " + stop.landmark + " at " + std::to_string(int(now)) + " s");
+    }
+    if (now - arrived_ < stop.stay) {
+        // work the place over: walk from plot to plot (or tree to tree), as a player does
+        std::vector<GameObject*> spots;
+        for (GameObject* c : target->children()) {
+            const std::string& n = c->name;
+            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0) spots.push_back(c);
+        }
+        if (!spots.empty()) {
+            GameObject* spot = spots[size_t(spotIndex_) % spots.size()];
+            glm::vec3 sp = spot->position();
+            // stand beside a tree or rock, on top of a plot
+            glm::vec3 aim = spot->name.rfind("Plot", 0) == 0 ? sp : sp + glm::normalize(here - sp + glm::vec3(1e-3f)) * 1.3f;
+            if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
+                walkTo(input, aim);
+            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2 : 3.0)) {
+                ++spotIndex_;
+                spotSince_ = now;
+            }
+        }
+        if (now - lastTap_ > 0.7) {
+            bool tapped = stop.tapButtons ? tapWhere(input, screen, "") : false;
+            if (!tapped && !stop.tapLabel.empty()) tapped = tapWhere(input, screen, stop.tapLabel);
+            if (tapped) lastTap_ = now;
+        }
+        return;
+    }
+    arrived_ = -1;
+    stuckSince_ = now;
+    stop_++;
 }
 
 }  // namespace pa

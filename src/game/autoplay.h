@@ -1,7 +1,7 @@
 #pragma once
-// The built-in player: looks at the world as a person sees it (where things stand, which
-// buttons are on screen) and plays through the same input a person uses: the stick
-// direction and taps on the on-screen buttons. It never reads or writes game state.
+// The built-in player: looks at the world as a person sees it (where the landmarks stand,
+// what the screen shows) and plays through the same input a person uses: the stick
+// direction and taps on on-screen buttons. It never reads or writes game state.
 #include <string>
 #include <vector>
 
@@ -14,16 +14,36 @@ namespace pa {
 
 class AutoPlayer {
 public:
-    explicit AutoPlayer(Engine& engine) : engine_(engine) {}
-    // Sets this frame's input.
+    explicit AutoPlayer(Engine& engine);
+    // Sets this frame's input from what the last frame showed.
     void drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt);
     const std::string& goal() const { return goal_; }
 
+    struct Stop {
+        std::string landmark;  // a scene object's name
+        float stay;            // seconds to work there
+        bool tapButtons;       // tap the work button when it shows
+        std::string tapLabel;  // or a button with this label text
+    };
+
 private:
+    GameObject* find(const std::string& name) const;
+    GameObject* player() const;
+    bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
+    void walkTo(InputState& input, const glm::vec3& target);
+
     Engine& engine_;
-    std::string goal_ = "idle";
-    double goalStarted_ = 0;
-    int step_ = 0;
+    std::vector<Stop> route_;
+    size_t stop_ = 0;
+    std::string goal_ = "start";
+    double arrived_ = -1;
+    double lastTap_ = -10;
+    bool pressing_ = false;
+    glm::vec2 pressAt_{0};
+    double stuckSince_ = 0;
+    glm::vec3 lastPos_{0};
+    int spotIndex_ = 0;
+    double spotSince_ = 0;
 };
 
 }  // namespace pa

@@ -83,7 +83,7 @@ void Game::frame(float dt) {
     if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
     ui_->handleInput(scenes);
     engine_->tick(dt);
-    if (s.headless) {
+    if (autoplay_) {
         // what a person would see: the autoplay player reads buttons off it
         lastUi_.clear();
         std::vector<Scene*> now{&engine_->persistent()};
@@ -134,6 +134,7 @@ void Game::pause(bool paused) {
 
 void Game::quit() {
     if (quit_) return;
+    if (started_ && contentOk_) workersAtQuit_ = workersHired();  // the summary is printed after the scene is gone
     quit_ = true;
     if (!started_ || !contentOk_) return;
     PrefsBatch batch(*engine_->services().prefs);

@@ -75,6 +75,7 @@ private:
     double nextAutosave_ = 0;
     bool contentOk_ = false;
     bool quit_ = false;
+    int workersAtQuit_ = 0;
     bool started_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "economy/warehouse.h"
 #include "farming/farming_types.h"
 #include "game/game.h"
+#include "game/places.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "stacks/stacks.h"
@@ -39,6 +40,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerFeedbackTypes(types);
     registerNoticeTypes(types);
     registerStartupTypes(types);
+    registerPlaceTypes(types);
 }
 
 }  // namespace pa

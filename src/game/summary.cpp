@@ -39,7 +39,7 @@ void RunStats::onInventoryChanged() {
         int32_t before = last_.count(k) ? last_[k] : 0;
         if (now > before) {
             if (k == "Coin") earned_ += now - before;
-            else produced_[k] += now - before;
+            else if (k.rfind("Seed/", 0) != 0) produced_[k] += now - before;  // seeds are bought
         }
         last_[k] = now;
     }

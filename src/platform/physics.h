@@ -10,11 +10,16 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/fields.h"
 #include "platform/object.h"
 
 namespace pa {
 
 enum class Shape : uint8_t { Sphere, Box, Capsule };
+template <>
+struct EnumNames<Shape> {
+    static constexpr std::array<const char*, 3> names{"Sphere", "Box", "Capsule"};
+};
 
 struct Aabb {
     glm::vec3 min{0}, max{0};

@@ -63,12 +63,14 @@ public:
         int s0 = int(start * float(rate_));
         int n = int(len * float(rate_));
         float phase = 0;
-        for (int i = 0; i < n; ++i) {
+        // Exponential glide by a constant per-sample ratio: no pow() per sample.
+        const double step = n > 0 ? std::pow(double(v.freqEnd) / double(v.freqStart), 1.0 / double(n)) : 1.0;
+        double glide = v.freqStart;
+        for (int i = 0; i < n; ++i, glide *= step) {
             size_t idx = size_t(s0 + i);
             if (idx >= buf_.size()) break;
             float t = float(i) / float(rate_);
-            float k = len > 0 ? t / len : 0;
-            float f = v.freqStart * std::pow(v.freqEnd / v.freqStart, k);
+            float f = float(glide);
             if (v.vibrato > 0) f *= std::pow(2.0f, v.vibrato * std::sin(kTau * v.vibratoRate * t) / 12.0f);
             phase += f / float(rate_);
             phase -= std::floor(phase);

@@ -34,7 +34,6 @@ void Rotate::update() {
 // ---- sway and shake ----
 
 void Shaker::onCreate() {
-    _baseRotation = object().localRotation();
     if (!_renderer) _renderer = object().getInChildren<MeshRenderer>(true);
 }
 
@@ -90,11 +89,14 @@ Routine Shaker::Shaking() {
 
 void Shaker::update() {
     _time += services().clock.dt();
-    // tilt about the horizontal axis across the sway direction
+    // tilt about the horizontal axis across the sway direction; applied as a change on top
+    // of whatever else turns the object (a falling tree keeps its fall)
     glm::vec3 axis = glm::cross(glm::vec3(0, 1, 0), _curDir);
     if (glm::length(axis) < 1e-4f) axis = glm::vec3(1, 0, 0);
     const float deg = _curAmp * 20.0f * std::sin(_time * _curFreq);
-    object().setLocalRotation(_baseRotation * glm::angleAxis(glm::radians(deg), glm::normalize(axis)));
+    const glm::quat tilt = glm::angleAxis(glm::radians(deg), glm::normalize(axis));
+    object().setLocalRotation(object().localRotation() * glm::inverse(_lastTilt) * tilt);
+    _lastTilt = tilt;
 }
 
 // ---- pool ----

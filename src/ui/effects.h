@@ -85,7 +85,7 @@ private:
     void WindUpdate();
     void setParams(float freq, float amp, glm::vec3 dir);
     Routine Shaking();
-    glm::quat _baseRotation{1, 0, 0, 0};
+    glm::quat _lastTilt{1, 0, 0, 0};
     float _curFreq = 0, _curAmp = 0, _time = 0;
     glm::vec3 _curDir{1, 0, 0};
 };

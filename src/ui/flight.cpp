@@ -226,7 +226,7 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
 
 void AddToInventoryAnimation::lateUpdate() {
     if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, ScreenProjector::Instance().project(_worldPosition));
-    else object().setPosition(_worldPosition);
+    else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 
 // ---- area indicator ----

@@ -25,8 +25,8 @@ struct TestArea : Component, IActivityArea {
 
 struct ModuleTest : ::testing::Test {
     Services services;
+    ActivityAreaSO category;  // assets outlive the scene, as in the game
     Scene scene{services};
-    ActivityAreaSO category;
 
     // An area object with `spots` waiting spots; the queue subscribes on creation.
     std::pair<TestArea*, QueueActivity*> makeQueue(int spots) {

@@ -89,7 +89,8 @@ TEST_F(MovementTest, StickFollowsTheFingerAndIgnoresUiPointers) {
     EXPECT_EQ(direction.Value, glm::vec3(0));
     services.input.pointers[0].position = {550, 300};
     frame();
-    EXPECT_NEAR(direction.Value.x, 0.5f, 1e-5f);
+    // the camera looks along +Z, so a push to the screen's right walks towards world -X
+    EXPECT_NEAR(direction.Value.x, -0.5f, 1e-5f);
 
     // switching input off zeroes everything, even with the finger still down
     stick->InputEnabled(false);
@@ -107,7 +108,7 @@ TEST_F(MovementTest, StickFollowsTheFingerAndIgnoresUiPointers) {
     services.input.keyAxis = {0, 0};
     services.input.padAxis = {-0.5f, 0};
     frame();
-    EXPECT_EQ(direction.Value, glm::vec3(-0.5f, 0, 0));
+    EXPECT_EQ(direction.Value, glm::vec3(0.5f, 0, 0));
 }
 
 TEST_F(MovementTest, TinyDeflectionWalksAtFullSpeedTurnsAndIsNotMoving) {

@@ -262,3 +262,46 @@ TEST(ShopUIOffer, ShowsDoubleAndPaysOncePerSale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShopTest, ACounterPulsesOnlyAboveTheHighestCountAndSlidesOutOnceAtZero) {
+    auto* panelObj = scene->createObject("WheatPanel");
+    auto* rect = panelObj->addComponent<UiRect>();
+    rect->size = glm::vec2(120, 60);
+    auto* iconObj = scene->createObject("Icon", panelObj);
+    auto* icon = iconObj->addComponent<Image>();
+    auto* label = scene->createObject("Count", panelObj)->addComponent<Label>();
+    auto p = std::make_unique<ItemPanel>();
+    p->inventory = inv;
+    p->resource = "Wheat";
+    p->icon = icon;
+    p->countText = label;
+    ItemPanel* panel = p.get();
+    panelObj->attach(std::move(p));
+    run(0.1f);
+    EXPECT_FALSE(panel->IsVisible()) << "nothing held: slid out";
+    EXPECT_EQ(panel->ResourceCount(), 0);
+    run(0.3f);
+    const float outX = rect->position.x;
+    EXPECT_FLOAT_EQ(outX, 240.0f);
+    inv->AddResource("Wheat", 0);  // still nothing: no second slide
+    run(0.3f);
+    EXPECT_FLOAT_EQ(rect->position.x, outX);
+
+    struct Step {
+        int64_t add;
+        bool pulses;
+    };
+    const Step steps[] = {{5, true}, {-2, false}, {1, false}, {3, true}};
+    for (const Step& s : steps) {
+        inv->AddResource("Wheat", s.add);
+        EXPECT_EQ(scene->tweens().isTweening(iconObj), s.pulses) << s.add;
+        run(0.5f);
+    }
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_EQ(label->text, "7");
+    EXPECT_EQ(panel->ResourceCount(), 7);
+}
+
+}  // namespace

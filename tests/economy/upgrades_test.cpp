@@ -210,10 +210,13 @@ TEST_F(UpgradesPanelTest, PanelShowsOnlyTheNamedButtons) {
 
 TEST_F(UpgradesPanelTest, PopupGrantsTheRefusedLevelOnceAndNeverALockedOne) {
     GameObject* o = scene().createObject("Popup");
+    scene().beginBuild();
     auto* popup = o->addComponent<UpgradesPopup>();
     popup->_inventoryDataContext = inv;
     popup->_upgradesDataContext = upgrades;
     popup->_upgradesAdsEvent = &noFund;
+    scene().endBuild({o});
+    EXPECT_FALSE(o->activeSelf());
     bool reward = true;
     UpgradesPopup::showRewardVideo = [&reward](std::function<void(bool)> done) { done(reward); };
 

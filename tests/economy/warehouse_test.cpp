@@ -206,3 +206,42 @@ TEST_F(WarehouseTest, EnteringWithGoodsHandsThemOverTwoSecondsLater) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WarehouseTest, TheCapacityRowShowsPricesThenTheCompletedState) {
+    auto* rowObj = scene().createObject("CapacityRow");
+    auto* price = scene().createObject("Price", rowObj)->addComponent<Label>();
+    auto* detailsBox = scene().createObject("DetailsBox", rowObj);
+    auto* details = scene().createObject("Details", detailsBox)->addComponent<Label>();
+    auto* buyObj = scene().createObject("Buy", rowObj);
+    auto* buy = buyObj->addComponent<Button>();
+    auto* done = scene().createObject("Completed", rowObj);
+    auto row = std::make_unique<WarehouseCapacity>();
+    row->_price = price;
+    row->_details = details;
+    row->_buyButton = buy;
+    row->_completedText = done;
+    row->_warehouse = wh;
+    WarehouseCapacity* r = row.get();
+    rowObj->attach(std::move(row));
+    engine.tick(0.05f);
+
+    inv->AddResource("Coin", 1000);
+    const std::pair<const char*, const char*> shown[] = {{"50", "(+10)"}, {"120", "(+20)"}};
+    for (auto& [p, d] : shown) {
+        EXPECT_FALSE(r->Completed());
+        EXPECT_EQ(price->text, p);
+        EXPECT_EQ(details->text, d);
+        EXPECT_TRUE(buyObj->activeSelf());
+        EXPECT_FALSE(done->activeSelf());
+        buy->click();
+    }
+    EXPECT_TRUE(r->Completed());
+    EXPECT_FALSE(buyObj->activeSelf());
+    EXPECT_FALSE(detailsBox->activeSelf());
+    EXPECT_TRUE(done->activeSelf());
+    EXPECT_EQ(wh->Capacity(), 40);
+}
+
+}  // namespace

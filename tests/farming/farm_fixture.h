@@ -57,7 +57,6 @@ struct FarmFixture : ::testing::Test {
     }
     void TearDown() override {
         scenePtr.reset();
-        PlantArea::flyToCounter = nullptr;
     }
     Scene& scene() { return *scenePtr; }
 

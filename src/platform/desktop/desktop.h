@@ -46,6 +46,7 @@ public:
     glm::vec2 measureText(const std::string& text, float pixelSize);
     // Never fails: falls back to SDL's dummy driver, then to silent audio.
     std::unique_ptr<AudioDevice> openAudio();
+    // A light impact is a short rumble on the open game controller; must not outlive the window.
     std::unique_ptr<Haptics> haptics();
     void setFullscreen(bool on);
     void openUrl(const std::string& url);

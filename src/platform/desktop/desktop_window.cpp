@@ -157,6 +157,8 @@ struct DesktopWindow::Impl {
     // Targets: multisampled scene, resolved colour (UI goes here, screenshots read it),
     // and a resolved depth texture the water reads for its shore band.
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    // Without multisampling the scene colour is a texture and an FXAA pass resolves it.
+    GLuint sceneTex = 0, fxaaProg = 0, emptyVao = 0;
     GLuint resolveFbo = 0, resolveColor = 0;
     GLuint depthFbo = 0, depthTex = 0;
     glm::ivec2 targetSize{0};
@@ -168,6 +170,8 @@ struct DesktopWindow::Impl {
             world.shutdown();
             ui.shutdown();
             destroyTargets();
+            if (fxaaProg) glDeleteProgram(fxaaProg);
+            if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
             SDL_GL_DeleteContext(context);
         }
         if (pad) SDL_GameControllerClose(pad);
@@ -181,9 +185,9 @@ struct DesktopWindow::Impl {
         glDeleteFramebuffers(3, fbos);
         GLuint rbs[] = {msColor, msDepth};
         glDeleteRenderbuffers(2, rbs);
-        GLuint texs[] = {resolveColor, depthTex};
-        glDeleteTextures(2, texs);
-        msFbo = msColor = msDepth = resolveFbo = resolveColor = depthFbo = depthTex = 0;
+        GLuint texs[] = {resolveColor, depthTex, sceneTex};
+        glDeleteTextures(3, texs);
+        msFbo = msColor = msDepth = resolveFbo = resolveColor = depthFbo = depthTex = sceneTex = 0;
         targetSize = {0, 0};
     }
 
@@ -191,15 +195,28 @@ struct DesktopWindow::Impl {
         destroyTargets();
         targetSize = size;
         int s = std::min(samples, gl.maxSamples);
-        glGenRenderbuffers(1, &msColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+        if (s > 0 || !fxaaProg) {
+            glGenRenderbuffers(1, &msColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+        } else {
+            glGenTextures(1, &sceneTex);
+            glBindTexture(GL_TEXTURE_2D, sceneTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glGenRenderbuffers(1, &msDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
         glGenFramebuffers(1, &msFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        if (sceneTex)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+        else
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
@@ -248,6 +265,44 @@ struct DesktopWindow::Impl {
 };
 
 namespace {
+
+// A full-screen triangle from gl_VertexID, no buffers.
+const char* kFxaaVs = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Luma-edge antialiasing: blends along the edge direction found from four diagonal taps.
+const char* kFxaaFs = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+layout(location=0) out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float lNW = luma(texture(uScene, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
+    float lNE = luma(texture(uScene, vUv + vec2(1.0, -1.0) * uTexel).rgb);
+    float lSW = luma(texture(uScene, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
+    float lSE = luma(texture(uScene, vUv + vec2(1.0, 1.0) * uTexel).rgb);
+    float lM = luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+    float rcp = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * rcp, vec2(-6.0), vec2(6.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uScene, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float lB = luma(b);
+    vec3 c = (lB < lMin || lB > lMax) ? a : b;
+    fragColor = vec4(lMax - lMin < 0.04 ? m : c, 1.0);
+}
+)";
 
 SDL_Window* createWindow(const WindowOptions& o, bool es) {
     SDL_GL_ResetAttributes();
@@ -315,15 +370,25 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         return nullptr;
     }
     glGetIntegerv(GL_MAX_SAMPLES, &impl->gl.maxSamples);
-    std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    auto glString = [](GLenum e) {
+        const auto* v = reinterpret_cast<const char*>(glGetString(e));
+        return std::string(v ? v : "?");
+    };
+    std::string renderer = glString(GL_RENDERER);
     // Multisampling doubles the frame time of software GL; keep it for real GPUs.
     if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
         renderer.find("SwiftShader") != std::string::npos)
         impl->samples = 0;
     if (const char* s = SDL_getenv("PA_MSAA")) impl->samples = std::clamp(std::atoi(s), 0, 16);
-    Log::info(std::string("window: ") + (impl->gl.es ? "GLES " : "GL ") +
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " (" + SDL_GetCurrentVideoDriver() + ")");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    Log::info(std::string("window: ") + (impl->gl.es ? "GLES " : "GL ") + glString(GL_VERSION) + " on " + renderer +
+              " (" + (driver ? driver : "?") + ")");
+    // FXAA costs about 40% more frame time on software GL, so there it is opt-in (PA_FXAA=1),
+    // for stills where smooth edges matter more than speed.
+    if (impl->samples == 0 && SDL_getenv("PA_FXAA")) {
+        impl->fxaaProg = buildProgram(impl->gl, "fxaa", kFxaaVs, kFxaaFs);
+        glGenVertexArrays(1, &impl->emptyVao);
+    }
     impl->worldOk = impl->world.init(impl->gl);
     impl->uiOk = impl->ui.init(impl->gl);
     if (!impl->worldOk || !impl->uiOk) Log::error("window: renderer setup failed; drawing the clear colour only");
@@ -507,10 +572,25 @@ void DesktopWindow::render(const gfx::Frame& frame) {
             m.world.drawWater(frame, m.depthTex);
         }
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
+    if (m.sceneTex) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(m.fxaaProg);
+        glUniform2f(glGetUniformLocation(m.fxaaProg, "uTexel"), 1.0f / float(size.x), 1.0f / float(size.y));
+        glUniform1i(glGetUniformLocation(m.fxaaProg, "uScene"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m.sceneTex);
+        glBindVertexArray(m.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
+    }
     if (drawUi) m.ui.draw(frame.ui, size);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);

@@ -366,7 +366,6 @@ void UiRenderer::flush() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t vb = verts_.size() * sizeof(Vert), ib = indices_.size() * sizeof(uint32_t);
-    if (vb + ib > vboCapacity_) vboCapacity_ = std::max(vb + ib, vboCapacity_ * 2);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vb), verts_.data(), GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ib), indices_.data(), GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);

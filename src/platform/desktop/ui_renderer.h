@@ -58,7 +58,6 @@ private:
 
     GlInfo gl_;
     GLuint prog_ = 0, shapeProg_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
-    size_t vboCapacity_ = 0;
     std::vector<Vert> verts_;
     std::vector<uint32_t> indices_;
     glm::ivec2 viewport_{1};

@@ -271,7 +271,7 @@ void main() {
     rim = rim * rim * rim;
     float fog = clamp((length(uCamPos - w.xyz) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     vShade = vec4(clamp((ndl + 0.3) / 1.3, 0.0, 1.0), ndl, rim, fog);
-    vAmbient = hemi * 0.75 + uSky * uSky * rim * 0.16;
+    vAmbient = hemi * 0.92 + uSky * uSky * rim * 0.16;
 #endif
 #ifdef SHADOW_PASS
     gl_Position = uLightViewProj * w;
@@ -345,7 +345,7 @@ void main() {
     float ndl = vShade.y;
     float sh = shadowAt(ndl);
     sh = min(sh, smoothstep(-0.05, 0.15, ndl) * 0.6 + 0.4 * sh);
-    vec3 col = albedo * (uSunColor * uSunColor * (vShade.x * mix(0.35, 1.0, sh) * 0.95) + vAmbient);
+    vec3 col = albedo * (uSunColor * uSunColor * (vShade.x * mix(0.3, 1.0, sh) * 0.8) + vAmbient);
     float e = clamp(vParams.x, 0.0, 1.0);
     if (e > 0.0) {
         vec3 gold = vec3(1.0, 0.67, 0.12);
@@ -516,6 +516,15 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
         mainBuckets_[size_t(slot)].push_back(inst);
         if (it.castShadow && it.mesh != gfx::Mesh::Water) shadowBuckets_[size_t(slot)].push_back(inst);
     }
+    // Near to far inside each kind, so ground under props fails the depth test early
+    // instead of being shaded and then covered.
+    const glm::vec3 camPos = cam.position;
+    for (auto& bucket : mainBuckets_)
+        if (bucket.size() > 1)
+            std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
+                glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
+                return glm::dot(da, da) < glm::dot(db, db);
+            });
     staging_.clear();
     for (int k = 0; k < kSlots; ++k) {
         mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
@@ -536,7 +545,8 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     float aspect = float(viewport_.x) / float(viewport_.y);
     glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), aspect,
                                       std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
-    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(glm::normalize(cam.rotation));
+    glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
+    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
     glm::mat4 view = glm::inverse(camWorld);
     viewProj_ = proj * view;
 

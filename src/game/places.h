@@ -1,0 +1,70 @@
+#pragma once
+// Small place components of the island's content.
+#include <string>
+#include <vector>
+
+#include "core/event_channels.h"
+#include "core/inventory.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace pa {
+
+// Runs bound operations when a collider with the tag enters or leaves its trigger
+// (opening the upgrade board's panel when the farmer walks up to it, for example).
+class PlayerTrigger : public Component {
+public:
+    std::string tag = "Player";
+    std::vector<UiCall> onEnter, onExit;
+    template <class V>
+    void fields(V& v) {
+        v("tag", tag);
+        v("onEnter", onEnter);
+        v("onExit", onExit);
+    }
+    const char* typeName() const override { return "PlayerTrigger"; }
+
+protected:
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+    bool wantsUpdate() const override { return false; }
+
+private:
+    int inside_ = 0;
+};
+
+// The seed stall: walking in tops the farmer's seeds up to a number, paid in coins. A
+// farmer with no coins and almost no seeds gets a free handful, so a game never sticks.
+class SeedStand : public Component {
+public:
+    InventoryDataContext* _inventory = nullptr;
+    std::vector<std::string> _seeds{"Seed/Wheat", "Seed/Carrot"};
+    std::string _currency = "Coin";
+    int32_t _topUpTo = 30;
+    int32_t _pricePerSeed = 1;
+    int32_t _freeBelow = 6;
+    int32_t _freeAmount = 12;
+    EventSO<>* _notEnoughCoins = nullptr;
+    template <class V>
+    void fields(V& v) {
+        v("_inventory", _inventory);
+        v("_seeds", _seeds);
+        v("_currency", _currency);
+        v("_topUpTo", _topUpTo);
+        v("_pricePerSeed", _pricePerSeed);
+        v("_freeBelow", _freeBelow);
+        v("_freeAmount", _freeAmount);
+        v("_notEnoughCoins", _notEnoughCoins);
+    }
+    const char* typeName() const override { return "SeedStand"; }
+    // Returns the seeds bought for one kind.
+    int32_t TopUp(const std::string& seed);
+
+protected:
+    void onTriggerEnter(Collider& other) override;
+    bool wantsUpdate() const override { return false; }
+};
+
+void registerPlaceTypes(TypeRegistry& types);
+
+}  // namespace pa

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "ai/ai_farmer.h"
+#include "economy/shop.h"
+#include "economy/warehouse.h"
+#include "game/game.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+using namespace pa;
+
+namespace {
+
+// The authored shop, warehouse and worker load and build without content errors.
+TEST(EconomyContent, TemplatesBuildAndAWorkerCanBeHired) {
+    auto prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    LogCapture cap;
+    ASSERT_TRUE(engine.loadAssets()) << (cap.lines().empty() ? "" : cap.lines().back().text);
+    ASSERT_NE(engine.assets().get<ShopItems>("ShopItems"), nullptr);
+    EXPECT_GT(engine.assets().get<ShopItems>("ShopItems")->Keys().size(), 0u);
+
+    GameObject* shop = engine.instantiate("ShopStall");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_NE(shop->get<Shop>(), nullptr);
+    GameObject* house = engine.instantiate("Warehouse");
+    ASSERT_NE(house, nullptr);
+    auto* wh = house->get<Warehouse>();
+    ASSERT_NE(wh, nullptr);
+    EXPECT_EQ(engine.assets().get<Warehouses>("Warehouses")->Get(wh->Resource()), wh);
+
+    // The farm it works: farm areas carry the marker in the scene.
+    auto marker = std::make_unique<AIActivityArea>();
+    marker->_aiActivityAreas = engine.assets().get<AIActivityAreas>("AIActivityAreas");
+    marker->_resource = wh->Resource();
+    engine.persistent().createObject("Farm")->attach(std::move(marker));
+
+    auto* inv = engine.assets().get<InventoryDataContext>("Inventory");
+    inv->AddResource("Coin", wh->GetHirePrice());
+    wh->HireWorker();
+    ASSERT_NE(wh->Worker(), nullptr);
+    EXPECT_NE(wh->Worker()->get<AIFarmer>(), nullptr);
+    for (int i = 0; i < 5; ++i) engine.tick(0.05f);
+    EXPECT_EQ(inv->GetCount("Coin"), 0);
+    for (auto& l : cap.lines())
+        if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
+}
+
+}  // namespace
