@@ -25,16 +25,22 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     };
 }
 
-GameObject* AutoPlayer::find(const std::string& name) const {
-    Scene* s = engine_.activeScene();
-    return s ? s->find(name) : nullptr;
-}
-
-GameObject* AutoPlayer::player() const {
+GameObject* AutoPlayer::find(const std::string& name) {
     Scene* s = engine_.activeScene();
     if (!s) return nullptr;
-    auto all = s->findAllWithTag("Player");
-    return all.empty() ? nullptr : all.front();
+    Ref<GameObject>& seen = seen_[name];
+    if (!seen) seen = s->find(name);
+    return seen.get();
+}
+
+GameObject* AutoPlayer::player() {
+    Scene* s = engine_.activeScene();
+    if (!s) return nullptr;
+    if (!player_) {
+        auto all = s->findAllWithTag("Player");
+        if (!all.empty()) player_ = all.front();
+    }
+    return player_.get();
 }
 
 void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {

@@ -2,6 +2,7 @@
 // The built-in player: looks at the world as a person sees it (where the landmarks stand,
 // what the screen shows) and plays through the same input a person uses: the stick
 // direction and taps on on-screen buttons. It never reads or writes game state.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
     };
 
 private:
-    GameObject* find(const std::string& name) const;
-    GameObject* player() const;
+    GameObject* find(const std::string& name);
+    GameObject* player();
     bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
     void walkTo(InputState& input, const glm::vec3& target);
 
@@ -43,6 +44,8 @@ private:
     double stuckSince_ = 0;
     glm::vec3 lastPos_{0};
     int spotIndex_ = 0;
+    std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen
+    Ref<GameObject> player_;
     double spotSince_ = 0;
 };
 

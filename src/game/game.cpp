@@ -83,8 +83,9 @@ void Game::frame(float dt) {
     if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
     ui_->handleInput(scenes);
     engine_->tick(dt);
-    if (autoplay_) {
-        // what a person would see: the autoplay player reads buttons off it
+    if (autoplay_ && s.clock.frame() % 6 == 0) {
+        // what a person would see (glancing ten times a second): the autoplay player reads
+        // buttons off it
         lastUi_.clear();
         std::vector<Scene*> now{&engine_->persistent()};
         if (engine_->activeScene()) now.push_back(engine_->activeScene());

@@ -5,6 +5,7 @@
 // routines and delayed calls, tweens, end-of-frame routines, late update, then the
 // deferred destruction of everything destroyed during the frame.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ public:
 
     uint64_t frameCount() const { return frames_; }
 
+    // Named lists that components of one kind keep of themselves (UI canvases, for example),
+    // so systems need not search every object each frame. Kept in enable order.
+    std::vector<Component*>& registry(const std::string& kind) { return registries_[kind]; }
+
     // Routine scheduler (used through Component)
     RoutineId startRoutine(Component* owner, Routine r, std::string name);
     void stopRoutine(Component* owner, RoutineId id);
@@ -126,7 +131,8 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> updatables_;  // live components with per-frame work, in enable order
+    std::vector<Component*> updatables_;
+    std::map<std::string, std::vector<Component*>> registries_;  // live components with per-frame work, in enable order
     void compactUpdatables();
     std::vector<GameObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;

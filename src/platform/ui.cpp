@@ -332,10 +332,10 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     size_t n = 0;
     for (Scene* s : scenes) {
         if (!s) continue;
-        for (auto& o : s->objects()) {
-            if (o->destroyPending() || !o->activeInHierarchy()) continue;
-            UiCanvas* c = o->get<UiCanvas>();
-            if (!c || !c->enabled()) continue;
+        for (Component* comp : s->registry(UiCanvas::kRegistry)) {
+            auto* c = static_cast<UiCanvas*>(comp);
+            GameObject* o = &c->object();
+            if (o->destroyPending() || !o->activeInHierarchy() || !c->enabled()) continue;
             // a canvas inside another canvas is drawn as part of its tree
             bool nested = false;
             for (GameObject* p = o->parent(); p && !nested; p = p->parent())
@@ -446,8 +446,10 @@ UiSystem::Track* UiSystem::track(int64_t id) {
 }
 
 void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
-    layout(scenes, nullptr);
     auto& in = services_.input;
+    // with no pointer and no press in progress there is nothing to hit-test
+    if (in.pointers.empty() && tracks_.empty()) return;
+    layout(scenes, nullptr);
     std::vector<Ref<UiElement>> activate;
 
     // pointers that vanished without a release let go of what they held

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // The UI kit: widgets are components on scene objects, laid out in rectangles anchored in
 // their parent's rectangle, and drawn as gfx::UiCmd lists. Backend-free: a headless run
 // drives it with synthetic pointers.
@@ -58,8 +59,14 @@ public:
         v("sortOrder", sortOrder);
     }
     const char* typeName() const override { return "UiCanvas"; }
+    static constexpr const char* kRegistry = "UiCanvas";
 
 protected:
+    void onEnable() override { scene().registry(kRegistry).push_back(this); }
+    void onDisable() override {
+        auto& list = scene().registry(kRegistry);
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
     bool wantsUpdate() const override { return false; }
 };
 
