@@ -128,6 +128,7 @@ protected:
     void onTriggerExit(Collider& other) override;
     void onPause(bool paused) override;
     void onQuit() override { FlushPending(); }
+    void onBeforeSave() override { FlushPending(); }
 
 private:
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);

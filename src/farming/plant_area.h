@@ -126,6 +126,7 @@ protected:
     void onCreate() override;
     void onStart() override;
     void onPause(bool paused) override;
+    void onBeforeSave() override { flushProduce(); }
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
 

@@ -6,6 +6,7 @@
 
 #include "game/autoplay.h"
 #include "game/summary.h"
+#include "ui/flight.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -118,6 +119,7 @@ void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str
 
 void Game::saveNow() {
     if (!started_ || !contentOk_) return;
+    if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
     PrefsBatch batch(*engine_->services().prefs);
     engine_->pause(true);
     engine_->pause(false);
@@ -126,6 +128,7 @@ void Game::saveNow() {
 void Game::pause(bool paused) {
     if (!started_ || !contentOk_) return;
     if (paused) {
+        if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
         PrefsBatch batch(*engine_->services().prefs);
         engine_->pause(true);
     } else {
@@ -138,6 +141,7 @@ void Game::quit() {
     if (started_ && contentOk_) workersAtQuit_ = workersHired();  // the summary is printed after the scene is gone
     quit_ = true;
     if (!started_ || !contentOk_) return;
+    if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
     PrefsBatch batch(*engine_->services().prefs);
     engine_->quit();
 }

@@ -111,6 +111,9 @@ protected:
     virtual void lateUpdate() {}
     virtual void onTriggerEnter(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
+    // Before the game saves (pause, quit, autosave): credit whatever is still on its way, so
+    // the savers that follow write it.
+    virtual void onBeforeSave() {}
     virtual void onPause(bool paused) {}
     virtual void onQuit() {}
     virtual void onDisable() {}

@@ -171,10 +171,12 @@ void Scene::compactUpdatables() {
 }
 
 void Scene::pause(bool paused) {
+    if (paused) forEachLive([](Component* c) { c->onBeforeSave(); });
     forEachLive([paused](Component* c) { c->onPause(paused); });
 }
 
 void Scene::quit() {
+    forEachLive([](Component* c) { c->onBeforeSave(); });
     forEachLive([](Component* c) { c->onQuit(); });
 }
 

@@ -447,8 +447,12 @@ UiSystem::Track* UiSystem::track(int64_t id) {
 
 void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     auto& in = services_.input;
-    // with no pointer and no press in progress there is nothing to hit-test
-    if (in.pointers.empty() && tracks_.empty()) return;
+    // with no pointer, no press in progress and no typing there is nothing to hit-test; the
+    // layout is still refreshed a few times a second for whoever reads widget rectangles
+    if (in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace &&
+        ++idleFrames_ < kIdleLayoutFrames)
+        return;
+    idleFrames_ = 0;
     layout(scenes, nullptr);
     std::vector<Ref<UiElement>> activate;
 

@@ -415,6 +415,8 @@ public:
     static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
 
 private:
+    static constexpr int kIdleLayoutFrames = 5;
+    int idleFrames_ = kIdleLayoutFrames;
     struct Hit {
         Ref<UiElement> element;
         glm::vec4 rect;

@@ -177,6 +177,7 @@ void UIResoureceGenerator::onPause(bool paused) {
     if (paused) creditAll();
 }
 void UIResoureceGenerator::onQuit() { creditAll(); }
+void UIResoureceGenerator::onBeforeSave() { creditAll(); }
 void UIResoureceGenerator::onDestroy() { creditAll(); }
 
 // ---- plus-count badge ----

@@ -110,6 +110,7 @@ public:
 
 protected:
     void onPause(bool paused) override;
+    void onBeforeSave() override;
     void onQuit() override;
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
