@@ -54,7 +54,7 @@ std::string Warehouse::GetSpeedUpgrade() const {
     const size_t i = size_t(_currentSpeedIndex);
     if (i + 1 >= _speed.size() || _speed[i] == 0.0f) return {};
     const float rise = (_speed[i + 1] - _speed[i]) / _speed[i] * 100.0f;
-    return "(+" + FormatGeneral(double(rise)) + "%)";
+    return "(+" + std::to_string(int(std::lround(double(rise)))) + "%)";
 }
 
 bool Warehouse::UpgradeRemains() const {
@@ -151,7 +151,10 @@ void Warehouse::onTriggerEnter(Collider& other) {
 }
 
 void Warehouse::onTriggerExit(Collider& other) {
-    if (other.object().tag == "Player") _playerIn = false;
+    if (other.object().tag != "Player") return;
+    _playerIn = false;
+    // walking away is how a player says "not now": the window goes with them
+    if (WarehouseWindow* w = _window.get(); w && w->IsOpen()) w->Close();
 }
 
 void Warehouse::AddToInventory() {

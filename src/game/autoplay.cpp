@@ -56,10 +56,16 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
 // Taps the big work button (bottom centre) or a button whose label is `label`.
 bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
     const glm::vec2 size = input.screenSize;
+    // several buttons with the same label (the upgrade rows): take them in turn
+    int matching = 0;
+    if (!label.empty())
+        for (const auto& c : screen) matching += c.kind == gfx::UiKind::Text && c.text == label && c.color.a >= 0.5f;
+    int skip = matching > 0 ? int(taps_++ % unsigned(matching)) : 0;
     for (const auto& c : screen) {
         glm::vec2 centre;
         if (!label.empty()) {
             if (c.kind != gfx::UiKind::Text || c.text != label || c.color.a < 0.5f) continue;
+            if (skip-- > 0) continue;
             centre = c.pos;
         } else {
             if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
@@ -136,7 +142,8 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
             GameObject* spot = spots[size_t(spotIndex_) % spots.size()];
             glm::vec3 sp = spot->position();
             // stand beside a tree or rock, on top of a plot
-            glm::vec3 aim = spot->name.rfind("Plot", 0) == 0 ? sp : sp + glm::normalize(here - sp + glm::vec3(1e-3f)) * 1.3f;
+            // (in front of it, on the camera's side, so the work stays in view)
+            glm::vec3 aim = spot->name.rfind("Plot", 0) == 0 ? sp : sp + glm::vec3(0, 0, -1.4f);
             if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
                 walkTo(input, aim);
             } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2 : 3.0)) {

@@ -44,6 +44,7 @@ private:
     double stuckSince_ = 0;
     glm::vec3 lastPos_{0};
     int spotIndex_ = 0;
+    unsigned taps_ = 0;
     std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen
     Ref<GameObject> player_;
     double spotSince_ = 0;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <map>
 
+#include <algorithm>
+
+#include "core/catalogues.h"
 #include "core/inventory.h"
 
 namespace pa {
@@ -68,13 +71,17 @@ std::string RunStats::summaryLine(double wallMs) const {
 
 std::string RunStats::reportHeader() const {
     std::string h = "time,coins";
+    auto add = [&](const std::string& k) {
+        if (k == "Coin" || std::find(columns_.begin(), columns_.end(), k) != columns_.end()) return;
+        h += ",";
+        h += k;
+        columns_.push_back(k);
+    };
     if (inventory_ && inventory_->inventory())
-        for (const auto& k : inventory_->inventory()->Keys())
-            if (k != "Coin") {
-                h += ",";
-                h += k;
-                columns_.push_back(k);
-            }
+        for (const auto& k : inventory_->inventory()->Keys()) add(k);
+    // every resource the game shows an icon for, so columns exist before the first harvest
+    for (auto* icons : engine_.assets().all<ResourcesIcons>())
+        for (const auto& k : icons->Keys()) add(k);
     return h + ",workers\n";
 }
 

@@ -1,0 +1,70 @@
+// The real window under Xvfb: a screenshot of the island in play is not blank and shows
+// the world (grass, water) and the UI (cream panels). Skipped where Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool near(int x, int y, int r, int g, int b, int tol) const {
+        const unsigned char* p = &rgb[size_t(y * w + x) * 3];
+        return std::abs(p[0] - r) < tol && std::abs(p[1] - g) < tol && std::abs(p[2] - b) < tol;
+    }
+};
+
+Picture load(const std::string& path) {
+    Picture pic;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
+    if (data) {
+        pic.rgb.assign(data, data + size_t(pic.w * pic.h * 3));
+        stbi_image_free(data);
+    }
+    return pic;
+}
+}  // namespace
+
+TEST(RenderInWindow, ScreenshotOfTheIslandShowsWorldAndUi) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = fs::temp_directory_path() / ("pa-render-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path shot = dir / "shot.png";
+    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
+                      " --quiet --scene Main --seconds 20 --autoplay --screenshot " + shot.string() +
+                      " --size 960x540 --data-dir " + (dir / "data").string() + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+    Picture pic = load(shot.string());
+    ASSERT_EQ(pic.w, 960);
+    ASSERT_EQ(pic.h, 540);
+
+    int grass = 0, cream = 0, distinct = 0;
+    unsigned last = 0;
+    for (int y = 0; y < pic.h; y += 4)
+        for (int x = 0; x < pic.w; x += 4) {
+            const unsigned char* p = &pic.rgb[size_t(y * pic.w + x) * 3];
+            unsigned key = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+            if (key != last) ++distinct;
+            last = key;
+            if (p[1] > p[0] + 20 && p[1] > p[2] + 30) ++grass;  // green ground
+            if (pic.near(x, y, 0xFF, 0xF6, 0xE5, 24)) ++cream;   // UI panels
+        }
+    const int samples = (pic.w / 4) * (pic.h / 4);
+    EXPECT_GT(distinct, samples / 50) << "the picture looks blank";
+    EXPECT_GT(grass, samples / 10) << "no island in view";
+    EXPECT_GT(cream, samples / 200) << "no UI panels drawn";
+    fs::remove_all(dir);
+}
