@@ -145,7 +145,7 @@ public:
 
 protected:
     void onCreate() override {
-        if (!stack) stack = object().get<ItemStack>();
+        if (!stack) stack = object().template get<ItemStack>();
     }
     bool wantsUpdate() const override { return false; }
 };

@@ -111,6 +111,8 @@ TEST_F(SaveSystemTest, SharedSaveIdLaterRegistrationWins) {
 }
 
 TEST_F(SaveSystemTest, MissingRegistryIsLoggedAndNothingBreaks) {
+    // a game without the registry asset: nothing may keep a pointer to the one we drop
+    scene.destroyImmediate(scene.find("Saver"));
     db.clear();
     LogCapture cap;
     auto* c = make<Counter>("orphan");

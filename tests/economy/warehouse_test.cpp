@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "activities/movement.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
@@ -84,22 +86,23 @@ struct WarehouseTest : ::testing::Test {
 TEST_F(WarehouseTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
     struct Case {
         const char* what;
-        void (Warehouse::*buy)();
+        std::function<void()> buy;
         int price;
     };
-    const Case cases[] = {{"hire", &Warehouse::HireWorker, 100},
-                          {"storage", &Warehouse::UpgradeStorage, 50},
-                          {"speed", &Warehouse::UpgradeSpeed, 30}};
+    Warehouse* w = wh;
+    const Case cases[] = {{"hire", [w] { w->HireWorker(); }, 100},
+                          {"storage", [w] { w->UpgradeStorage(); }, 50},
+                          {"speed", [w] { w->UpgradeSpeed(); }, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         inv->AddResource("Coin", c.price - 1);
         const std::string before = wh->Save();
-        (wh->*c.buy)();
+        c.buy();
         EXPECT_EQ(refusals, 1);
         EXPECT_EQ(wh->Save(), before);
         EXPECT_EQ(inv->GetCount("Coin"), c.price - 1);
         inv->AddResource("Coin", 1);
-        (wh->*c.buy)();
+        c.buy();
         EXPECT_EQ(refusals, 1);
         EXPECT_EQ(inv->GetCount("Coin"), 0);
         refusals = 0;

@@ -42,7 +42,9 @@ TEST(RenderInWindow, ScreenshotOfTheIslandShowsWorldAndUi) {
     fs::path dir = fs::temp_directory_path() / ("pa-render-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path shot = dir / "shot.png";
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
+    // under the sanitizers the window's child keeps AddressSanitizer but not the leak check:
+    // the X, font and GL libraries keep small allocations for the life of the process
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
                       " --quiet --scene Main --seconds 20 --autoplay --screenshot " + shot.string() +
                       " --size 960x540 --data-dir " + (dir / "data").string() + " >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());

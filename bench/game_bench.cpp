@@ -1,0 +1,64 @@
+// Game-logic costs of the first island: frame time with many workers, a full save, and
+// loading the content.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "game/game.h"
+#include "platform/log.h"
+
+using namespace pa;
+
+namespace {
+std::unique_ptr<Game> startIsland(int workers) {
+    Log::setQuiet(true);
+    GameOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.autosaveSeconds = 0;
+    o.dataDir = (std::filesystem::temp_directory_path() / ("pa-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(o.dataDir);
+    auto g = std::make_unique<Game>(o);
+    if (!g->start()) return nullptr;
+    const Template* t = g->engine().assets().findTemplate("FarmerWorker");
+    for (int i = 0; i < workers && t; ++i)
+        g->engine().instantiate(t, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f), glm::quat(1, 0, 0, 0));
+    for (int i = 0; i < 600; ++i) g->frame(1.0f / 60);  // settle into play
+    return g;
+}
+}  // namespace
+
+static void BM_IslandFrame(benchmark::State& state) {
+    auto g = startIsland(int(state.range(0)));
+    if (!g) {
+        state.SkipWithError("content failed to load");
+        return;
+    }
+    for (auto _ : state) g->frame(1.0f / 60);
+    state.counters["workers"] = double(state.range(0));
+}
+BENCHMARK(BM_IslandFrame)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+static void BM_SaveOnPause(benchmark::State& state) {
+    auto g = startIsland(10);
+    if (!g) {
+        state.SkipWithError("content failed to load");
+        return;
+    }
+    for (int i = 0; i < 60 * 600; ++i) g->frame(1.0f / 60);  // ten minutes in: a fuller state
+    for (auto _ : state) g->saveNow();
+}
+BENCHMARK(BM_SaveOnPause)->Unit(benchmark::kMillisecond);
+
+static void BM_ContentLoad(benchmark::State& state) {
+    Log::setQuiet(true);
+    for (auto _ : state) {
+        auto prefs = makeMemoryPrefs();  // outlives the engine, whose teardown saves
+        Engine e(PA_CONTENT_DIR);
+        e.services().prefs = prefs.get();
+        registerGameTypes(e.types());
+        e.loadAssets();
+        e.loadScene("Main");
+    }
+}
+BENCHMARK(BM_ContentLoad)->Unit(benchmark::kMillisecond);
