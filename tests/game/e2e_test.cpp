@@ -2,6 +2,7 @@
 // determinism, and nothing lost when killed right after a pause.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,4 +116,69 @@ TEST(EndToEnd, DumpPrefsOfAFreshDirectoryIsAnEmptyObject) {
     TempDir dir;
     json dump = lastJsonLine(run("--dump-prefs --data-dir " + (dir.path / "fresh").string()));
     EXPECT_EQ(dump, json::object());
+}
+
+TEST(EndToEnd, FifteenMinutesOfAutoplayBuyAnUpgradeAndHireAWorkerAndTheNextRunContinues) {
+    TempDir dir;
+    json first = lastJsonLine(run("--headless --seconds 900 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(first.is_object());
+    EXPECT_GT(first["coins_earned"].get<int64_t>(), 0);
+    EXPECT_FALSE(first["upgrades"].empty()) << first;
+    EXPECT_GE(first["workers"].get<int>(), 1) << first;
+
+    json second = lastJsonLine(run("--headless --seconds 1 --data-dir " + dir.path.string()));
+    ASSERT_TRUE(second.is_object());
+    EXPECT_EQ(second["inventory"], first["inventory"]);
+    EXPECT_EQ(second["upgrades"], first["upgrades"]);
+    EXPECT_EQ(second["workers"], first["workers"]);
+}
+
+TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
+    TempDir dir;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        // a long run at 1,000x and more: a 30 s autosave fires many times a wall second
+        execl(PA_BINARY_PATH, PA_BINARY_PATH, "--headless", "--seconds", "100000", "--autoplay", "--data-dir",
+              dir.path.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    json dump = lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()));
+    ASSERT_TRUE(dump.is_object());
+    ASSERT_TRUE(dump.contains("Inventory")) << "nothing was saved before the kill";
+    json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    int64_t total = 0;
+    for (auto& item : saved["items"]) total += item["Count"].get<int64_t>();
+    EXPECT_GT(total, 0);
+}
+
+TEST(EndToEnd, BrokenContentLeavesTheStoredProgressUntouched) {
+    TempDir dir, content;
+    run("--headless --seconds 120 --autoplay --data-dir " + dir.path.string());
+    std::string before = run("--dump-prefs --data-dir " + dir.path.string());
+    fs::copy(PA_CONTENT_DIR, content.path / "c", fs::copy_options::recursive);
+    {
+        FILE* f = fopen((content.path / "c" / "assets" / "core.json").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("{ this is not json", f);
+        fclose(f);
+    }
+    std::string cmd = std::string(PA_BINARY_PATH) + " --headless --seconds 5 --content-dir " +
+                      (content.path / "c").string() + " --data-dir " + dir.path.string() + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int rc = pclose(p);
+    EXPECT_NE(WEXITSTATUS(rc), 0);
+    EXPECT_NE(out.find("content error"), std::string::npos) << out;
+    EXPECT_EQ(run("--dump-prefs --data-dir " + dir.path.string()), before);
 }
