@@ -80,17 +80,13 @@ void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
     if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
-    std::vector<Scene*> scenes{&engine_->persistent()};
-    if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
-    ui_->handleInput(scenes);
+    ui_->handleInput(scenes());
     engine_->tick(dt);
     if (autoplay_ && s.clock.frame() % 6 == 0) {
         // what a person would see (glancing ten times a second): the autoplay player reads
         // buttons off it
         lastUi_.clear();
-        std::vector<Scene*> now{&engine_->persistent()};
-        if (engine_->activeScene()) now.push_back(engine_->activeScene());
-        ui_->draw(now, lastUi_);
+        ui_->draw(scenes(), lastUi_);
     }
     double t = s.clock.time();
     if (report_ && t >= nextReport_) {
@@ -107,33 +103,39 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     frame.items.clear();
     frame.ui.clear();
     frame.time = float(engine_->services().clock.time());
-    std::vector<Scene*> scenes{&engine_->persistent()};
-    if (engine_->activeScene()) scenes.push_back(engine_->activeScene());
+    const std::vector<Scene*> all = scenes();
     if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt);
-    for (Scene* sc : scenes) collectRenderers(*sc, frame);
-    ui_->draw(scenes, frame.ui);
+    for (Scene* sc : all) collectRenderers(*sc, frame);
+    ui_->draw(all, frame.ui);
     lastUi_ = frame.ui;
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
-void Game::saveNow() {
-    if (!started_ || !contentOk_) return;
+std::vector<Scene*> Game::scenes() const {
+    std::vector<Scene*> out{&engine_->persistent()};
+    if (engine_->activeScene()) out.push_back(engine_->activeScene());
+    return out;
+}
+
+void Game::creditInFlight() {
     if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
-    PrefsBatch batch(*engine_->services().prefs);
-    engine_->pause(true);
-    engine_->pause(false);
+}
+
+void Game::saveNow() {
+    pause(true);
+    pause(false);
 }
 
 void Game::pause(bool paused) {
     if (!started_ || !contentOk_) return;
-    if (paused) {
-        if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
-        PrefsBatch batch(*engine_->services().prefs);
-        engine_->pause(true);
-    } else {
+    if (!paused) {
         engine_->pause(false);
+        return;
     }
+    creditInFlight();
+    PrefsBatch batch(*engine_->services().prefs);
+    engine_->pause(true);
 }
 
 void Game::quit() {
@@ -141,7 +143,7 @@ void Game::quit() {
     if (started_ && contentOk_) workersAtQuit_ = workersHired();  // the summary is printed after the scene is gone
     quit_ = true;
     if (!started_ || !contentOk_) return;
-    if (Scene* s = engine_->activeScene()) flushPendingFlights(*s);
+    creditInFlight();
     PrefsBatch batch(*engine_->services().prefs);
     engine_->quit();
 }

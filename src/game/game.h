@@ -59,6 +59,10 @@ public:
 
 private:
     void writeReportRow();
+    // Both scenes the frame runs: the persistent one, then the active one.
+    std::vector<Scene*> scenes() const;
+    // Gains still flying to a counter go into the inventory before anything saves.
+    void creditInFlight();
 
     GameOptions options_;
     std::unique_ptr<Engine> engine_;

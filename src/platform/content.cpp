@@ -364,19 +364,17 @@ GameObject* ContentLoader::buildObject(const Json& j, Scene& scene, GameObject* 
 }
 
 GameObject* ContentLoader::instantiate(const Template& t, Scene& scene, GameObject* parent) {
-    Build b;
-    b.loader = this;
-    b.file = t.file;
-    scene.beginBuild();
-    GameObject* obj = buildObject(t.root, scene, parent, b);
-    std::vector<GameObject*> roots;
-    if (obj) roots.push_back(obj);
-    finish(b, scene, roots);
-    return obj;
+    return instantiateAt(t, scene, parent, nullptr, nullptr);
 }
 
 GameObject* ContentLoader::instantiate(const Template& t, Scene& scene, const glm::vec3& position,
                                        const glm::quat& rotation, GameObject* parent) {
+    return instantiateAt(t, scene, parent, &position, &rotation);
+}
+
+// Placed before the creation hooks run, so they see where the copy stands.
+GameObject* ContentLoader::instantiateAt(const Template& t, Scene& scene, GameObject* parent,
+                                         const glm::vec3* position, const glm::quat* rotation) {
     Build b;
     b.loader = this;
     b.file = t.file;
@@ -384,8 +382,8 @@ GameObject* ContentLoader::instantiate(const Template& t, Scene& scene, const gl
     GameObject* obj = buildObject(t.root, scene, parent, b);
     std::vector<GameObject*> roots;
     if (obj) {
-        obj->setPosition(position);
-        obj->setRotation(rotation);
+        if (position) obj->setPosition(*position);
+        if (rotation) obj->setRotation(*rotation);
         roots.push_back(obj);
     }
     finish(b, scene, roots);

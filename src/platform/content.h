@@ -156,6 +156,8 @@ private:
     struct Build;
     GameObject* buildObject(const Json& j, Scene& scene, GameObject* parent, Build& b);
     bool finish(Build& b, Scene& scene, const std::vector<GameObject*>& roots);
+    GameObject* instantiateAt(const Template& t, Scene& scene, GameObject* parent, const glm::vec3* position,
+                              const glm::quat* rotation);
 
     const TypeRegistry& types_;
     AssetDb& db_;

@@ -233,7 +233,6 @@ void PhysicsWorld::add(Collider* c) {
 void PhysicsWorld::registerKind(Collider* c) {
     c->registeredDynamic_ = c->dynamic;
     if (c->dynamic) {
-        dynamicValid_ = false;
         dynamics_.push_back(c);
     } else {
         c->object().addStaticColliders(1);
@@ -248,7 +247,6 @@ void PhysicsWorld::unregisterKind(Collider* c) {
         c->countedStatic_ = false;
     }
     if (c->registeredDynamic_) {
-        dynamicValid_ = false;
         dynamics_.erase(std::remove(dynamics_.begin(), dynamics_.end(), c), dynamics_.end());
     } else {
         staticDirty_ = true;
@@ -325,7 +323,6 @@ void PhysicsWorld::refresh() {
     }
     dynamic_.clear();
     for (Collider* c : dynamics_) insert(dynamic_, c, boundsOf(c));
-    dynamicValid_ = true;
 }
 
 template <class F>

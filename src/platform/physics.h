@@ -133,8 +133,6 @@ private:
     std::vector<Collider*> dynamics_;             // the dynamic colliders, in the order added
     bool staticDirty_ = true;
     bool staticMoved_ = true;
-    uint64_t refreshedFrame_ = ~0ull;
-    bool dynamicValid_ = false;
     std::vector<Aabb> bounds_;                    // by slot
     std::vector<uint64_t> boundsVersion_;         // by slot: the transform version bounds_ were made at
     std::unordered_set<Pair, PairHash> pairs_, nextPairs_;

@@ -1,5 +1,7 @@
 #include "platform/render.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace pa {
@@ -61,28 +63,32 @@ gfx::Camera CameraBrain::update(Scene& scene, float dt) {
     return current_;
 }
 
-void collectRenderers(const Scene& scene, gfx::Frame& frame) {
-    for (auto& o : scene.objects()) {
-        if (o->destroyPending() || !o->activeInHierarchy()) continue;
-        bool any = false;
-        glm::mat4 world{1.0f};
-        for (auto& c : o->components()) {
-            auto* r = dynamic_cast<MeshRenderer*>(c.get());
-            if (!r || !r->enabled()) continue;
-            if (!any) {
-                world = o->worldMatrix();
-                any = true;
-            }
-            gfx::DrawItem d;
-            d.mesh = r->mesh;
-            d.model = glm::scale(glm::translate(world, r->offset) * glm::mat4_cast(r->rotation), r->size);
-            d.color = r->color;
-            d.color2 = r->color2;
-            d.params = r->params;
-            d.layer = 1u << (r->renderLayer & 31);
-            d.castShadow = r->castShadow;
-            frame.items.push_back(d);
+void MeshRenderer::onDisable() {
+    auto& list = scene().registry(kRegistry);
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void collectRenderers(Scene& scene, gfx::Frame& frame) {
+    // a live renderer is enabled on an active object; renderers of one object stand together
+    const GameObject* last = nullptr;
+    glm::mat4 world{1.0f};
+    for (Component* c : scene.registry(MeshRenderer::kRegistry)) {
+        auto* r = static_cast<MeshRenderer*>(c);
+        const GameObject* o = &r->object();
+        if (o->destroyPending()) continue;
+        if (o != last) {
+            world = o->worldMatrix();
+            last = o;
         }
+        gfx::DrawItem d;
+        d.mesh = r->mesh;
+        d.model = glm::scale(glm::translate(world, r->offset) * glm::mat4_cast(r->rotation), r->size);
+        d.color = r->color;
+        d.color2 = r->color2;
+        d.params = r->params;
+        d.layer = 1u << (r->renderLayer & 31);
+        d.castShadow = r->castShadow;
+        frame.items.push_back(d);
     }
 }
 

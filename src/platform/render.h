@@ -40,8 +40,12 @@ public:
     void SetColor(const glm::vec4& c) { color = c; }
 
     const char* typeName() const override { return "MeshRenderer"; }
+    static constexpr const char* kRegistry = "MeshRenderer";
 
 protected:
+    // renderers keep a scene list, so a frame never searches every object for them
+    void onEnable() override { scene().registry(kRegistry).push_back(this); }
+    void onDisable() override;
     bool wantsUpdate() const override { return false; }
 
 private:
@@ -85,7 +89,7 @@ private:
 };
 
 // Every active renderer of the scene into frame.items (appends).
-void collectRenderers(const Scene& scene, gfx::Frame& frame);
+void collectRenderers(Scene& scene, gfx::Frame& frame);
 
 void registerRenderTypes(TypeRegistry& types);
 

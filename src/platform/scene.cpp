@@ -214,13 +214,7 @@ void Scene::destroyNow(GameObject* obj) {
             runDisable(c.get());
         }
     for (auto* o : tree)
-        for (auto& c : o->components_) {
-            if (c->created_) c->onDestroy();
-            stopAllRoutines(c.get());
-            cancelAllInvokes(c.get());
-            tweens_.kill(c.get());
-            c->life_->alive = false;
-        }
+        for (auto& c : o->components_) retire(c.get());
     for (auto* o : tree) {
         tweens_.kill(o);
         o->life_->alive = false;
@@ -233,6 +227,15 @@ void Scene::destroyNow(GameObject* obj) {
     }
 }
 
+// The destroy hook, then nothing of the component runs again; every handle reads null.
+void Scene::retire(Component* c) {
+    if (c->created_) c->onDestroy();
+    stopAllRoutines(c);
+    cancelAllInvokes(c);
+    tweens_.kill(c);
+    c->life_->alive = false;
+}
+
 void Scene::finishDestroy() {
     bool any = false;
     while (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()) {
@@ -242,11 +245,7 @@ void Scene::finishDestroy() {
         for (Component* c : comps) {
             if (!c->life_->alive) continue;
             runDisable(c);
-            if (c->created_) c->onDestroy();
-            stopAllRoutines(c);
-            cancelAllInvokes(c);
-            tweens_.kill(c);
-            c->life_->alive = false;
+            retire(c);
         }
         std::vector<GameObject*> objs;
         objs.swap(pendingDestroyObjects_);

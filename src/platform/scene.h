@@ -122,6 +122,7 @@ private:
     void resolveWait(Routine::Handle h);
     void stepInvokes();
     void finishDestroy();
+    void retire(Component* c);
     void destroyNow(GameObject* obj);
     void collectTree(GameObject* obj, std::vector<GameObject*>& out);
     template <class F>
