@@ -3,6 +3,7 @@
 // component and asset types and their authored fields. A content error names the file,
 // the object and the field.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -167,5 +168,14 @@ private:
 };
 
 std::optional<Json> readJsonFile(const std::string& path, std::string* error);
+
+// Assets made in code (tests, defaults) join the run as loaded ones do: their services are
+// set, then each is enabled, in the order given. Wire references between them first.
+inline void enableAssets(Services& services, std::initializer_list<Asset*> assets) {
+    for (Asset* a : assets) {
+        a->services = &services;
+        a->onEnable();
+    }
+}
 
 }  // namespace pa

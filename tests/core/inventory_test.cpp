@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "support/inventory_assets.h"
 #include "core/core_types.h"
 #include "core/datasets.h"
 #include "core/inventory.h"
@@ -26,15 +27,9 @@ struct InventoryTest : ::testing::Test {
     void SetUp() override {
         services.prefs = prefs.get();
         services.assets = &db;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
+        std::tie(table, inv) = test::addInventory(db);
         table->_itemsList = {{"Coin", 30}, {"Wood", 5}};
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
-        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(inv)}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        enableAssets(services, {table, inv});
     }
     InventoryController* makeController() {
         auto c = std::make_unique<InventoryController>();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "support/inventory_assets.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/shop.h"
@@ -27,10 +28,7 @@ struct ShopTest : ::testing::Test {
     void SetUp() override {
         services.prefs = prefs.get();
         services.assets = &db;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
+        std::tie(table, inv) = test::addInventory(db);
         items = db.add("ShopItems", std::make_unique<ShopItems>());
         items->_itemsList.resize(2);
         items->_itemsList[0]._type = "Wheat";
@@ -39,10 +37,7 @@ struct ShopTest : ::testing::Test {
         items->_itemsList[1]._data = {4, 3};
         saves = db.add("SaveableObject", std::make_unique<SaveableObject>());
         saves->services = &services;
-        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(inv), static_cast<Asset*>(items)}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        enableAssets(services, {table, inv, items});
         scene = std::make_unique<Scene>(services);
         shop = makeShop();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inventory_assets.h"
 #include "economy/upgrade_ui.h"
 #include "economy/upgrades.h"
 #include "platform/prefs.h"
@@ -33,10 +34,7 @@ struct UpgradesTest : ::testing::Test {
     void SetUp() override {
         services.prefs = prefs.get();
         services.assets = &db;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
+        std::tie(table, inv) = test::addInventory(db);
         levels = db.add("Levels", std::make_unique<ActivityUpgrades>());
         unlockedTable = db.add("UnlockedTable", std::make_unique<ActivityUpgrades>());
         costs = db.add("Costs", std::make_unique<ActivityUpgradesCosts>());
@@ -51,10 +49,7 @@ struct UpgradesTest : ::testing::Test {
         upgrades->upgradeCosts = costs;
         upgrades->unlockedUpgrades = unlocked;
         upgrades->noFundEvent = &noFund;
-        for (Asset* a : std::vector<Asset*>{table, inv, levels, unlockedTable, costs, unlocked, upgrades}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        enableAssets(services, {table, inv, levels, unlockedTable, costs, unlocked, upgrades});
         upgrades->ONUpgradedActivity.Add(this, [this](std::string a) { upgraded.push_back(a); });
         noFund.AddListener(this, "rec", [this](std::string a) { refused.push_back(a); });
         scenePtr = std::make_unique<Scene>(services);

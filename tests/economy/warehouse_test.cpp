@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "support/inventory_assets.h"
 #include "activities/movement.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
@@ -35,15 +36,10 @@ struct WarehouseTest : ::testing::Test {
         services().prefs = prefs.get();
         registerMovementTypes(engine.types());
         AssetDb& db = engine.assets();
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->data = table;
+        std::tie(table, inv) = test::addInventory(db, "");
         registry = db.add("Warehouses", std::make_unique<Warehouses>());
         saves = db.add("SaveableObject", std::make_unique<SaveableObject>());
-        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(inv), static_cast<Asset*>(saves)}) {
-            a->services = &services();
-            a->onEnable();
-        }
+        enableAssets(services(), {table, inv, saves});
         db.addTemplate({"Worker", "test",
                         Json::parse(R"({"name":"Worker","components":[{"type":"ThirdPersonController"}]})")});
         noCoins.AddListener(this, "rec", [this] { ++refusals; });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inventory_assets.h"
 #include "activities/activity.h"
 #include "core/inventory.h"
 #include "farming/farm_activities.h"
@@ -42,14 +43,8 @@ struct FarmFixture : ::testing::Test {
     void SetUp() override {
         services.prefs = prefs.get();
         services.assets = &db;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
-        for (Asset* a : std::vector<Asset*>{table, inv}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        std::tie(table, inv) = test::addInventory(db);
+        enableAssets(services, {table, inv});
         scenePtr = std::make_unique<Scene>(services);
         onEnter.AddListener(this, "rec", [this](Activity* a) { events.push_back("enter:" + a->_activityName); });
         onStart.AddListener(this, "rec", [this](Activity* a) { events.push_back("start:" + a->_activityName); });

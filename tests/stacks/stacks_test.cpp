@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/inventory_assets.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/warehouse.h"
@@ -24,14 +25,8 @@ struct StacksTest : ::testing::Test {
         services.prefs = prefs.get();
         services.assets = &db;
         db.add("SaveableObject", std::make_unique<SaveableObject>())->services = &services;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
-        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(inv)}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        std::tie(table, inv) = test::addInventory(db);
+        enableAssets(services, {table, inv});
     }
     void frame(float dt = 1.0f / 60) {
         services.clock.advance(dt);

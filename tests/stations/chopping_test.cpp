@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inventory_assets.h"
 #include "activities/activity.h"
 #include "core/inventory.h"
 #include "platform/prefs.h"
@@ -42,17 +43,11 @@ struct ChoppingTest : ::testing::Test {
     void SetUp() override {
         services.prefs = prefs.get();
         services.assets = &db;
-        table = db.add("Resources", std::make_unique<ResourcesInventory>());
+        std::tie(table, inv) = test::addInventory(db);
         caps = db.add("Caps", std::make_unique<ResourcesInventory>());
         caps->_itemsList = {{"Log", 12}};
-        inv = db.add("Inventory", std::make_unique<InventoryDataContext>());
-        inv->playerPrefsKey = "inv";
-        inv->data = table;
         inv->stackCapacities = caps;
-        for (Asset* a : {static_cast<Asset*>(table), static_cast<Asset*>(caps), static_cast<Asset*>(inv)}) {
-            a->services = &services;
-            a->onEnable();
-        }
+        enableAssets(services, {table, caps, inv});
         scenePtr = std::make_unique<Scene>(services);
         fullStack.AddListener(this, "rec", [this](std::string r) { fullStackRaised.push_back(r); });
         onEnter.AddListener(this, "rec", [this](Activity*) { ++offered; });
