@@ -15,4 +15,8 @@ struct GlInfo {
 // Compiles and links; logs the driver's message and returns 0 on failure.
 GLuint buildProgram(const GlInfo& gl, const char* name, const std::string& vs, const std::string& fs);
 
+// A depth texture with a depth-only framebuffer around it (the shadow map, the scene depth the
+// water reads). `compare` makes it a shadow sampler with linear filtering. False when incomplete.
+bool makeDepthTarget(int width, int height, bool compare, GLuint& texture, GLuint& framebuffer);
+
 }  // namespace pa::desktop
