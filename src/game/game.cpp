@@ -34,7 +34,16 @@ bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
-    if (!prefs_) prefs_ = openSqlitePrefs((std::filesystem::path(dataDirFor(options_)) / "prefs.db").string());
+    if (!prefs_) {
+        PrefsOpenReport report;
+        prefs_ = openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report);
+        if (report.state == PrefsState::InUse) {
+            Log::error("Panda Acres is already running with the saves in " + dataDirFor(options_) +
+                       ": close it first (this one stops without touching them)");
+            startProblem_ = StartProblem::InUse;
+            return false;
+        }
+    }
     s.prefs = prefs_.get();
     if (!s.audio) {
         silentAudio_ = makeSilentAudio();
@@ -54,18 +63,23 @@ bool Game::start() {
     if (!engine_->loadAssets()) {
         Log::error("content failed to load: the game stops here and leaves the stored progress untouched");
         contentOk_ = false;
+        startProblem_ = StartProblem::Content;
         return false;
     }
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
         contentOk_ = false;
+        startProblem_ = StartProblem::Content;
         return false;
     }
     contentOk_ = true;
     started_ = true;
     stats_ = std::make_unique<RunStats>(*engine_);
     addSummaryExtras(*this);
+    stats_->addExtra([this](OrderedJson& j) {
+        if (!progressSaved()) j["saved"] = false;
+    });
     if (options_.autoplay) autoplay_ = std::make_unique<AutoPlayer>(*engine_);
     if (!options_.report.empty()) {
         report_ = std::fopen(options_.report.c_str(), "w");
@@ -134,8 +148,27 @@ void Game::pause(bool paused) {
         return;
     }
     creditInFlight();
-    PrefsBatch batch(*engine_->services().prefs);
-    engine_->pause(true);
+    save([this] { engine_->pause(true); });
+}
+
+template <class F>
+void Game::save(F&& write) {
+    PrefsStore& prefs = *engine_->services().prefs;
+    const int before = prefs.failedWrites();
+    {
+        PrefsBatch batch(prefs);
+        write();
+    }
+    const int failed = prefs.failedWrites() - before;
+    failuresInSaves_ += failed;
+    lastSaveOk_ = failed == 0;
+}
+
+bool Game::progressSaved() const {
+    const PrefsStore* prefs = engine_->services().prefs;
+    if (!prefs || !prefs->persistent()) return false;
+    // a write outside any save (a setting) that failed is lost too, even when the saves landed
+    return lastSaveOk_ && prefs->failedWrites() == failuresInSaves_;
 }
 
 void Game::quit() {
@@ -144,8 +177,7 @@ void Game::quit() {
     quit_ = true;
     if (!started_ || !contentOk_) return;
     creditInFlight();
-    PrefsBatch batch(*engine_->services().prefs);
-    engine_->quit();
+    save([this] { engine_->quit(); });
 }
 
 std::string Game::summary(double wallMs) const {
@@ -167,7 +199,7 @@ int runHeadless(const GameOptions& options) {
     std::signal(SIGUSR1, onPauseSignal);
     Game game(options);
     auto t0 = std::chrono::steady_clock::now();
-    if (!game.start()) return 2;
+    if (!game.start()) return game.startExitCode();
     const float step = 1.0f / 60.0f;
     const double seconds = options.seconds > 0 ? options.seconds : 60.0;
     while (!g_stop && !game.engine().quitRequested() && game.services().clock.time() + 1e-9 < seconds) {
@@ -183,12 +215,17 @@ int runHeadless(const GameOptions& options) {
     game.quit();
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::cout << game.summary(wall) << std::endl;
-    return 0;
+    return game.exitCode();
 }
 
+std::string prefsPathFor(const GameOptions& o) { return (std::filesystem::path(dataDirFor(o)) / "prefs.db").string(); }
+
 int dumpPrefs(const GameOptions& options) {
-    auto prefs = openSqlitePrefs((std::filesystem::path(dataDirFor(options)) / "prefs.db").string());
-    OrderedJson out = OrderedJson::object();
+    PrefsOpenReport report;
+    auto prefs = openSqlitePrefs(prefsPathFor(options), PrefsAccess::ReadOnly, &report);
+    if (report.state != PrefsState::ReadOnly) return 1;  // the store logged why
+    if (!report.found) Log::info("no saved progress at " + prefsPathFor(options));
+    Json out = Json::object();  // sorted like the store, and linear to build
     for (auto& [k, v] : prefs->all()) {
         if (auto* i = std::get_if<int64_t>(&v)) out[k] = *i;
         else if (auto* d = std::get_if<double>(&v)) out[k] = *d;
