@@ -53,6 +53,8 @@ public:
     bool contentOk() const { return contentOk_; }
     RunStats* stats() { return stats_.get(); }
     int workersHired() const;
+    // Islands in the world now, the first included.
+    int islandsInWorld() const;
 
     // Hooks set by the front end.
     std::function<void(const std::string&)> openUrl;
@@ -80,6 +82,7 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     int workersAtQuit_ = 0;
+    int islandsAtQuit_ = 0;
     bool started_ = false;
 };
 
