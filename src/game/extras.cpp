@@ -1,7 +1,7 @@
 // The summary members that come from the economy and the world: upgrade levels, hired
 // workers, islands and badges.
+#include "activities/upgrades.h"
 #include "economy/badges.h"
-#include "economy/upgrades.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/summary.h"

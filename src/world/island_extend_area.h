@@ -14,7 +14,7 @@
 #include "core/save_system.h"
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 

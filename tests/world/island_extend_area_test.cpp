@@ -2,7 +2,7 @@
 
 #include "support/inventory_assets.h"
 #include "core/save_system.h"
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "economy/badges.h"
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
