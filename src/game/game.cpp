@@ -173,7 +173,10 @@ bool Game::progressSaved() const {
 
 void Game::quit() {
     if (quit_) return;
-    if (started_ && contentOk_) workersAtQuit_ = workersHired();  // the summary is printed after the scene is gone
+    if (started_ && contentOk_) {  // the summary is printed after the scene is gone
+        workersAtQuit_ = workersHired();
+        islandsAtQuit_ = islandsInWorld();
+    }
     quit_ = true;
     if (!started_ || !contentOk_) return;
     creditInFlight();

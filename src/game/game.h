@@ -65,6 +65,8 @@ public:
     static constexpr int kExitInUse = 4;
     RunStats* stats() { return stats_.get(); }
     int workersHired() const;
+    // Islands in the world now, the first included.
+    int islandsInWorld() const;
 
     // Hooks set by the front end.
     std::function<void(const std::string&)> openUrl;
@@ -95,6 +97,7 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     int workersAtQuit_ = 0;
+    int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;
     int failuresInSaves_ = 0;   // failed writes during saves, so the rest happened outside them

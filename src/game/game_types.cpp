@@ -4,6 +4,7 @@
 #include "activities/player.h"
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
+#include "economy/badges.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
 #include "economy/warehouse.h"
@@ -18,6 +19,7 @@
 #include "ui/effects.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
+#include "world/world_types.h"
 
 namespace pa {
 
@@ -32,6 +34,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerStackTypes(types);
     registerFarmingTypes(types);
     registerUpgradeTypes(types);
+    registerBadgeTypes(types);
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
@@ -41,6 +44,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerNoticeTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
+    registerWorldTypes(types);
 }
 
 }  // namespace pa
