@@ -13,6 +13,8 @@
 
 namespace pa {
 
+class AdSdk;
+class WebClient;
 class AutoPlayer;
 class RunStats;
 class UiSystem;
@@ -63,8 +65,11 @@ private:
     std::vector<Scene*> scenes() const;
     // Gains still flying to a counter go into the inventory before anything saves.
     void creditInFlight();
+    void startAdverts();
 
     GameOptions options_;
+    std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsStore> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;

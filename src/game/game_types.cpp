@@ -1,4 +1,5 @@
 #include "activities/activities_types.h"
+#include "ads/ads_types.h"
 #include "activities/activity_button.h"
 #include "activities/movement.h"
 #include "activities/player.h"
@@ -41,6 +42,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerNoticeTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
+    registerAdsTypes(types);
 }
 
 }  // namespace pa
