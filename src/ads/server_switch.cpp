@@ -161,9 +161,9 @@ void UpdateInterShow::update() {
     if (!hasInter || _elapsedTime <= time) return;
     _elapsedTime = 0;
     if (!enabled) return;
+    ++requests;
     AdSdkManager* m = AdSdkManager::Instance();
     if (!m) return;
-    ++requests;
     Ref<UpdateInterShow> self(this);
     m->ShowInterstitialVideo([self] {
         if (UpdateInterShow* u = self.get()) u->_elapsedTime = 0;
