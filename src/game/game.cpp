@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ads/ad_settings.h"
 #include "game/autoplay.h"
+#include "platform/ad_sdk_local.h"
+#include "platform/web.h"
 #include "game/summary.h"
 #include "ui/flight.h"
 #include "platform/log.h"
@@ -28,6 +31,7 @@ Game::~Game() {
     if (report_) std::fclose(report_);
     stats_.reset();
     engine_.reset();
+    if (adSdk_) adSdk_->shutdown();
 }
 
 bool Game::start() {
@@ -66,6 +70,7 @@ bool Game::start() {
         startProblem_ = StartProblem::Content;
         return false;
     }
+    startAdverts();
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
@@ -122,6 +127,38 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
     lastUi_ = frame.ui;
+}
+
+void Game::startAdverts() {
+    Services& s = engine_->services();
+    if (options_.consent == "yes") {
+        s.prefs->setInt("AgreePrivacy", 1);
+        s.prefs->setInt("agreements", 1);
+    } else if (options_.consent == "no") {
+        s.prefs->setInt("AgreePrivacy", 0);
+    }
+    AdSettings* settings = engine_->assets().get<AdSettings>("Ad Settings");
+    LocalAdSdkConfig c;
+    c.seed = options_.seed;
+    c.houseScene = &engine_->persistent();
+    // a window shows house adverts unless a script was asked for; headless runs are scripted
+    c.mode = options_.headless || !options_.adScript.empty() ? LocalAdSdkConfig::Mode::Scripted
+                                                             : LocalAdSdkConfig::Mode::House;
+    std::string script = options_.adScript;
+    if (settings) {
+        if (options_.noAds) settings->NoAds = true;
+        if (!options_.adConfigUrl.empty()) settings->configUrl = options_.adConfigUrl;
+        if (script.empty()) script = settings->script;
+        c.videoSeconds = settings->videoSeconds;
+        c.houseSeconds = settings->houseSeconds;
+        for (const auto& card : settings->houseCards) c.cards.push_back({card.title, card.text, card.icon, card.color});
+    }
+    if (!script.empty() && !parseAdScript(script, c.script))
+        Log::warn("Advert script '" + script + "' is not understood; outcomes are drawn from the seed");
+    adSdk_ = std::make_unique<LocalAdSdk>(std::move(c));
+    s.ads = adSdk_.get();
+    web_ = makeCurlWebClient();
+    s.web = web_.get();
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }

@@ -13,6 +13,8 @@
 
 namespace pa {
 
+class AdSdk;
+class WebClient;
 class AutoPlayer;
 class RunStats;
 class UiSystem;
@@ -80,8 +82,11 @@ private:
     // Runs one save (pause or quit) and notes whether it reached the disk.
     template <class F>
     void save(F&& write);
+    void startAdverts();
 
     GameOptions options_;
+    std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsStore> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;

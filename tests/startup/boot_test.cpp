@@ -21,6 +21,7 @@ struct BootTest : ::testing::Test {
     void SetUp() override {
         content.copy("assets/ui.json");
         content.copy("assets/startup.json");
+        content.copy("assets/ads.json");
         content.copy("scenes/Boot.json");
         content.write("scenes/Main.json", R"({"objects":[{"id":"farm"}]})");
         HostPlatform::setCurrent(&host);
