@@ -1,5 +1,7 @@
 #include "stacks/stacks.h"
 
+#include "stacks/full_stack_feedback.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -51,8 +53,8 @@ void StackItem::DisableItem() {
 }
 
 void hideFreeSlot(StackItem& slot) {
+    // the slot stays active: a slot just popped may still be flying out
     if (auto* mr = slot.object().get<MeshRenderer>()) mr->setEnabled(false);
-    slot.object().setActive(false);
 }
 
 void ItemStack::gatherSlots() {
@@ -418,7 +420,18 @@ void ResourceBasket::showMushroom(bool shown) {
 
 std::string ResourceBasket::Save() { return std::to_string(_resourceAmount); }
 
+void ResourceBasket::TakeIdFrom(const std::string& warehouseSaveId) {
+    _saveId = IdFor(warehouseSaveId);
+    if (!_waitingForWarehouse) return;
+    _waitingForWarehouse = false;
+    Load();
+}
+
 void ResourceBasket::Load() {
+    if (_saveId.empty()) {
+        _waitingForWarehouse = true;  // registered once its warehouse names it
+        return;
+    }
     auto text = Register();
     _resourceAmount = 0;
     if (text && !text->empty()) {
@@ -432,6 +445,7 @@ void ResourceBasket::Load() {
 }
 
 void registerStackTypes(TypeRegistry& t) {
+    registerFullStackTypes(t);
     t.component<StackItem>("StackItem");
     t.component<ItemStack>("ItemStack");
     t.component<StackManager>("StackManager");
