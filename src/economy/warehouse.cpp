@@ -1,12 +1,11 @@
 #include "economy/warehouse.h"
 
-#include "stacks/stacks.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -419,6 +418,7 @@ void registerWarehouseTypes(TypeRegistry& t) {
     t.component<WarehousesUI>("WarehousesUI");
     t.component<WarehousesUIElement>("WarehousesUIElement");
     t.component<ClearWarehouse>("ClearWarehouse");
+    t.component<ResourceBasket>("ResourceBasket");
 }
 
 }  // namespace pa

@@ -1,5 +1,6 @@
 #include "farming/farming_types.h"
 
+#include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
 #include "farming/farm_area_saver.h"
 #include "farming/farming_animation_controller.h"
