@@ -226,9 +226,31 @@ void Shop::ShowListOfItems() {
                 item->SetPrice(d.Price);
                 item->SetCount(d.Count);
             }
+            arrangeListOfItems();
         }
     }
     scene().tweens().scale(root, glm::vec3(1.0f), 0.25f);
+}
+
+void Shop::arrangeListOfItems() {
+    // entries side by side, centred on the list
+    constexpr float kGap = 12.0f;
+    std::vector<UiRect*> rects;
+    float width = 0;
+    for (GameObject* ch : _itemsLayout->children())
+        if (auto* r = ch->get<UiRect>()) {
+            rects.push_back(r);
+            width += r->size.x;
+        }
+    if (rects.empty()) return;
+    width += kGap * float(rects.size() - 1);
+    float x = -width * 0.5f;
+    for (UiRect* r : rects) {
+        r->anchorMin = r->anchorMax = glm::vec2(0.5f);
+        r->pivot = glm::vec2(0, 0.5f);
+        r->position = glm::vec2(x, 0);
+        x += r->size.x + kGap;
+    }
 }
 
 void Shop::HideListOfItems() {

@@ -134,6 +134,7 @@ private:
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();
+    void arrangeListOfItems();
     GameObject* listRoot() const;
 
     std::vector<std::string> _resources;

@@ -129,6 +129,10 @@ void Warehouse::SpawnWorker() {
     }
     _worker = services().engine->instantiate(_workerPrefab, WorkerSpawnPosition(), WorkerSpawnRotation());
     if (!_worker) return;
+    if (auto* basket = _worker->getInChildren<ResourceBasket>(true)) {
+        basket->MyWarehouse = this;
+        basket->TakeIdFrom(SaveId());
+    }
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
     if (_warehouseCapacityWindow) {
         _warehouseCapacityWindow->UpdateIcon(_resource);

@@ -76,6 +76,7 @@ void collectRenderers(Scene& scene, gfx::Frame& frame) {
         auto* r = static_cast<MeshRenderer*>(c);
         const GameObject* o = &r->object();
         if (o->destroyPending()) continue;
+        if (r->color.a <= 0.0f) continue;  // faded out: nothing to draw
         if (o != last) {
             world = o->worldMatrix();
             last = o;

@@ -1,5 +1,7 @@
 #include "ui/effects.h"
 
+#include "ui/world_anchor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -421,6 +423,7 @@ void SawingProgressUI::lateUpdate() {
 }
 
 void registerFeedbackTypes(TypeRegistry& t) {
+    t.component<WorldAnchor>("WorldAnchor");
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
     t.component<AddToInventoryAnimation>("AddToInventoryAnimation");
