@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "ui/audio_manager.h"
+#include "ui/game_menu.h"
 #include "ui/loading_screen.h"
 #include "ui/window.h"
 
@@ -12,6 +13,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<BubbleWindow>("BubbleWindow");
     t.component<SplashWindow>("SplashWindow");
     t.component<AudioManager>("AudioManager");
+    t.component<GameMenu>("GameMenu");
     t.asset<SFXDatatset>("SFXDatatset");
 }
 
