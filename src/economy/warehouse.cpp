@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -413,6 +414,7 @@ void registerWarehouseTypes(TypeRegistry& t) {
     t.component<WarehousesUI>("WarehousesUI");
     t.component<WarehousesUIElement>("WarehousesUIElement");
     t.component<ClearWarehouse>("ClearWarehouse");
+    t.component<ResourceBasket>("ResourceBasket");
 }
 
 }  // namespace pa

@@ -1,5 +1,6 @@
 #include "farming/farming_types.h"
 
+#include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
 #include "farming/farming_animation_controller.h"
 #include "farming/panda_animator.h"

@@ -1,5 +1,5 @@
 // The summary members that come from the economy: upgrade levels and hired workers.
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/summary.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Carried piles: views with pre-placed slots that follow counts kept elsewhere (the
-// inventory, a small counted store, a worker's basket).
+// inventory, a small counted store).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,7 +16,6 @@
 namespace pa {
 
 class StackItem;
-class Warehouse;
 
 // Base of the slot animations: hears when its slot is shown and hidden.
 class StackItemComponent : public Component {
@@ -293,35 +292,6 @@ public:
 
 protected:
     void lateUpdate() override;
-};
-
-// A farm worker's basket, saved as its amount in decimal text.
-class ResourceBasket : public Saveable {
-public:
-    Ref<Warehouse> MyWarehouse;
-    Ref<GameObject> _mushroom;
-
-    template <class V>
-    void fields(V& v) {
-        Saveable::fields(v);
-        v("_mushroom", _mushroom);
-    }
-    const char* typeName() const override { return "ResourceBasket"; }
-
-    bool IsFull() const;
-    bool HasResources() const { return _resourceAmount > 0; }
-    int32_t Amount() const { return _resourceAmount; }
-    bool AddResources(int32_t count);
-    void Empty();
-    std::string Save() override;
-
-protected:
-    void Load() override;
-
-private:
-    int32_t remaining() const;
-    void showMushroom(bool shown);
-    int32_t _resourceAmount = 0;
 };
 
 // Resource type -> units per basket (read by the silo).

@@ -8,6 +8,7 @@
 #include "activities/activity.h"
 #include "activities/activity_ads.h"
 #include "activities/activity_upgrader.h"
+#include "activities/tool_targets.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
@@ -19,16 +20,6 @@
 #include "platform/variables.h"
 
 namespace pa {
-
-// What a hit needs to know of a hired worker: its own pile, not the player's inventory.
-class IAIChopper {
-public:
-    virtual ~IAIChopper() = default;
-    virtual int32_t ChopStack() const = 0;
-    virtual int32_t StackCapacity() const = 0;
-    virtual Vector3Variable* ActivityLocation() const = 0;
-    virtual void IncrementChopStack() = 0;
-};
 
 // A magic orb child of a "Magic" area: the area is released when no active orb has hit
 // points left.
@@ -82,7 +73,7 @@ private:
     Routine WaitForEnd();
 };
 
-class ChoppingObject : public Component {
+class ChoppingObject : public Component, public IChopTarget {
 public:
     InventoryDataContext* inventory = nullptr;
     std::string producedResource;
@@ -107,8 +98,7 @@ public:
 
     virtual void OnPlayerEnterArea(Activity* activity);
     virtual void OnPlayerExitArea();
-    // One hit; aiChopper is the hitting worker, or null for the player.
-    virtual void Chop(IAIChopper* aiChopper);
+    void Chop(IAIChopper* aiChopper) override;
     virtual void Grow() = 0;
     virtual void ChopPart() = 0;
     virtual void CompleteChopping() = 0;

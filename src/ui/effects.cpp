@@ -424,7 +424,6 @@ void registerFeedbackTypes(TypeRegistry& t) {
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
     t.component<AddToInventoryAnimation>("AddToInventoryAnimation");
-    t.component<ResourceIndicator>("ResourceIndicator");
     t.component<ResourceCounter>("ResourceCounter");
     registerNoticeTypes(t);
     t.component<Billboard>("Billboard");

@@ -3,6 +3,7 @@
 #include "support/inventory_assets.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "economy/resource_basket.h"
 #include "economy/warehouse.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
