@@ -5,6 +5,7 @@
 #include "ui/game_menu.h"
 #include "ui/loading_screen.h"
 #include "ui/window.h"
+#include "ui/world_anchor.h"
 
 namespace pa {
 
@@ -14,6 +15,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<SplashWindow>("SplashWindow");
     t.component<AudioManager>("AudioManager");
     t.component<GameMenu>("GameMenu");
+    t.component<WorldAnchor>("WorldAnchor");
     t.asset<SFXDatatset>("SFXDatatset");
 }
 
