@@ -2,6 +2,7 @@
 // Data contexts: a keyed table bound to one preferences key, and the component that loads
 // it on creation and saves it on pause and on destruction.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,15 +53,19 @@ public:
             Log::error("No preferences store: cannot load " + playerPrefsKey);
             return false;
         }
-        std::string text = prefs_->getString(playerPrefsKey, "{}");
+        // Another kind of value, or an oversized text, is kept aside and reads as absent.
+        const std::string text = readSavedText(*prefs_, playerPrefsKey).value_or("{}");
         Saved saved;
         std::string why;
         if (!fromJsonText(text, saved, &why)) {
             // Keep the player's text where the next save cannot reach it.
-            const std::string backup = playerPrefsKey + ".unreadable";
-            prefs_->setString(backup, text);
-            Log::error("Saved data under \"" + playerPrefsKey + "\" is unreadable (" + why +
-                       "); kept it under \"" + backup + "\"");
+            keepUnreadable(*prefs_, playerPrefsKey, why);
+            return false;
+        }
+        if (saved.items.size() > kMaxSavedRecords) {
+            keepUnreadable(*prefs_, playerPrefsKey,
+                           std::to_string(saved.items.size()) + " records, more than the " +
+                               std::to_string(kMaxSavedRecords) + " a save may have");
             return false;
         }
         this->items = std::move(saved.items);
@@ -89,9 +94,10 @@ public:
 
     template <class Vis>
     void fields(Vis& v) {
-        v("playerPrefsKey", playerPrefsKey);
+        v("playerPrefsKey", playerPrefsKey, kRequired);
         v("data", data);
     }
+    std::optional<SaveKey> saveKey() const override { return SaveKey{"playerPrefsKey", playerPrefsKey}; }
 
     void onEnable() override { makeSaver(); }
 

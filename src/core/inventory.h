@@ -25,8 +25,8 @@ struct InventoryItem : DictionaryItem<std::string, int32_t> {
 
     template <class Vis>
     void fields(Vis& v) {
-        v("Type", Type);
-        v("Count", Count);
+        v("Type", Type, kRequired);
+        v("Count", Count, kNotNegative);
     }
     bool operator==(const InventoryItem& o) const { return Type == o.Type && Count == o.Count; }
 };

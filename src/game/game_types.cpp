@@ -1,9 +1,11 @@
 #include "activities/activities_types.h"
+#include "ads/ads_types.h"
 #include "activities/activity_button.h"
 #include "activities/movement.h"
 #include "activities/player.h"
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
+#include "economy/badges.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
 #include "economy/warehouse.h"
@@ -17,6 +19,7 @@
 #include "stations/chopping.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
+#include "world/world_types.h"
 
 namespace pa {
 
@@ -31,6 +34,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerStackTypes(types);
     registerFarmingTypes(types);
     registerUpgradeTypes(types);
+    registerBadgeTypes(types);
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
@@ -38,6 +42,8 @@ void registerGameTypes(TypeRegistry& types) {
     registerUiTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
+    registerWorldTypes(types);
+    registerAdsTypes(types);
 }
 
 }  // namespace pa

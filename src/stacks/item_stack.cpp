@@ -34,8 +34,8 @@ void StackItem::DisableItem() {
 }
 
 void hideFreeSlot(StackItem& slot) {
+    // the slot stays active: a slot just popped may still be flying out
     if (auto* mr = slot.object().get<MeshRenderer>()) mr->setEnabled(false);
-    slot.object().setActive(false);
 }
 
 void ItemStack::gatherSlots() {

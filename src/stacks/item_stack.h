@@ -67,7 +67,7 @@ private:
     int32_t _childCount = 0;
 };
 
-// Disables the slot's own renderer and hides it.
+// Disables the slot's own renderer; the slot itself stays active.
 void hideFreeSlot(StackItem& slot);
 
 }  // namespace pa

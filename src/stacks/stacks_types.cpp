@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "stacks/baskets_size.h"
+#include "stacks/full_stack_feedback.h"
 #include "stacks/item_stack.h"
 #include "stacks/resource_stack.h"
 #include "stacks/resources_storage.h"
@@ -12,6 +13,7 @@
 namespace pa {
 
 void registerStackTypes(TypeRegistry& t) {
+    registerFullStackTypes(t);
     t.component<StackItem>("StackItem");
     t.component<ItemStack>("ItemStack");
     t.component<StackManager>("StackManager");

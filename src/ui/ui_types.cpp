@@ -3,6 +3,7 @@
 #include "platform/content.h"
 #include "ui/audio_manager.h"
 #include "ui/flight.h"
+#include "ui/game_menu.h"
 #include "ui/loading_screen.h"
 #include "ui/motion.h"
 #include "ui/notices.h"
@@ -11,6 +12,7 @@
 #include "ui/scene_utilities.h"
 #include "ui/tabs.h"
 #include "ui/window.h"
+#include "ui/world_anchor.h"
 
 namespace pa {
 
@@ -19,6 +21,8 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<BubbleWindow>("BubbleWindow");
     t.component<SplashWindow>("SplashWindow");
     t.component<AudioManager>("AudioManager");
+    t.component<GameMenu>("GameMenu");
+    t.component<WorldAnchor>("WorldAnchor");
     t.asset<SFXDatatset>("SFXDatatset");
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
