@@ -233,6 +233,6 @@ TEST_F(StacksTest, BasketSavesItsAmountAsDecimalText) {
         EXPECT_EQ(b->Amount(), 0) << bad;
     }
     EXPECT_TRUE(cap.contains("is not a count"));
-    EXPECT_EQ(prefs->getString("basket.unreadable"), "abc");
-    EXPECT_EQ(prefs->getString("basket.unreadable-3"), "7x") << "an earlier copy is never overwritten";
+    EXPECT_EQ(prefs->getString(key + ".unreadable"), "abc");
+    EXPECT_EQ(prefs->getString(key + ".unreadable-3"), "7x") << "an earlier copy is never overwritten";
 }
