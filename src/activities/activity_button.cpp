@@ -160,10 +160,4 @@ bool ActivityProgressBar::callOperation(std::string_view name) {
     return false;
 }
 
-void registerActivityUiTypes(TypeRegistry& t) {
-    t.component<ActivityButton>("ActivityButton");
-    t.component<ActivityProgressBar>("ActivityProgressBar");
-    t.component<ActivityCameraHandler>("ActivityCameraHandler");
-}
-
 }  // namespace pa

@@ -39,7 +39,6 @@ public:
         v("onEnterTutorialArea", onEnterTutorialArea);
         v("onExitTutorialArea", onExitTutorialArea);
     }
-    const char* typeName() const override { return "ActivityButton"; }
 
     void OnPlayerEnterArea(Activity* targetActivity);
     void OnPlayerExitArea();
@@ -80,7 +79,6 @@ public:
     void fields(V& v) {
         v("_image", _image);
     }
-    const char* typeName() const override { return "ActivityProgressBar"; }
     void OnStartActivity();
     void StartService(float time);
     void OnStopActivity();
@@ -89,8 +87,5 @@ public:
 protected:
     bool wantsUpdate() const override { return false; }
 };
-
-// Activity buttons, progress bars, close-up cameras and upgraders.
-void registerActivityUiTypes(TypeRegistry& types);
 
 }  // namespace pa

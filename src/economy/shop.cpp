@@ -257,12 +257,4 @@ void Shop::HideListOfItems() {
     if (GameObject* root = listRoot()) scene().tweens().scale(root, glm::vec3(0.0f), 0.25f);
 }
 
-void registerShopTypes(TypeRegistry& t) {
-    t.asset<ShopItems>("ShopItems");
-    t.component<Shop>("Shop");
-    t.component<ShopUI>("ShopUI");
-    t.component<Item>("Item");
-    t.component<ItemPanel>("ItemPanel");
-}
-
 }  // namespace pa

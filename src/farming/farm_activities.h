@@ -52,7 +52,6 @@ public:
         v("_onNoEnoughResource", _onNoEnoughResource);
         v("analytic_Map_name", analytic_Map_name);
     }
-    const char* typeName() const override { return "FarmingActivity"; }
 
     bool CanStart() const { return IsActive(); }
     bool IsActive() const;
@@ -79,7 +78,6 @@ class GrowingActivity : public Activity, public IUpgradableActivity {
 public:
     std::vector<Ref<PlantArea>> _areas;
     Ref<Activity> _nextActivity;
-    const char* typeName() const override { return "GrowingActivity"; }
 
     bool IsDone() const;
     void StartActivity() override;
@@ -117,7 +115,6 @@ public:
         v("_harvestAdsEvent", _harvestAdsEvent);
         v("_ValueGainedFromAds", _ValueGainedFromAds);
     }
-    const char* typeName() const override { return "ReleasingActivity"; }
 
     bool IsDone() const;
     void CallHarvestAdsEvent();

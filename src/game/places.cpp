@@ -48,9 +48,4 @@ void SeedStand::onTriggerEnter(Collider& other) {
         if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound("Coin", true, false);
 }
 
-void registerPlaceTypes(TypeRegistry& types) {
-    types.component<PlayerTrigger>("PlayerTrigger");
-    types.component<SeedStand>("SeedStand");
-}
-
 }  // namespace pa

@@ -22,7 +22,6 @@ public:
         v("onEnter", onEnter);
         v("onExit", onExit);
     }
-    const char* typeName() const override { return "PlayerTrigger"; }
 
 protected:
     void onTriggerEnter(Collider& other) override;
@@ -56,7 +55,6 @@ public:
         v("_freeAmount", _freeAmount);
         v("_notEnoughCoins", _notEnoughCoins);
     }
-    const char* typeName() const override { return "SeedStand"; }
     // Returns the seeds bought for one kind.
     int32_t TopUp(const std::string& seed);
 
@@ -64,7 +62,5 @@ protected:
     void onTriggerEnter(Collider& other) override;
     bool wantsUpdate() const override { return false; }
 };
-
-void registerPlaceTypes(TypeRegistry& types);
 
 }  // namespace pa

@@ -1,6 +1,9 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -149,6 +152,15 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->componentAttached(p);
     return p;
+}
+
+std::string Component::typeName() const {
+    const char* raw = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && d ? d.get() : raw;
+    for (size_t at; (at = name.find("pa::")) != std::string::npos;) name.erase(at, 4);
+    return name;
 }
 
 }  // namespace pa

@@ -89,7 +89,8 @@ public:
     void cancelAllInvokes();
     bool isInvoking(std::string_view name) const;
 
-    virtual const char* typeName() const { return typeid(*this).name(); }
+    // The class name without its namespace, for log lines.
+    std::string typeName() const;
 
     // Operations content can name (game-event responses, buttons, delayed calls by name).
     // Returns false when this component has no such operation.

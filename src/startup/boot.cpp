@@ -331,13 +331,4 @@ bool SettingManager::callOperation(std::string_view name) {
 
 // ---- registration ----
 
-void registerStartupTypes(TypeRegistry& t) {
-    t.asset<StartupSettings>("StartupSettings");
-    t.component<Splash>("Splash");
-    t.component<PrivacyTips>("PrivacyTips");
-    t.component<GameBegin>("GameBegin");
-    t.component<PrivacyBtn>("PrivacyBtn");
-    t.component<SettingManager>("SettingManager");
-}
-
 }  // namespace pa

@@ -58,7 +58,6 @@ public:
     void fields(V& v) {
         v("_sfxData", _sfxData);
     }
-    const char* typeName() const override { return "AudioManager"; }
 
     // The one manager: the known one, else the first found in the loaded scenes, else a new
     // "AudioManager" object in the engine's persistent scene (or in `fallback` without an

@@ -108,7 +108,6 @@ public:
         v("playerLayer", playerLayer);
         v("radius", radius);
     }
-    const char* typeName() const override { return "IslandExtendArea"; }
     static constexpr const char* kGreyScale = "_GreyScale";
     static constexpr const char* kLandType = "mushroom_land";
 

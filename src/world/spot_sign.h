@@ -16,7 +16,6 @@ public:
         v("worldAnchor", worldAnchor);
         v("worldOffset", worldOffset);
     }
-    const char* typeName() const override { return "SpotSign"; }
 
 protected:
     void lateUpdate() override;

@@ -1,0 +1,17 @@
+#include "stations/stations_types.h"
+
+#include "platform/content.h"
+#include "stations/chopping.h"
+#include "stations/chopping_animation_controller.h"
+
+namespace pa {
+
+void registerStationTypes(TypeRegistry& t) {
+    t.component<ChoppingActivity>("ChoppingActivity");
+    t.component<CuttableObject>("CuttableObject");
+    t.component<ObjectCuttingController>("ObjectCuttingController");
+    t.component<ChoppingStackUpgrader>("ChoppingStackUpgrader");
+    t.component<ChoppingAnimationController>("ChoppingAnimationController");
+}
+
+}  // namespace pa
