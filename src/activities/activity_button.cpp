@@ -9,7 +9,6 @@
 
 namespace pa {
 
-std::function<bool()> ActivityButton::tutorialExists;
 
 void ActivityButton::onStart() {
     _window = object().get<Window>();
@@ -95,7 +94,7 @@ void ActivityButton::DoActivity() {
 }
 
 void ActivityButton::StartHooveringButton() {
-    if (!tutorialExists || !tutorialExists()) {
+    if (!tutorial || !tutorial->running) {
         removeTutorialListeners();
         return;
     }

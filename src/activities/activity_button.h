@@ -6,6 +6,7 @@
 #include "activities/activity.h"
 #include "activities/upgrades.h"
 #include "core/event_channels.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 
 namespace pa {
@@ -14,9 +15,7 @@ class Window;
 
 class ActivityButton : public Component {
 public:
-    // Answers whether a tutorial runs in this scene; the tutorial installs it. Unset means none.
-    static std::function<bool()> tutorialExists;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     ActionButtonIcons* _icons = nullptr;
     ActivityEventSO* onPlayerEnter = nullptr;
     ActivityEventSO* onPlayerStartActivity = nullptr;
@@ -29,6 +28,7 @@ public:
 
     template <class V>
     void fields(V& v) {
+        v("tutorial", tutorial);
         v("_icons", _icons);
         v("onPlayerEnter", onPlayerEnter);
         v("onPlayerStartActivity", onPlayerStartActivity);

@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
+#include "platform/ui_pixels.h"
 
 namespace pa {
 

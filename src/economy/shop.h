@@ -114,7 +114,7 @@ protected:
     void onStart() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
-    void onPause(bool paused) override;
+    void onSave() override;
     void onQuit() override { FlushPending(); }
     void onBeforeSave() override { FlushPending(); }
 

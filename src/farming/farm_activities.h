@@ -10,6 +10,7 @@
 #include "activities/activity.h"
 #include "core/callback.h"
 #include "core/event_channels.h"
+#include "core/tutorial_channel.h"
 #include "farming/plant_area.h"
 
 namespace pa {
@@ -94,11 +95,7 @@ private:
 
 class ReleasingActivity : public Activity, public IUpgradableActivity {
 public:
-    // The tutorial installs these; unset means there is no tutorial. currentTutorialPhase
-    // answers the phase the tutorial stands at.
-    static std::function<int32_t()> currentTutorialPhase;
-    static std::function<void()> achieveTutorialPhase;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     std::vector<Ref<PlantArea>> _areas;
     Ref<Activity> _nextActivity;
     int32_t phase = -1;
@@ -109,6 +106,7 @@ public:
 
     template <class V>
     void fields(V& v) {
+        v("tutorial", tutorial);
         Activity::fields(v);
         v("phase", phase);
         v("_onResourceProduced", _onResourceProduced);

@@ -131,7 +131,7 @@ public:
 protected:
     void onCreate() override;
     void onStart() override;
-    void onPause(bool paused) override;
+    void onSave() override;
     void onBeforeSave() override { flushProduce(); }
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }

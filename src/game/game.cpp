@@ -11,7 +11,6 @@
 #include "platform/web.h"
 #include "game/summary.h"
 #include "ui/flight.h"
-#include "ui/screen_projector.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -25,14 +24,13 @@ namespace pa {
 namespace {
 
 // Flights, markers and bubbles aim with the camera the frame is drawn with.
-void aimScreenProjector(const gfx::Camera& cam, glm::vec2 screen) {
+void aimLiveView(LiveView& p, const gfx::Camera& cam, glm::vec2 screen) {
     glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), screen.x / screen.y,
                                       std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
     glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
     glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
     glm::mat4 viewProj = proj * glm::inverse(camWorld);
     glm::mat4 inv = glm::inverse(viewProj);
-    auto& p = ScreenProjector::Instance();
     p.screenSize = screen;
     p.cameraPosition = cam.position;
     p.cameraForward = rot * glm::vec3(0, 0, -1);
@@ -160,7 +158,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     const std::vector<Scene*> all = scenes();
     const float aspect = frame.width > 0 && frame.height > 0 ? float(frame.width) / float(frame.height) : 0.0f;
     if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt, aspect);
-    if (aspect > 0) aimScreenProjector(frame.camera, glm::vec2(float(frame.width), float(frame.height)));
+    if (aspect > 0) aimLiveView(engine_->services().view, frame.camera, glm::vec2(float(frame.width), float(frame.height)));
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
     lastUi_ = frame.ui;
@@ -211,8 +209,9 @@ void Game::creditInFlight() {
 }
 
 void Game::saveNow() {
-    pause(true);
-    pause(false);
+    if (!started_ || !contentOk_) return;
+    creditInFlight();
+    save([this] { engine_->save(); });
 }
 
 void Game::pause(bool paused) {

@@ -115,6 +115,9 @@ protected:
     // Before the game saves (pause, quit, autosave): credit whatever is still on its way, so
     // the savers that follow write it.
     virtual void onBeforeSave() {}
+    // The game writes its state now: on an autosave, and before a pause is announced. Savers
+    // write here; an autosave is no pause, so pause listeners never see it.
+    virtual void onSave() {}
     virtual void onPause(bool paused) {}
     virtual void onQuit() {}
     virtual void onDisable() {}

@@ -7,6 +7,8 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/live_view.h"
+#include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 
@@ -15,12 +17,14 @@ namespace pa {
 class AdSdk;
 class AssetDb;
 class Engine;
+class HostPlatform;
 class WebClient;
 
 struct Services {
     GameClock clock;
     Random random;
     InputState input;
+    LiveView view;  // world <-> screen of the active camera, set every frame
     PrefsStore* prefs = nullptr;
     AudioDevice* audio = nullptr;
     Haptics* haptics = nullptr;
@@ -28,12 +32,16 @@ struct Services {
     Engine* engine = nullptr;
     AdSdk* ads = nullptr;          // null: a run without adverts
     WebClient* web = nullptr;      // null: offline
+    HostPlatform* host = nullptr;  // the phone's native side; null: a stand-in answers
     // Opens an address in the browser (desktop) or records it (headless).
     std::function<void(const std::string&)> openUrl;
     // Text width in pixels for UI layout; a backend replaces the estimate.
     std::function<float(const std::string&, float)> measureText = [](const std::string& t, float px) {
         return float(t.size()) * px * 0.58f;
     };
+    // The game's sound player, a component of the persistent scene: found once, then kept
+    // here so every scene reaches the same one.
+    Ref<Component> soundPlayer;
     bool headless = true;
 };
 

@@ -133,6 +133,8 @@ public:
     Ref<GameObject> Tips2;
     bool isAgree = false;
     HostPlatform* mJo = nullptr;
+    StandInHost _standInHost;  // answers when the run has no host
+    HostPlatform* host();
     GameBegin() { _nextScene = "Loading"; }
     template <class V>
     void fields(V& v) {

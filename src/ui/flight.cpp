@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 #include "ui/audio_manager.h"
-#include "ui/screen_projector.h"
+#include "platform/ui_pixels.h"
 
 namespace pa {
 
@@ -85,7 +85,8 @@ Routine MovetoUIAnimation::MoveToUI(Getter getter, Setter setter, float duration
         co_return;
     }
 
-    const ScreenProjector& proj = ScreenProjector::Instance();
+    static const LiveView kFixedView;  // no services (tests): the fixed camera
+    const LiveView& proj = services ? services->view : kFixedView;
     const glm::vec3 normal = proj.forward();
     const glm::vec3 start = getter();
     const glm::vec3 planePoint = start;
@@ -157,7 +158,7 @@ Routine UIResoureceGenerator::IconFlight(uint64_t id, Ref<GameObject> icon, glm:
         GameObject* o = icon.get();
         if (!o) break;
         const glm::vec3 dest = _destination ? _destination->position() : object().position();
-        const glm::vec2 target = ScreenProjector::Instance().project(dest);
+        const glm::vec2 target = services().view.project(dest);
         if (auto* r = o->get<UiRect>()) placeUiAtPixel(*r, start + (target - start) * std::clamp(time / duration, 0.0f, 1.0f));
         time += services().clock.dt();
     }
@@ -172,9 +173,6 @@ void UIResoureceGenerator::creditAll() {
     for (auto& [id, g] : list) g->run();
 }
 
-void UIResoureceGenerator::onPause(bool paused) {
-    if (paused) creditAll();
-}
 void UIResoureceGenerator::onQuit() { creditAll(); }
 void UIResoureceGenerator::onBeforeSave() { creditAll(); }
 void UIResoureceGenerator::onDestroy() { creditAll(); }
@@ -225,7 +223,7 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
 }
 
 void AddToInventoryAnimation::lateUpdate() {
-    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, ScreenProjector::Instance().project(_worldPosition));
+    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, services().view.project(_worldPosition));
     else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 

@@ -106,7 +106,6 @@ public:
     size_t liveIcons() const;
 
 protected:
-    void onPause(bool paused) override;
     void onBeforeSave() override;
     void onQuit() override;
     void onDestroy() override;

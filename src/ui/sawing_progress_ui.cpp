@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
+#include "platform/ui_pixels.h"
 
 namespace pa {
 
@@ -53,7 +53,7 @@ void SawingProgressUI::StopProgress() {
 void SawingProgressUI::lateUpdate() {
     GameObject* a = worldAnchor.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->position() + worldOffset));
+    if (a && r) placeUiAtPixel(*r, services().view.project(a->position() + worldOffset));
 }
 
 }  // namespace pa

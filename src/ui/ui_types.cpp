@@ -9,7 +9,6 @@
 #include "ui/notices.h"
 #include "ui/particles.h"
 #include "ui/sawing_progress_ui.h"
-#include "ui/screen_projector.h"
 #include "ui/vibration_manager.h"
 #include "ui/window.h"
 #include "ui/world_anchor.h"

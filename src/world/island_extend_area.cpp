@@ -11,8 +11,6 @@ namespace pa {
 
 Callback<const GtCurrencyCost&> LandAnalytics::onCurrencyCost;
 Callback<const GtLandUnlock&> LandAnalytics::onLandUnlock;
-std::function<int32_t()> IslandExtendArea::currentTutorialPhase;
-std::function<void()> IslandExtendArea::achieveTutorialPhase;
 
 void LandAnalytics::Report(int32_t change, int32_t left, int32_t land, const std::string& landType, bool success) {
     onCurrencyCost.Invoke(GtCurrencyCost{change, left, "unlock_land_" + std::to_string(land)});
@@ -155,7 +153,7 @@ void IslandExtendArea::CreateIsland() {
         Log::error("Island area " + SaveId() + " has no island template");
     }
     if (_onAreaExtended) _onAreaExtended->Invoke(_saveId);
-    if (currentTutorialPhase && achieveTutorialPhase && currentTutorialPhase() == phase) achieveTutorialPhase();
+    if (tutorial) tutorial->Achieve(phase);
     scene().destroy(&object());
 }
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "activities/upgrades.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
-#include "activities/upgrades.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -51,10 +52,7 @@ struct LandAnalytics {
 
 class IslandExtendArea : public Saveable {
 public:
-    // The tutorial installs these; unset means there is no tutorial.
-    static std::function<int32_t()> currentTutorialPhase;
-    static std::function<void()> achieveTutorialPhase;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     UnlockedUpgradesDataContext* unlockedUpgradesDataContext = nullptr;
     ResourcesIcons* icons = nullptr;
     InventoryDataContext* inventory = nullptr;
@@ -83,6 +81,7 @@ public:
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
+        v("tutorial", tutorial);
         v("unlockedUpgradesDataContext", unlockedUpgradesDataContext);
         v("icons", icons);
         v("inventory", inventory);

@@ -1,7 +1,7 @@
 #include "world/spot_sign.h"
 
 #include "platform/ui.h"
-#include "ui/screen_projector.h"
+#include "platform/ui_pixels.h"
 
 namespace pa {
 
@@ -14,7 +14,7 @@ void SpotSign::lateUpdate() {
     }
     UiRect* r = object().get<UiRect>();
     if (!anchor || !r) return;
-    placeUiAtPixel(*r, ScreenProjector::Instance().project(anchor->position() + worldOffset));
+    placeUiAtPixel(*r, services().view.project(anchor->position() + worldOffset));
 }
 
 }  // namespace pa

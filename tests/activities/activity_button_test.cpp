@@ -160,8 +160,7 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     scene().endBuild({b});
     step();
     ASSERT_EQ(enterTutorial.listenerCount(), 1u);
-    ActivityButton::tutorialExists = nullptr;
-    enterTutorial.Invoke();
+    enterTutorial.Invoke();  // no tutorial channel: nothing to show
     EXPECT_FALSE(second->ishoovering());
     EXPECT_EQ(enterTutorial.listenerCount(), 0u);
     EXPECT_EQ(exitTutorial.listenerCount(), 0u);
@@ -169,8 +168,10 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     // with a tutorial the outline pulses until the exit event
     auto* third = b->addComponent<ActivityButton>();
     third->outline = second->outline;
+    TutorialChannel tutorial;
+    tutorial.running = true;
+    third->tutorial = &tutorial;
     step();
-    ActivityButton::tutorialExists = [] { return true; };
     third->StartHooveringButton();
     for (int i = 0; i < 10; ++i) step();
     EXPECT_TRUE(third->ishoovering());
@@ -178,7 +179,6 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     EXPECT_LE(third->outline->color.a, 1.0f);
     third->StopHooveringButton();
     EXPECT_FALSE(third->outline->object().activeSelf());
-    ActivityButton::tutorialExists = nullptr;
 }
 
 TEST_F(ActivityButtonTest, ProgressBarRestartsFromZero) {

@@ -1,12 +1,11 @@
 #pragma once
-// World <-> screen for game code that cannot see the renderer's camera. The game sets the
-// functions every frame from the live camera; until then (headless) a fixed top-down
-// camera over the origin is used, so flights and markers still have somewhere to go.
+// The live view: world <-> screen and the camera's heading, for code that cannot see the
+// renderer's camera. Held in Services and set by the game every frame from the active
+// camera; until then (headless) a fixed top-down camera over the origin is used, so flights
+// and markers still have somewhere to go.
 #include <functional>
 
 #include <glm/glm.hpp>
-
-#include "platform/ui.h"
 
 namespace pa {
 
@@ -15,13 +14,8 @@ struct ScreenRay {
     glm::vec3 direction{0, -1, 0};
 };
 
-class ScreenProjector {
+class LiveView {
 public:
-    static ScreenProjector& Instance() {
-        static ScreenProjector p;
-        return p;
-    }
-
     // Set by the game; empty means the fixed top-down camera.
     std::function<glm::vec2(glm::vec3)> worldToScreen;
     std::function<ScreenRay(glm::vec2)> screenToRay;
@@ -46,27 +40,7 @@ public:
     glm::vec3 position() const { return cameraPosition; }
 
     // Back to the fixed camera (tests, a new run).
-    void reset() { *this = ScreenProjector{}; }
+    void reset() { *this = LiveView{}; }
 };
-
-// Puts a UI element's pivot at a pixel position, whatever its anchors were: anchored to
-// its parent's top-left corner.
-inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
-    glm::vec2 origin{0};
-    float scale = r.pixelScale() > 0 ? r.pixelScale() : 1.0f;
-    if (GameObject* p = r.object().parent())
-        if (auto* pr = p->get<UiRect>()) {
-            origin = {pr->rect().x, pr->rect().y};
-            if (pr->pixelScale() > 0) scale = pr->pixelScale();
-        }
-    r.anchorMin = r.anchorMax = glm::vec2(0);
-    r.position = (pixel - origin) / scale;
-}
-
-// The centre of an element's last layout, in pixels.
-inline glm::vec2 uiCenterPixel(const UiRect& r) {
-    glm::vec4 q = r.rect();
-    return {q.x + q.z * 0.5f, q.y + q.w * 0.5f};
-}
 
 }  // namespace pa
