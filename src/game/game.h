@@ -81,7 +81,7 @@ private:
 
     GameOptions options_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<PrefsStore> prefs_;
+    std::unique_ptr<PrefsGate> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;
     std::unique_ptr<Haptics> noHaptics_;
     std::unique_ptr<AutoPlayer> autoplay_;
