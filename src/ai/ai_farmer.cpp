@@ -2,6 +2,7 @@
 
 #include "activities/activity.h"
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
 #include "economy/warehouse.h"
 #include "farming/farm_activities.h"
 #include "farming/farming_animation_controller.h"

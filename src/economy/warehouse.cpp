@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -88,7 +89,8 @@ void Warehouse::Load() {
     WarehouseData d;
     std::string why;
     if (!fromJsonText(*text, d, &why)) {
-        Log::error("Warehouse " + SaveId() + ": saved state is unreadable (" + why + "); keeping the start state");
+        KeepUnreadable(why);
+        Log::error("Warehouse " + SaveId() + ": keeping the start state");
         return;
     }
     // Content may have shrunk the ladders, or the text was edited: stay inside them.
@@ -127,6 +129,10 @@ void Warehouse::SpawnWorker() {
     }
     _worker = services().engine->instantiate(_workerPrefab, WorkerSpawnPosition(), WorkerSpawnRotation());
     if (!_worker) return;
+    if (auto* basket = _worker->getInChildren<ResourceBasket>(true)) {
+        basket->MyWarehouse = this;
+        basket->TakeIdFrom(SaveId());
+    }
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
     if (_warehouseCapacityWindow) {
         _warehouseCapacityWindow->UpdateIcon(_resource);
@@ -413,6 +419,7 @@ void registerWarehouseTypes(TypeRegistry& t) {
     t.component<WarehousesUI>("WarehousesUI");
     t.component<WarehousesUIElement>("WarehousesUIElement");
     t.component<ClearWarehouse>("ClearWarehouse");
+    t.component<ResourceBasket>("ResourceBasket");
 }
 
 }  // namespace pa

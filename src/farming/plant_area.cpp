@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
 #include "platform/engine.h"
 #include "platform/log.h"

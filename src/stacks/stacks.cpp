@@ -1,9 +1,9 @@
 #include "stacks/stacks.h"
 
-#include <algorithm>
-#include <charconv>
+#include "stacks/full_stack_feedback.h"
 
-#include "economy/warehouse.h"
+#include <algorithm>
+
 #include "platform/log.h"
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -51,8 +51,8 @@ void StackItem::DisableItem() {
 }
 
 void hideFreeSlot(StackItem& slot) {
+    // the slot stays active: a slot just popped may still be flying out
     if (auto* mr = slot.object().get<MeshRenderer>()) mr->setEnabled(false);
-    slot.object().setActive(false);
 }
 
 void ItemStack::gatherSlots() {
@@ -391,47 +391,8 @@ void TransformSocket::lateUpdate() {
     if (updateRotation) t->setRotation(object().rotation());
 }
 
-// ---- basket ----
-
-int32_t ResourceBasket::remaining() const {
-    const Warehouse* w = MyWarehouse.get();
-    return w ? w->RemainingStorage() : 0;
-}
-
-bool ResourceBasket::IsFull() const { return _resourceAmount >= remaining(); }
-
-bool ResourceBasket::AddResources(int32_t count) {
-    if (count < 0 || remaining() < int64_t(_resourceAmount) + count) return false;
-    showMushroom(true);
-    _resourceAmount += count;
-    return true;
-}
-
-void ResourceBasket::Empty() {
-    showMushroom(false);
-    _resourceAmount = 0;
-}
-
-void ResourceBasket::showMushroom(bool shown) {
-    if (GameObject* m = _mushroom.get()) m->setActive(shown);
-}
-
-std::string ResourceBasket::Save() { return std::to_string(_resourceAmount); }
-
-void ResourceBasket::Load() {
-    auto text = Register();
-    _resourceAmount = 0;
-    if (text && !text->empty()) {
-        int32_t v = 0;
-        const char* b = text->data();
-        auto [p, ec] = std::from_chars(b, b + text->size(), v);
-        if (ec == std::errc() && p == b + text->size() && v >= 0) _resourceAmount = v;
-        else Log::warn("Basket " + SaveId() + ": saved amount \"" + *text + "\" is not a number; starting empty");
-    }
-    if (_resourceAmount > 0) showMushroom(true);
-}
-
 void registerStackTypes(TypeRegistry& t) {
+    registerFullStackTypes(t);
     t.component<StackItem>("StackItem");
     t.component<ItemStack>("ItemStack");
     t.component<StackManager>("StackManager");
@@ -441,7 +402,6 @@ void registerStackTypes(TypeRegistry& t) {
     t.component<ResourceStackManager>("ResourceStackManager");
     t.component<StackLayout>("StackLayout");
     t.component<TransformSocket>("TransformSocket");
-    t.component<ResourceBasket>("ResourceBasket");
     t.asset<BasketsSize>("BasketsSize");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Carried piles: views with pre-placed slots that follow counts kept elsewhere (the
-// inventory, a small counted store, a worker's basket).
+// inventory, a small counted store).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,7 +16,6 @@
 namespace pa {
 
 class StackItem;
-class Warehouse;
 
 // Base of the slot animations: hears when its slot is shown and hidden.
 class StackItemComponent : public Component {
@@ -295,35 +294,6 @@ protected:
     void lateUpdate() override;
 };
 
-// A farm worker's basket, saved as its amount in decimal text.
-class ResourceBasket : public Saveable {
-public:
-    Ref<Warehouse> MyWarehouse;
-    Ref<GameObject> _mushroom;
-
-    template <class V>
-    void fields(V& v) {
-        Saveable::fields(v);
-        v("_mushroom", _mushroom);
-    }
-    const char* typeName() const override { return "ResourceBasket"; }
-
-    bool IsFull() const;
-    bool HasResources() const { return _resourceAmount > 0; }
-    int32_t Amount() const { return _resourceAmount; }
-    bool AddResources(int32_t count);
-    void Empty();
-    std::string Save() override;
-
-protected:
-    void Load() override;
-
-private:
-    int32_t remaining() const;
-    void showMushroom(bool shown);
-    int32_t _resourceAmount = 0;
-};
-
 // Resource type -> units per basket (read by the silo).
 struct BasketItem : DictionaryItem<std::string, int32_t> {
     std::string resource;
@@ -340,7 +310,7 @@ class BasketsSize : public DictionaryObject<std::string, int32_t, BasketItem> {}
 
 // ---- GameStack ----
 
-// Disables the slot's own renderer and hides it.
+// Disables the slot's own renderer; the slot itself stays active.
 void hideFreeSlot(StackItem& slot);
 
 template <class T>
@@ -382,9 +352,14 @@ StackItem* GameStack<T>::Pop(const T& r) {
         Push(top);  // nothing of that type: the pile stays as it was
     }
     for (auto it = popped.rbegin(); it != popped.rend(); ++it) Push(*it);
-    // the slot above the pile now holds a stale visual: hide it
+    // the first free slot: its own renderer goes off; when it is not the popped slot, the
+    // visual it still holds is a stale copy of an item that moved down
     if (result && s->ItemsCount < int32_t(s->items.size()))
-        if (StackItem* free = s->items[size_t(s->ItemsCount)].get()) hideFreeSlot(*free);
+        if (StackItem* free = s->items[size_t(s->ItemsCount)].get()) {
+            hideFreeSlot(*free);
+            if (free != result)
+                for (GameObject* ch : free->object().children()) ch->setActive(false);
+        }
     return result;
 }
 

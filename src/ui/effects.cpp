@@ -1,5 +1,7 @@
 #include "ui/effects.h"
 
+#include "ui/world_anchor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -424,7 +426,6 @@ void registerFeedbackTypes(TypeRegistry& t) {
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
     t.component<AddToInventoryAnimation>("AddToInventoryAnimation");
-    t.component<ResourceIndicator>("ResourceIndicator");
     t.component<ResourceCounter>("ResourceCounter");
     registerNoticeTypes(t);
     t.component<Billboard>("Billboard");
