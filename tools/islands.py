@@ -199,7 +199,7 @@ def grove(h, name, pos, oid, kind):
     return h.instance(template, name, pos, oid=oid, overrides=[
         dict(type="ActivityArea", **h.AREA_CHANNELS),
         {"type": "ChoppingActivity", "_inventory": "@Inventory", "fullStackEvent": "@OnStackFull",
-         "activityAdsSO": "@ToolBoost"},
+         "activityAdsSO": "@Boost/Chopping" if template == "Chopping/TreeSpot" else "@Boost/Mining"},
     ], children=items)
 
 

@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "ui/audio_manager.h"
+#include "ui/floating_note.h"
 #include "ui/game_menu.h"
 #include "ui/loading_screen.h"
 #include "ui/window.h"
@@ -16,6 +17,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<AudioManager>("AudioManager");
     t.component<GameMenu>("GameMenu");
     t.component<WorldAnchor>("WorldAnchor");
+    t.component<FloatingNote>("FloatingNote");
     t.asset<SFXDatatset>("SFXDatatset");
 }
 
