@@ -1,4 +1,5 @@
 #include "activities/activities_types.h"
+#include "ads/ads_types.h"
 #include "activities/activity_button.h"
 #include "activities/movement.h"
 #include "activities/player.h"
@@ -45,6 +46,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerStartupTypes(types);
     registerPlaceTypes(types);
     registerWorldTypes(types);
+    registerAdsTypes(types);
 }
 
 }  // namespace pa
