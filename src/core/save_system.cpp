@@ -7,6 +7,16 @@
 namespace pa {
 
 namespace {
+// "Wheat Field (FarmAreaSaver)", for the log.
+std::string describe(ISaveable* obj) {
+    if (auto* c = dynamic_cast<Component*>(obj)) {
+        std::string path = c->object().name;
+        for (GameObject* p = c->object().parent(); p; p = p->parent()) path = p->name + "/" + path;
+        return path + " (" + c->typeName() + ")";
+    }
+    return obj ? obj->SaveId() : std::string("nothing");
+}
+
 SaveableObject* findRegistry(Services& s) {
     return s.assets ? s.assets->get<SaveableObject>("SaveableObject") : nullptr;
 }
@@ -24,6 +34,10 @@ std::optional<std::string> SaveableObject::RegisterObject(ISaveable* obj) {
         e.tracked = true;
     }
     e.saveId = obj->SaveId();
+    for (const Entry& other : _objects)
+        if (other.alive() && other.saveId == e.saveId && other.obj != obj)
+            Log::error("Save id \"" + e.saveId + "\" is used by both " + describe(other.obj) + " and " + describe(obj) +
+                       "; one of them will overwrite the other's progress");
     _objects.push_back(std::move(e));
     PrefsStore* prefs = services ? services->prefs : nullptr;
     const std::string key = _objects.back().saveId;

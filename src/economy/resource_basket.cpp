@@ -32,7 +32,18 @@ void ResourceBasket::showMushroom(bool shown) {
 
 std::string ResourceBasket::Save() { return std::to_string(_resourceAmount); }
 
+void ResourceBasket::TakeIdFrom(const std::string& warehouseSaveId) {
+    _saveId = IdFor(warehouseSaveId);
+    if (!_waitingForWarehouse) return;
+    _waitingForWarehouse = false;
+    Load();
+}
+
 void ResourceBasket::Load() {
+    if (_saveId.empty()) {
+        _waitingForWarehouse = true;  // registered once its warehouse names it
+        return;
+    }
     auto text = Register();
     _resourceAmount = 0;
     if (text && !text->empty()) {

@@ -13,6 +13,8 @@
 
 namespace pa {
 
+class AdSdk;
+class WebClient;
 class AutoPlayer;
 class RunStats;
 class UiSystem;
@@ -65,6 +67,8 @@ public:
     static constexpr int kExitInUse = 4;
     RunStats* stats() { return stats_.get(); }
     int workersHired() const;
+    // Islands in the world now, the first included.
+    int islandsInWorld() const;
 
     // Hooks set by the front end.
     std::function<void(const std::string&)> openUrl;
@@ -78,8 +82,11 @@ private:
     // Runs one save (pause or quit) and notes whether it reached the disk.
     template <class F>
     void save(F&& write);
+    void startAdverts();
 
     GameOptions options_;
+    std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsGate> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;
@@ -95,6 +102,7 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     int workersAtQuit_ = 0;
+    int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;
     int failuresInSaves_ = 0;   // failed writes during saves, so the rest happened outside them

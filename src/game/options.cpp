@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/ad_sdk_local.h"
 
 namespace pa {
 
@@ -21,7 +24,12 @@ std::string usageText() {
            "  --scene NAME          start in this scene\n"
            "  --autosave S          write progress every S seconds of play (default 30, 0 = off)\n"
            "  --dump-prefs          print every stored key and value as JSON, then quit\n"
-           "  --quiet               no info lines on stderr\n";
+           "  --quiet               no info lines on stderr\n"
+           "  --ads SCRIPT          scripted advert outcomes: random, or a list of reward, closed,\n"
+           "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
+           "  --no-ads              advert-free: rewards without a video, no interstitials\n"
+           "  --consent yes|no      the consent an earlier launch gave (adverts start only after yes)\n"
+           "  --ad-config-url URL   the remote advert configuration (https)\n";
 }
 
 namespace {
@@ -69,6 +77,7 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
         else if (a == "--dump-prefs") o.dumpPrefs = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--quiet") o.quiet = true;
+        else if (a == "--no-ads") o.noAds = true;
         else if (a == "--seconds") {
             if (!parseDecimal(next(), true, 1e9, d) || d <= 0) return fail("--seconds needs a number of seconds above 0");
             o.seconds = d;
@@ -99,6 +108,19 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
+        } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
+            const char* s = next();
+            if (!s || !*s) return fail(a + " needs a value");
+            std::vector<AdOutcome> script;
+            if (a == "--ads") {
+                if (!parseAdScript(s, script)) return fail("--ads needs random or a list of reward, closed, fail, notready, both");
+                o.adScript = s;
+            } else if (a == "--consent") {
+                if (std::strcmp(s, "yes") != 0 && std::strcmp(s, "no") != 0) return fail("--consent needs yes or no");
+                o.consent = s;
+            } else {
+                o.adConfigUrl = s;
+            }
         } else if (a == "--help" || a == "-h") {
             return fail("");
         } else {
