@@ -41,8 +41,8 @@ std::optional<std::string> SaveableObject::RegisterObject(ISaveable* obj) {
     _objects.push_back(std::move(e));
     PrefsStore* prefs = services ? services->prefs : nullptr;
     const std::string key = _objects.back().saveId;
-    if (!prefs || !prefs->hasKey(key)) return std::nullopt;
-    return prefs->getString(key);
+    if (!prefs) return std::nullopt;
+    return readSavedText(*prefs, key);  // another kind of value is kept aside and reads as absent
 }
 
 void SaveableObject::UnregisterObject(ISaveable* obj) {
@@ -88,6 +88,10 @@ void SaveableObject::Save() {
 }
 
 std::string Saveable::SaveId() const { return _saveId.empty() ? object().name : _saveId; }
+
+void Saveable::KeepUnreadable(const std::string& why) {
+    if (PrefsStore* prefs = services().prefs) keepUnreadable(*prefs, SaveId(), why);
+}
 
 std::optional<std::string> Saveable::Register() {
     if (!_saveableObject) return std::nullopt;

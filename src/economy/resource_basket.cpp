@@ -50,8 +50,12 @@ void ResourceBasket::Load() {
         int32_t v = 0;
         const char* b = text->data();
         auto [p, ec] = std::from_chars(b, b + text->size(), v);
-        if (ec == std::errc() && p == b + text->size() && v >= 0) _resourceAmount = v;
-        else Log::warn("Basket " + SaveId() + ": saved amount \"" + *text + "\" is not a number; starting empty");
+        if (ec == std::errc() && p == b + text->size() && v >= 0) {
+            _resourceAmount = v;
+        } else {
+            KeepUnreadable("the amount " + Log::quote(*text) + " is not a count");
+            Log::warn("Basket " + SaveId() + ": starting empty");
+        }
     }
     if (_resourceAmount > 0) showMushroom(true);
 }

@@ -53,8 +53,15 @@ void Shop::Load() {
     if (!text || text->empty()) return;
     ShopStorage saved;
     std::string why;
-    if (!fromJsonText(*text, saved, &why)) {
-        Log::error("Shop " + SaveId() + ": saved leftovers are unreadable (" + why + "); starting without them");
+    bool ok = fromJsonText(*text, saved, &why);
+    if (ok && saved.Storage.size() > kMaxSavedRecords) {
+        ok = false;
+        why = std::to_string(saved.Storage.size()) + " entries, more than the " + std::to_string(kMaxSavedRecords) +
+              " a save may have";
+    }
+    if (!ok) {
+        KeepUnreadable(why);
+        Log::error("Shop " + SaveId() + ": starting without the saved leftovers");
         return;
     }
     for (auto& e : saved.Storage) {

@@ -89,7 +89,8 @@ void Warehouse::Load() {
     WarehouseData d;
     std::string why;
     if (!fromJsonText(*text, d, &why)) {
-        Log::error("Warehouse " + SaveId() + ": saved state is unreadable (" + why + "); keeping the start state");
+        KeepUnreadable(why);
+        Log::error("Warehouse " + SaveId() + ": keeping the start state");
         return;
     }
     // Content may have shrunk the ladders, or the text was edited: stay inside them.

@@ -423,7 +423,6 @@ void SawingProgressUI::lateUpdate() {
 }
 
 void registerFeedbackTypes(TypeRegistry& t) {
-    t.component<WorldAnchor>("WorldAnchor");
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
     t.component<AddToInventoryAnimation>("AddToInventoryAnimation");

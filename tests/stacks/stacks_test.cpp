@@ -244,5 +244,7 @@ TEST_F(StacksTest, BasketSavesItsAmountAsDecimalText) {
         b = makeBasket();
         EXPECT_EQ(b->Amount(), 0) << bad;
     }
-    EXPECT_TRUE(cap.contains("is not a number"));
+    EXPECT_TRUE(cap.contains("is not a count"));
+    EXPECT_EQ(prefs->getString("basket.unreadable"), "abc");
+    EXPECT_EQ(prefs->getString("basket.unreadable-3"), "7x") << "an earlier copy is never overwritten";
 }
