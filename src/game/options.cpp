@@ -109,7 +109,7 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
         } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
-            const char* s = next("value");
+            const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             std::vector<AdOutcome> script;
             if (a == "--ads") {
