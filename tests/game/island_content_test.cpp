@@ -139,6 +139,7 @@ TEST_F(Island, EveryChannelTheSceneNamesIsHeardInIt) {
         {"OnHarvestAds", "the rewarded harvest offer"},
         {"OnResourceProduced", "the badges"},
         {"OnWorkerHired", "the badges"},
+        {"OnTreasureBoxReward", "the treasure box of the rewards"},
     };
     int channels = 0;
     for (const std::string& id : assetsNamedByMain()) {
