@@ -137,8 +137,6 @@ TEST_F(Island, EveryChannelTheSceneNamesIsHeardInIt) {
     // Heard by parts of the game still to come; each names what will hear it.
     const std::map<std::string, std::string> later = {
         {"OnHarvestAds", "the rewarded harvest offer"},
-        {"OnResourceProduced", "the badges"},
-        {"OnWorkerHired", "the badges"},
         {"OnTreasureBoxReward", "the treasure box of the rewards"},
     };
     int channels = 0;
@@ -147,7 +145,10 @@ TEST_F(Island, EveryChannelTheSceneNamesIsHeardInIt) {
         const long n = listenersOf(a);
         if (n < 0) continue;
         ++channels;
-        if (later.count(id)) continue;
+        if (later.count(id)) {
+            EXPECT_EQ(n, 0) << id << " is heard now: take it off the list of later listeners";
+            continue;
+        }
         EXPECT_GT(n, 0) << id << " is raised in the Main scene but nothing there hears it";
     }
     EXPECT_GE(channels, 8);
