@@ -16,7 +16,8 @@ using UpgradeItem = KeyedRecord<std::string, int32_t, "activityType", "level">;
 class ActivityUpgrades : public DictionaryObject<std::string, int32_t, UpgradeItem> {};
 
 // activity name -> costs[i] = coins from level i to i+1
-using UpgradeCostItem = KeyedRecord<std::string, std::vector<int32_t>, "activity", "costs">;
+using UpgradeCostItem =
+    KeyedRecord<std::string, std::vector<int32_t>, "activity", "costs", kRequired, kRequired | kNotNegative>;
 class ActivityUpgradesCosts : public DictionaryObject<std::string, std::vector<int32_t>, UpgradeCostItem> {};
 
 class UnlockedUpgradesDataContext : public DataContext<std::string, int32_t, UpgradeItem> {

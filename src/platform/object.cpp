@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -159,7 +160,8 @@ std::string Component::typeName() const {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && d ? d.get() : raw;
-    for (size_t at; (at = name.find("pa::")) != std::string::npos;) name.erase(at, 4);
+    for (const char* scope : {"(anonymous namespace)::", "pa::"})
+        for (size_t at; (at = name.find(scope)) != std::string::npos;) name.erase(at, std::strlen(scope));
     return name;
 }
 
