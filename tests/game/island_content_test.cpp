@@ -213,6 +213,14 @@ TEST_F(Island, NoTwoSaveablesShareASaveId) {
         for (ResourceBasket* b : s->findComponents<ResourceBasket>(true))
             EXPECT_EQ(b->SaveId(), ResourceBasket::IdFor(wh->SaveId()));
     check("Main with a worker");
+    // every island that can be opened later, all standing at once as after the last one
+    for (const char* id : {"Islands/Island_2", "Islands/Island_3", "Islands/Island_4", "Islands/Island_5"}) {
+        const Template* t = game->engine().assets().findTemplate(id);
+        ASSERT_NE(t, nullptr) << id;
+        ASSERT_NE(game->engine().loader().instantiate(*t, scene()), nullptr) << id;
+    }
+    run(0.1f);
+    check("Main with every island");
     for (auto& f : fs::directory_iterator(std::string(PA_CONTENT_DIR) + "/scenes")) {
         const std::string name = f.path().stem().string();
         SCOPED_TRACE(name);
