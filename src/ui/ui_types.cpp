@@ -3,6 +3,7 @@
 #include "platform/content.h"
 #include "ui/audio_manager.h"
 #include "ui/flight.h"
+#include "ui/floating_note.h"
 #include "ui/game_menu.h"
 #include "ui/loading_screen.h"
 #include "ui/motion.h"
@@ -23,6 +24,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<AudioManager>("AudioManager");
     t.component<GameMenu>("GameMenu");
     t.component<WorldAnchor>("WorldAnchor");
+    t.component<FloatingNote>("FloatingNote");
     t.asset<SFXDatatset>("SFXDatatset");
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
