@@ -28,6 +28,7 @@
 #include "farming/farm_area_saver.h"
 #include "game/game.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "stacks/full_stack_feedback.h"
@@ -97,7 +98,17 @@ struct Island : ::testing::Test {
         player()->setPosition(p);
         run(0.2f);
     }
-    void standIn(const std::string& place) { standAt(find(place)->position() + glm::vec3(0, 0, 0.3f)); }
+    // Into the middle of the place's own trigger (its pad).
+    void standIn(const std::string& place) {
+        GameObject* o = find(place);
+        glm::vec3 at = o->position();
+        for (Collider* c : o->getAll<Collider>())
+            if (c->isTrigger) {
+                at = o->transformPoint(c->center);
+                break;
+            }
+        standAt({at.x, 0, at.z});
+    }
     void leaveEverything() { standAt({0, 0, -3}); }
 };
 
