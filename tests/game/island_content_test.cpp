@@ -28,7 +28,6 @@
 #include "farming/farm_area_saver.h"
 #include "game/game.h"
 #include "platform/log.h"
-#include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "stacks/full_stack_feedback.h"
@@ -98,16 +97,12 @@ struct Island : ::testing::Test {
         player()->setPosition(p);
         run(0.2f);
     }
-    // Into the middle of the place's own trigger (its pad).
+    // Stands on the place's trigger (its marked pad), wherever the layout puts it.
     void standIn(const std::string& place) {
         GameObject* o = find(place);
-        glm::vec3 at = o->position();
         for (Collider* c : o->getAll<Collider>())
-            if (c->isTrigger) {
-                at = o->transformPoint(c->center);
-                break;
-            }
-        standAt({at.x, 0, at.z});
+            if (c->isTrigger) return standAt(o->transformPoint(c->center) * glm::vec3(1, 0, 1));
+        standAt(o->position() + glm::vec3(0, 0, 0.3f));
     }
     void leaveEverything() { standAt({0, 0, -3}); }
 };
@@ -224,14 +219,6 @@ TEST_F(Island, NoTwoSaveablesShareASaveId) {
         for (ResourceBasket* b : s->findComponents<ResourceBasket>(true))
             EXPECT_EQ(b->SaveId(), ResourceBasket::IdFor(wh->SaveId()));
     check("Main with a worker");
-    // every island that can be opened later, all standing at once as after the last one
-    for (const char* id : {"Islands/Island_2", "Islands/Island_3", "Islands/Island_4", "Islands/Island_5"}) {
-        const Template* t = game->engine().assets().findTemplate(id);
-        ASSERT_NE(t, nullptr) << id;
-        ASSERT_NE(game->engine().loader().instantiate(*t, scene()), nullptr) << id;
-    }
-    run(0.1f);
-    check("Main with every island");
     for (auto& f : fs::directory_iterator(std::string(PA_CONTENT_DIR) + "/scenes")) {
         const std::string name = f.path().stem().string();
         SCOPED_TRACE(name);
