@@ -16,7 +16,7 @@ namespace pa {
 
 void Billboard::lateUpdate() {
     // face the same way as the camera
-    const glm::vec3 f = ScreenProjector::Instance().forward();
+    const glm::vec3 f = services().view.forward();
     if (glm::length(f) < 1e-5f) return;
     object().setRotation(glm::quatLookAtLH(glm::normalize(f), glm::vec3(0, 1, 0)));
 }
@@ -419,7 +419,7 @@ void SawingProgressUI::StopProgress() {
 void SawingProgressUI::lateUpdate() {
     GameObject* a = worldAnchor.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->position() + worldOffset));
+    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->position() + worldOffset));
 }
 
 void registerFeedbackTypes(TypeRegistry& t) {
