@@ -4,7 +4,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
-install_missing
+install_missing fuzz
 SECONDS_EACH="${1:-60}"; shift || true
 DIR="$ROOT/build/fuzz"
 CC=clang CXX=clang++ build "$DIR" RelWithDebInfo -DPA_FUZZ=ON -DPA_DESKTOP=OFF -DPA_TESTS=OFF -DPA_BENCH=OFF \
