@@ -62,7 +62,7 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
 }
 
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
-    const glm::vec2 at = ScreenProjector::Instance().project(place);
+    const glm::vec2 at = engine_.services().view.worldToScreen(place);
     for (const auto& c : screen)
         if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
             glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))

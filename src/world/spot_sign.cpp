@@ -14,7 +14,7 @@ void SpotSign::lateUpdate() {
     }
     UiRect* r = object().get<UiRect>();
     if (!anchor || !r) return;
-    placeUiAtPixel(*r, ScreenProjector::Instance().project(anchor->position() + worldOffset));
+    placeUiAtPixel(*r, services().view.worldToScreen(anchor->position() + worldOffset));
 }
 
 }  // namespace pa
