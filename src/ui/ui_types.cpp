@@ -5,6 +5,7 @@
 #include "ui/floating_note.h"
 #include "ui/game_menu.h"
 #include "ui/loading_screen.h"
+#include "ui/see_through.h"
 #include "ui/window.h"
 #include "ui/world_anchor.h"
 
@@ -18,6 +19,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<GameMenu>("GameMenu");
     t.component<WorldAnchor>("WorldAnchor");
     t.component<FloatingNote>("FloatingNote");
+    t.component<SeeThrough>("SeeThrough");
     t.asset<SFXDatatset>("SFXDatatset");
 }
 

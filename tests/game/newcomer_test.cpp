@@ -5,6 +5,8 @@
 #include "game/places.h"
 #include "platform/engine.h"
 #include "ui/floating_note.h"
+#include "ui/screen_projector.h"
+#include "ui/see_through.h"
 
 using namespace pa;
 
@@ -85,6 +87,36 @@ TEST_F(NewcomerTest, EveryPlaceToActHasAPadOnTheCameraSideInsideItsTrigger) {
         }
         EXPECT_TRUE(covered) << id;
     }
+}
+
+TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
+    GameObject* shop = obj("shop");
+    auto* fade = shop->getInChildren<SeeThrough>();
+    ASSERT_NE(fade, nullptr);
+    MeshRenderer* roof = nullptr;
+    for (auto* r : shop->getAllInChildren<MeshRenderer>())
+        if (!roof && r->size.y > SeeThrough::kFlat) roof = r;
+    ASSERT_NE(roof, nullptr);
+    standAt(glm::vec3(0, 0, -8));
+    auto& in = engine.services().input;
+    for (int i = 0; i < 120; ++i) {  // two seconds of walking at the shop, towards the camera
+        in.beginFrame();
+        in.keyAxis = glm::vec2(0, -1);
+        ScreenProjector::Instance().cameraPosition = player->position() + glm::vec3(0, 17, -13.5f);
+        engine.tick(1.0f / 60);
+    }
+    in.keyAxis = glm::vec2(0);
+    // the counter's far side stops him, short of its middle
+    EXPECT_GT(player->position().z, shop->position().z + 0.5f);
+    EXPECT_TRUE(fade->Covering());
+    EXPECT_LT(roof->color.a, 0.5f);
+    // out on the pad the shop hides no one and is solid again
+    ScreenProjector::Instance().cameraPosition = padOf(shop) + glm::vec3(0, 17, -13.5f);
+    standAt(padOf(shop));
+    run(1.0f);
+    EXPECT_FALSE(fade->Covering());
+    EXPECT_EQ(roof->color.a, 1.0f);
+    ScreenProjector::Instance().reset();
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
