@@ -51,6 +51,10 @@ private:
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
     glm::vec3 lastPos_{0};
+    std::vector<glm::vec3> path_;  // the walk to the current goal
+    glm::vec3 pathGoal_{0};
+    double pathAt_ = -1;
+    size_t pathIndex_ = 1;
     int spotIndex_ = 0;
     unsigned taps_ = 0;
     std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen

@@ -156,7 +156,14 @@ float linearDepth(float d) {
 }
 
 #ifndef WATER
+// A see-through fade without sorting: a colour alpha below 1 drops that share of the pixels
+// in a fixed 4x4 pattern, so a roof between the camera and the farmer shows him through it.
+const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 void main() {
+    if (vColor.a < 0.99) {
+        ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+        if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
+    }
     vec3 albedo = vColor.rgb;
     if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
     float ndl = vShade.y;
