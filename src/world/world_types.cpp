@@ -3,7 +3,6 @@
 #include "world/extenders.h"
 #include "world/island_extend_area.h"
 #include "world/land.h"
-#include "world/spot_sign.h"
 
 namespace pa {
 
@@ -16,7 +15,6 @@ void registerWorldTypes(TypeRegistry& t) {
     t.component<AreaExtender>("AreaExtender");
     t.component<PandaAreaExtender>("PandaAreaExtender");
     t.component<BuildingUnlocker>("BuildingUnlocker");
-    t.component<SpotSign>("SpotSign");
 }
 
 }  // namespace pa
