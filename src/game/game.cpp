@@ -14,6 +14,7 @@
 #include "ui/screen_projector.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/synth.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
 
@@ -75,7 +76,7 @@ bool Game::start() {
     s.headless = options_.headless;
     if (!prefs_) {
         PrefsOpenReport report;
-        prefs_ = openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report);
+        prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));
         if (report.state == PrefsState::InUse) {
             Log::error("Panda Acres is already running with the saves in " + dataDirFor(options_) +
                        ": close it first (this one stops without touching them)");
@@ -96,13 +97,14 @@ bool Game::start() {
         if (openUrl) openUrl(url);
         else Log::info("open in browser: " + url);
     };
-    for (auto& clip : synthesizeGameSounds()) s.audio->addClip(clip);
+    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json")) s.audio->addClip(clip);
 
     registerGameTypes(engine_->types());
     if (!engine_->loadAssets()) {
         Log::error("content failed to load: the game stops here and leaves the stored progress untouched");
         contentOk_ = false;
         startProblem_ = StartProblem::Content;
+        prefs_->close();
         return false;
     }
     startAdverts();
@@ -111,6 +113,7 @@ bool Game::start() {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
         contentOk_ = false;
         startProblem_ = StartProblem::Content;
+        prefs_->close();  // what was built of it saves as it is torn down: nothing may land
         return false;
     }
     contentOk_ = true;
