@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "ads/ad_sdk_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "ui/audio_manager.h"
@@ -248,19 +249,18 @@ void ShopUI::showamountOfMoney(int value) {
 }
 
 void ShopUI::AddMoney() {
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available: the double sale grants nothing");
-        return;
-    }
     const Life life = this->life();
-    showRewardVideo([this, life](bool rewarded) {
+    auto granted = [this, life](bool rewarded) {
         if (!rewarded || !life || !life->alive) return;
         const int64_t bonus = _collectedMoney;
         _collectedMoney = 0;  // one reward per sale, however often the button is pressed
         object().setActive(false);
-        if (inventory && bonus > 0) inventory->AddResource("Coin", bonus);
+        if (bonus <= 0) return;  // nothing to double: no coins notice either
+        if (inventory) inventory->AddResource("Coin", bonus);
         if (moneyNotificationEvent) moneyNotificationEvent->Invoke();
-    });
+    };
+    if (showRewardVideo) showRewardVideo(granted);
+    else ShowRewardedAdvert("rv_dobule_sell", granted);
 }
 
 bool ShopUI::callOperation(std::string_view name) {

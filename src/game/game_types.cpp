@@ -5,6 +5,7 @@
 #include "activities/player.h"
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
+#include "economy/rewards.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
 #include "economy/warehouse.h"
@@ -36,6 +37,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
+    registerRewardTypes(types);
     registerAiTypes(types);
     registerUiTypes(types);
     registerFeedbackTypes(types);
