@@ -178,8 +178,8 @@ struct InventoryItem : DictionaryItem<std::string, int32_t> {
 
     template <class Vis>
     void fields(Vis& v) {
-        v("Type", Type);
-        v("Count", Count);
+        v("Type", Type, kRequired);
+        v("Count", Count, kNotNegative);
     }
     bool operator==(const InventoryItem& o) const { return Type == o.Type && Count == o.Count; }
 };
@@ -234,15 +234,19 @@ public:
             Log::error("No preferences store: cannot load " + playerPrefsKey);
             return false;
         }
-        std::string text = prefs_->getString(playerPrefsKey, "{}");
+        // Another kind of value, or an oversized text, is kept aside and reads as absent.
+        const std::string text = readSavedText(*prefs_, playerPrefsKey).value_or("{}");
         Saved saved;
         std::string why;
         if (!fromJsonText(text, saved, &why)) {
             // Keep the player's text where the next save cannot reach it.
-            const std::string backup = playerPrefsKey + ".unreadable";
-            prefs_->setString(backup, text);
-            Log::error("Saved data under \"" + playerPrefsKey + "\" is unreadable (" + why +
-                       "); kept it under \"" + backup + "\"");
+            keepUnreadable(*prefs_, playerPrefsKey, why);
+            return false;
+        }
+        if (saved.items.size() > kMaxSavedRecords) {
+            keepUnreadable(*prefs_, playerPrefsKey,
+                           std::to_string(saved.items.size()) + " records, more than the " +
+                               std::to_string(kMaxSavedRecords) + " a save may have");
             return false;
         }
         this->items = std::move(saved.items);
@@ -271,9 +275,10 @@ public:
 
     template <class Vis>
     void fields(Vis& v) {
-        v("playerPrefsKey", playerPrefsKey);
+        v("playerPrefsKey", playerPrefsKey, kRequired);
         v("data", data);
     }
+    std::optional<SaveKey> saveKey() const override { return SaveKey{"playerPrefsKey", playerPrefsKey}; }
 
     void onEnable() override { makeSaver(); }
 

@@ -32,15 +32,30 @@ void ResourceBasket::showMushroom(bool shown) {
 
 std::string ResourceBasket::Save() { return std::to_string(_resourceAmount); }
 
+void ResourceBasket::TakeIdFrom(const std::string& warehouseSaveId) {
+    _saveId = IdFor(warehouseSaveId);
+    if (!_waitingForWarehouse) return;
+    _waitingForWarehouse = false;
+    Load();
+}
+
 void ResourceBasket::Load() {
+    if (_saveId.empty()) {
+        _waitingForWarehouse = true;  // registered once its warehouse names it
+        return;
+    }
     auto text = Register();
     _resourceAmount = 0;
     if (text && !text->empty()) {
         int32_t v = 0;
         const char* b = text->data();
         auto [p, ec] = std::from_chars(b, b + text->size(), v);
-        if (ec == std::errc() && p == b + text->size() && v >= 0) _resourceAmount = v;
-        else Log::warn("Basket " + SaveId() + ": saved amount \"" + *text + "\" is not a number; starting empty");
+        if (ec == std::errc() && p == b + text->size() && v >= 0) {
+            _resourceAmount = v;
+        } else {
+            KeepUnreadable("the amount " + Log::quote(*text) + " is not a count");
+            Log::warn("Basket " + SaveId() + ": starting empty");
+        }
     }
     if (_resourceAmount > 0) showMushroom(true);
 }

@@ -29,11 +29,17 @@ public:
     bool AddResources(int32_t count);
     void Empty();
     std::string Save() override;
+    // A worker's basket is saved under its warehouse's id, so every warehouse's worker keeps
+    // its own basket. A basket without an authored id waits for this before it loads.
+    void TakeIdFrom(const std::string& warehouseSaveId);
+    static std::string IdFor(const std::string& warehouseSaveId) { return warehouseSaveId + "/Basket"; }
+    bool WaitingForWarehouse() const { return _waitingForWarehouse; }
 
 protected:
     void Load() override;
 
 private:
+    bool _waitingForWarehouse = false;
     int32_t remaining() const;
     void showMushroom(bool shown);
     int32_t _resourceAmount = 0;

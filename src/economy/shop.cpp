@@ -54,8 +54,15 @@ void Shop::Load() {
     if (!text || text->empty()) return;
     ShopStorage saved;
     std::string why;
-    if (!fromJsonText(*text, saved, &why)) {
-        Log::error("Shop " + SaveId() + ": saved leftovers are unreadable (" + why + "); starting without them");
+    bool ok = fromJsonText(*text, saved, &why);
+    if (ok && saved.Storage.size() > kMaxSavedRecords) {
+        ok = false;
+        why = std::to_string(saved.Storage.size()) + " entries, more than the " + std::to_string(kMaxSavedRecords) +
+              " a save may have";
+    }
+    if (!ok) {
+        KeepUnreadable(why);
+        Log::error("Shop " + SaveId() + ": starting without the saved leftovers");
         return;
     }
     for (auto& e : saved.Storage) {
@@ -220,9 +227,31 @@ void Shop::ShowListOfItems() {
                 item->SetPrice(d.Price);
                 item->SetCount(d.Count);
             }
+            arrangeListOfItems();
         }
     }
     scene().tweens().scale(root, glm::vec3(1.0f), 0.25f);
+}
+
+void Shop::arrangeListOfItems() {
+    // entries side by side, centred on the list
+    constexpr float kGap = 12.0f;
+    std::vector<UiRect*> rects;
+    float width = 0;
+    for (GameObject* ch : _itemsLayout->children())
+        if (auto* r = ch->get<UiRect>()) {
+            rects.push_back(r);
+            width += r->size.x;
+        }
+    if (rects.empty()) return;
+    width += kGap * float(rects.size() - 1);
+    float x = -width * 0.5f;
+    for (UiRect* r : rects) {
+        r->anchorMin = r->anchorMax = glm::vec2(0.5f);
+        r->pivot = glm::vec2(0, 0.5f);
+        r->position = glm::vec2(x, 0);
+        x += r->size.x + kGap;
+    }
 }
 
 void Shop::HideListOfItems() {

@@ -23,8 +23,8 @@ struct ShopItemData {
     int32_t Price = 0;  // coins per lot
     template <class V>
     void fields(V& v) {
-        v("Count", Count);
-        v("Price", Price);
+        v("Count", Count, kRequired | kPositive);
+        v("Price", Price, kRequired | kNotNegative);
     }
 };
 
@@ -35,8 +35,8 @@ struct ShopItem : DictionaryItem<std::string, ShopItemData> {
     ShopItemData Value() const override { return _data; }
     template <class V>
     void fields(V& v) {
-        v("_type", _type);
-        v("_data", _data);
+        v("_type", _type, kRequired);
+        v("_data", _data, kRequired);
     }
 };
 
@@ -134,6 +134,7 @@ private:
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();
+    void arrangeListOfItems();
     GameObject* listRoot() const;
 
     std::vector<std::string> _resources;

@@ -90,7 +90,8 @@ void Warehouse::Load() {
     WarehouseData d;
     std::string why;
     if (!fromJsonText(*text, d, &why)) {
-        Log::error("Warehouse " + SaveId() + ": saved state is unreadable (" + why + "); keeping the start state");
+        KeepUnreadable(why);
+        Log::error("Warehouse " + SaveId() + ": keeping the start state");
         return;
     }
     // Content may have shrunk the ladders, or the text was edited: stay inside them.
@@ -129,6 +130,10 @@ void Warehouse::SpawnWorker() {
     }
     _worker = services().engine->instantiate(_workerPrefab, WorkerSpawnPosition(), WorkerSpawnRotation());
     if (!_worker) return;
+    if (auto* basket = _worker->getInChildren<ResourceBasket>(true)) {
+        basket->MyWarehouse = this;
+        basket->TakeIdFrom(SaveId());
+    }
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
     if (_warehouseCapacityWindow) {
         _warehouseCapacityWindow->UpdateIcon(_resource);

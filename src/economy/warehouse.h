@@ -89,10 +89,10 @@ public:
         v("_workerPrefab", _workerPrefab);
         v("_workerSpawnPosition", _workerSpawnPosition);
         v("_storage", _storage);
-        v("_storagePrices", _storagePrices);
+        v("_storagePrices", _storagePrices, kNotNegative);
         v("_speed", _speed);
-        v("_speedPrices", _speedPrices);
-        v("_hireWorkerPrice", _hireWorkerPrice);
+        v("_speedPrices", _speedPrices, kNotNegative);
+        v("_hireWorkerPrice", _hireWorkerPrice, kNotNegative);
         v("_window", _window);
         v("_animation", _animation);
         v("_warehouseCapacityWindow", _warehouseCapacityWindow);

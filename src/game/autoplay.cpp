@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -22,6 +23,13 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Warehouse", 4, false, "Hire"},
         {"Upgrade Board", 3, false, "Upgrade"},
         {"Warehouse", 3, false, "Faster"},
+        // new land: a spot is worth the walk once its badge is earned and coins are at hand
+        {"Extension Spot 2", 7, false, "", true},
+        {"Extension Spot 4", 7, false, "", true},
+        {"Timber Grove", 12, true, ""},
+        {"Extension Spot 3", 7, false, "", true},
+        {"Panda Spot", 4, false, ""},
+        {"Extension Spot 5", 7, false, "", true},
     };
 }
 
@@ -51,6 +59,15 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     float len = glm::length(flat);
     // the camera looks along +Z, so stick up is world +Z and stick right is world -X
     input.keyAxis = len > 1e-3f ? glm::vec2(-flat.x, flat.y) / std::max(len, 1.0f) : glm::vec2(0);
+}
+
+bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
+    const glm::vec2 at = ScreenProjector::Instance().project(place);
+    for (const auto& c : screen)
+        if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
+            glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))
+            return true;
+    return false;
 }
 
 // Taps the big work button (bottom centre) or a button whose label is `label`.
@@ -100,6 +117,12 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         pressing_ = false;
         return;
     }
+    screenSize_ = input.screenSize;
+    // a pop-up announcing a badge: look, then close it
+    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
+        lastTap_ = now;
+        return;
+    }
     if (route_.empty()) return;
     const Stop& stop = route_[stop_ % route_.size()];
     GameObject* target = find(stop.landmark);
@@ -130,6 +153,11 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         arrived_ = now;
         spotSince_ = now;
         Log::info("autoplay: at " + stop.landmark + " at " + std::to_string(int(now)) + " s");
+    }
+    if (stop.pay) {
+        // closed (no price on its sign): move on; open: stand in its middle while it takes coins
+        if (now - arrived_ > 0.5 && !priceShownNear(screen, target->position())) arrived_ = now - stop.stay;
+        else if (dist > 0.3f) walkTo(input, to);
     }
     if (now - arrived_ < stop.stay) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does

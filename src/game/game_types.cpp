@@ -5,6 +5,7 @@
 #include "activities/player.h"
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
+#include "economy/badges.h"
 #include "economy/rewards.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
@@ -20,6 +21,7 @@
 #include "ui/effects.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
+#include "world/world_types.h"
 
 namespace pa {
 
@@ -34,6 +36,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerStackTypes(types);
     registerFarmingTypes(types);
     registerUpgradeTypes(types);
+    registerBadgeTypes(types);
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
@@ -44,6 +47,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerNoticeTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
+    registerWorldTypes(types);
     registerAdsTypes(types);
 }
 

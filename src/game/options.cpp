@@ -1,5 +1,6 @@
 #include "game/options.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,35 @@ std::string usageText() {
            "  --ad-config-url URL   the remote advert configuration (https)\n";
 }
 
+namespace {
+// Whole text only: no sign, no spaces, no trailing text, no hex or exponents.
+bool parseDecimal(const char* s, bool allowFraction, double max, double& out) {
+    if (!s || !*s) return false;
+    bool digits = false, dot = false;
+    for (const char* p = s; *p; ++p) {
+        if (*p >= '0' && *p <= '9') digits = true;
+        else if (*p == '.' && allowFraction && !dot) dot = true;
+        else return false;
+    }
+    if (!digits) return false;
+    out = std::strtod(s, nullptr);
+    return out <= max;
+}
+
+bool parseCount(const char* s, uint64_t max, uint64_t& out) {
+    if (!s || !*s || std::strlen(s) > 20) return false;
+    uint64_t v = 0;
+    for (const char* p = s; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t d = uint64_t(*p - '0');
+        if (v > (max - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+}  // namespace
+
 std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* error) {
     GameOptions o;
     auto fail = [&](const std::string& e) -> std::optional<GameOptions> {
@@ -39,18 +69,9 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
-        auto number = [&](const char* s, double& out) {
-            if (!s) return false;
-            char* end = nullptr;
-            out = std::strtod(s, &end);
-            return end && *end == 0 && out >= 0 && out < 1e9;
-        };
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         double d = 0;
+        uint64_t n = 0;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
@@ -58,30 +79,29 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
         else if (a == "--quiet") o.quiet = true;
         else if (a == "--no-ads") o.noAds = true;
         else if (a == "--seconds") {
-            if (!number(next("S"), d)) return fail("--seconds needs a number of seconds");
+            if (!parseDecimal(next(), true, 1e9, d) || d <= 0) return fail("--seconds needs a number of seconds above 0");
             o.seconds = d;
         } else if (a == "--seed") {
-            const char* s = next("N");
-            if (!s) return fail("--seed needs a number");
-            char* end = nullptr;
-            o.seed = std::strtoull(s, &end, 10);
-            if (!end || *end) return fail("--seed needs a number");
+            if (!parseCount(next(), UINT64_MAX, n)) return fail("--seed needs a whole number from 0 to 18446744073709551615");
+            o.seed = n;
         } else if (a == "--frames") {
-            if (!number(next("N"), d) || d < 1) return fail("--frames needs a positive number");
-            o.frames = int(d);
+            if (!parseCount(next(), 1000000, n) || n < 1) return fail("--frames needs a whole number from 1 to 1000000");
+            o.frames = int(n);
         } else if (a == "--autosave") {
-            if (!number(next("S"), d)) return fail("--autosave needs a number of seconds");
+            if (!parseDecimal(next(), true, 1e9, d)) return fail("--autosave needs a number of seconds (0 = off)");
             o.autosaveSeconds = float(d);
         } else if (a == "--size") {
-            const char* s = next("WxH");
-            int w = 0, h = 0;
-            if (!s || std::sscanf(s, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-                return fail("--size needs WxH, e.g. 1280x720");
-            o.width = w;
-            o.height = h;
+            const char* s = next();
+            const char* x = s ? std::strchr(s, 'x') : nullptr;
+            uint64_t w = 0, h = 0;
+            if (!x || !parseCount(std::string(s, x).c_str(), 8192, w) || !parseCount(x + 1, 8192, h) || w < 64 ||
+                h < 64)
+                return fail("--size needs WxH from 64x64 to 8192x8192, e.g. 1280x720");
+            o.width = int(w);
+            o.height = int(h);
         } else if (a == "--data-dir" || a == "--screenshot" || a == "--report" || a == "--scene" ||
                    a == "--content-dir") {
-            const char* s = next("value");
+            const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             if (a == "--data-dir") o.dataDir = s;
             else if (a == "--screenshot") o.screenshot = s;
@@ -89,7 +109,7 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
         } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
-            const char* s = next("value");
+            const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             std::vector<AdOutcome> script;
             if (a == "--ads") {

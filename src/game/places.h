@@ -51,7 +51,7 @@ public:
         v("_seeds", _seeds);
         v("_currency", _currency);
         v("_topUpTo", _topUpTo);
-        v("_pricePerSeed", _pricePerSeed);
+        v("_pricePerSeed", _pricePerSeed, kNotNegative);
         v("_freeBelow", _freeBelow);
         v("_freeAmount", _freeAmount);
         v("_notEnoughCoins", _notEnoughCoins);

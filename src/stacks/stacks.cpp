@@ -1,5 +1,7 @@
 #include "stacks/stacks.h"
 
+#include "stacks/full_stack_feedback.h"
+
 #include <algorithm>
 
 #include "platform/log.h"
@@ -49,8 +51,8 @@ void StackItem::DisableItem() {
 }
 
 void hideFreeSlot(StackItem& slot) {
+    // the slot stays active: a slot just popped may still be flying out
     if (auto* mr = slot.object().get<MeshRenderer>()) mr->setEnabled(false);
-    slot.object().setActive(false);
 }
 
 void ItemStack::gatherSlots() {
@@ -390,6 +392,7 @@ void TransformSocket::lateUpdate() {
 }
 
 void registerStackTypes(TypeRegistry& t) {
+    registerFullStackTypes(t);
     t.component<StackItem>("StackItem");
     t.component<ItemStack>("ItemStack");
     t.component<StackManager>("StackManager");

@@ -310,7 +310,7 @@ class BasketsSize : public DictionaryObject<std::string, int32_t, BasketItem> {}
 
 // ---- GameStack ----
 
-// Disables the slot's own renderer and hides it.
+// Disables the slot's own renderer; the slot itself stays active.
 void hideFreeSlot(StackItem& slot);
 
 template <class T>
@@ -352,9 +352,14 @@ StackItem* GameStack<T>::Pop(const T& r) {
         Push(top);  // nothing of that type: the pile stays as it was
     }
     for (auto it = popped.rbegin(); it != popped.rend(); ++it) Push(*it);
-    // the slot above the pile now holds a stale visual: hide it
+    // the first free slot: its own renderer goes off; when it is not the popped slot, the
+    // visual it still holds is a stale copy of an item that moved down
     if (result && s->ItemsCount < int32_t(s->items.size()))
-        if (StackItem* free = s->items[size_t(s->ItemsCount)].get()) hideFreeSlot(*free);
+        if (StackItem* free = s->items[size_t(s->ItemsCount)].get()) {
+            hideFreeSlot(*free);
+            if (free != result)
+                for (GameObject* ch : free->object().children()) ch->setActive(false);
+        }
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/variables.h"
+#include "ui/effects.h"
 
 namespace pa {
 
@@ -181,6 +182,8 @@ public:
     void CompleteChopping() override;
 
     Collider* ObjectCollider() const { return objectCollider.get(); }
+    // Taken from the children on the first frame.
+    const std::vector<Ref<Shaker>>& Shakers() const { return shakers; }
     ObjectCuttingController* CuttingController() const { return cuttingController.get(); }
 
     const char* typeName() const override { return "CuttableObject"; }
@@ -192,6 +195,7 @@ private:
     void runScale(AnimationCurveSO* curve, glm::vec3 from, glm::vec3 to, float seconds, const char* name);
     Ref<Collider> objectCollider;
     Ref<ObjectCuttingController> cuttingController;
+    std::vector<Ref<Shaker>> shakers;
     glm::quat _standingRotation{1, 0, 0, 0};
     glm::vec3 _standingScale{1};
 };

@@ -1,5 +1,7 @@
 #include "ui/effects.h"
 
+#include "ui/world_anchor.h"
+
 #include <algorithm>
 #include <cmath>
 

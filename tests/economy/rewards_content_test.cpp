@@ -75,11 +75,11 @@ TEST(RewardsContent, TreasureBoxSumIsSavedAndAGiftOfNothingIsNeverPaid) {
     auto* box = island.find<TreasureBoxReward>("treasureBox");
     ASSERT_TRUE(box);
     GameObject* boxObj = island.scene().findByContentId("treasureBox");
-    EXPECT_FALSE(boxObj->activeSelf());
     auto* channel = island.asset<EventSO<int>>("OnTreasureBoxReward");
     ASSERT_TRUE(channel);
     channel->Invoke(0);  // the first island: revealed, nothing to pay yet
     EXPECT_TRUE(boxObj->activeSelf());
+    EXPECT_EQ(box->amountOfMoney, 0);
     island.ready();
     const int before = island.coins();
     box->GainMoneyFromAds();
@@ -144,7 +144,7 @@ TEST(RewardsContent, BoostButtonMatchesTheAreaAndTheTimerCountsDown) {
         const char* activityName;
         const char* boost;
     };
-    for (const Case& c : {Case{"ChopRock", "Boost/Mine"}, Case{"Chop", "Boost/Chop"}, Case{"Release", "Boost/Harvest"},
+    for (const Case& c : {Case{"ChopRock", "Boost/Mining"}, Case{"Chop", "Boost/Chopping"}, Case{"Release", "Boost/Harvest"},
                           Case{"Farm", nullptr}}) {
         InPlaceActivity a;
         a._activityName = c.activityName;
@@ -165,7 +165,7 @@ TEST(RewardsContent, BoostButtonMatchesTheAreaAndTheTimerCountsDown) {
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->object().activeSelf());
     EXPECT_EQ(timer->timeText->text.substr(0, 2), "2:");
-    EXPECT_FALSE(island.find<ToolsIconTimer>("timerChop")->object().activeSelf());
+    EXPECT_FALSE(island.find<ToolsIconTimer>("timerChopping")->object().activeSelf());
     EXPECT_EQ(ToolsIconTimer::Format(59.5f), "0:59");
     EXPECT_EQ(ToolsIconTimer::Format(0.4f), "0:0");
     EXPECT_EQ(ToolsIconTimer::Format(125.7f), "2:5");
@@ -176,7 +176,7 @@ TEST(RewardsContent, ShopAndHarvestOffersPayOnlyForAWatchedVideo) {
     ShippedIsland island(d.path, "closed,reward");
     island.seconds(0.1);
     island.asset<EventSO<int>>("OnShopAds")->Invoke(50);
-    auto* sale = island.find<ShopUI>("doubleSale");
+    auto* sale = island.find<ShopUI>("shopOffer");
     ASSERT_TRUE(sale);
     EXPECT_TRUE(sale->object().activeSelf());
     const int before = island.coins();

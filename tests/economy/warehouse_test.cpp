@@ -68,6 +68,8 @@ struct WarehouseTest : ::testing::Test {
         return p;
     }
     void restart(const std::string& text) {
+        // the old warehouse goes first: two live objects under one save id are an error
+        if (wh) scene().destroyImmediate(&wh->object());
         prefs->setString("Warehouse_Wheat", text);
         wh = make();
     }

@@ -85,10 +85,7 @@ TEST_F(BootTest, FirstStartGoesThroughBothConsentScreensToTheGame) {
     EXPECT_FALSE(shown("privacy"));
     EXPECT_TRUE(shown("agreeNode"));
 
-    tap("beginBtn");  // not ticked: the begin button takes no press
-    EXPECT_TRUE(host.calls.empty());
-    tap("agreeToggle");
-    tap("beginBtn", 0);
+    tap("beginBtn", 0);  // like the notice's agree, begin does not wait for the check box
     EXPECT_EQ(host.calls, (std::vector<std::string>{"requestPhoneState"}));
     frame();  // the host answers on a later frame
     EXPECT_EQ(pref("agreements"), 1);
