@@ -60,6 +60,9 @@ int runDesktop(const GameOptions& optionsIn) {
     desktop::DesktopWindow* win = window.get();
     s.measureText = [win](const std::string& text, float px) { return win->measureText(text, px).x; };
     game.openUrl = [win](const std::string& url) { win->openUrl(url); };
+    IconSet icons;
+    icons.loadFile(game.engine().contentDir() + "/ui/icons.json");
+    win->setIcons(std::move(icons));
 
     gfx::Frame frame;
     if (!game.start()) {

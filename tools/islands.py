@@ -191,15 +191,17 @@ def grove(h, name, pos, oid, kind):
             {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Log"}])
             for i, p in enumerate([(-1.6, 0, 1.2), (1.5, 0, 0.6), (0, 0, -1.6)])]
         template = "Chopping/TreeSpot"
+        boost = "@Boost/Chopping"
     else:
         items = [h.instance("Chopping/Rock", f"Rock {i}", p, overrides=[
             {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Rock/Stone"}])
             for i, p in enumerate([(-1.2, 0, 0.4), (1.3, 0, -0.5), (0, 0, 1.6)])]
         template = "Chopping/RockSpot"
+        boost = "@Boost/Mining"
     return h.instance(template, name, pos, oid=oid, overrides=[
         dict(type="ActivityArea", **h.AREA_CHANNELS),
         {"type": "ChoppingActivity", "_inventory": "@Inventory", "fullStackEvent": "@OnStackFull",
-         "activityAdsSO": "@Boost/Chopping" if template == "Chopping/TreeSpot" else "@Boost/Mining"},
+         "activityAdsSO": boost},
     ], children=items)
 
 

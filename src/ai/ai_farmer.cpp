@@ -9,7 +9,6 @@
 #include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
 #include "ui/notices.h"
 #include "ui/window.h"
 

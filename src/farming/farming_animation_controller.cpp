@@ -8,7 +8,6 @@
 #include "economy/resource_basket.h"
 #include "farming/plant_area.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
 
 namespace pa {
 

@@ -10,7 +10,6 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
-#include "stacks/stacks.h"
 #include "ui/audio_manager.h"
 #include "ui/vibration_manager.h"
 

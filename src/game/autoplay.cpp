@@ -90,15 +90,37 @@ bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& scre
             centre = c.pos + c.size * 0.5f;
             if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
         }
-        pressing_ = true;
-        pressAt_ = centre;
-        Pointer p;
-        p.id = 0;
-        p.position = centre;
-        p.down = p.pressed = true;
-        input.pointers.push_back(p);
+        press(input, centre);
         return true;
     }
+    return false;
+}
+
+void AutoPlayer::press(InputState& input, glm::vec2 at) {
+    pressing_ = true;
+    pressAt_ = at;
+    Pointer p;
+    p.id = 0;
+    p.position = at;
+    p.down = p.pressed = true;
+    input.pointers.push_back(p);
+}
+
+bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
+                         glm::vec2 regionMax) {
+    for (const auto& c : screen) {
+        if (c.kind != gfx::UiKind::Icon || c.text != icon || c.color.a < 0.5f) continue;
+        glm::vec2 centre = c.pos + c.size * 0.5f;
+        if (centre.x > input.screenSize.x * regionMax.x || centre.y > input.screenSize.y * regionMax.y) continue;
+        press(input, centre);
+        return true;
+    }
+    return false;
+}
+
+bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
+    for (const auto& c : screen)
+        if (c.kind == gfx::UiKind::Text && c.text == text && c.color.a >= 0.5f) return true;
     return false;
 }
 
@@ -118,10 +140,28 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         return;
     }
     screenSize_ = input.screenSize;
-    // a pop-up announcing a badge: look, then close it
+    // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
     if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
         lastTap_ = now;
+        lookAtBadges_ = now + 1.0;
+        Log::info("autoplay: a new badge at " + std::to_string(int(now)) + " s");
         return;
+    }
+    if (lookAtBadges_ > 0 && now > lookAtBadges_) {
+        lookAtBadges_ = -1;
+        if (tapIcon(input, screen, "Star", {0.2f, 0.4f})) {
+            lastTap_ = now;
+            badgesOpenedAt_ = now;
+            Log::info("autoplay: looking at the badges at " + std::to_string(int(now)) + " s");
+            return;
+        }
+    }
+    if (badgesOpenedAt_ > 0 && now - badgesOpenedAt_ > 2.5) {
+        badgesOpenedAt_ = -1;
+        if (shows(screen, "Badges") && tapWhere(input, screen, "Close")) {
+            lastTap_ = now;
+            return;
+        }
     }
     if (route_.empty()) return;
     const Stop& stop = route_[stop_ % route_.size()];

@@ -33,6 +33,11 @@ private:
     GameObject* player();
     bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
     void walkTo(InputState& input, const glm::vec3& target);
+    void press(InputState& input, glm::vec2 at);
+    // Taps an icon shown within the top-left part of the screen up to regionMax (fractions).
+    bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
+                 glm::vec2 regionMax);
+    static bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
     // A price ("/400") shown on screen near a place in the world: its spot is open.
     bool priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const;
 
@@ -52,6 +57,8 @@ private:
     Ref<GameObject> player_;
     double spotSince_ = 0;
     glm::vec2 screenSize_{1280, 720};
+    double lookAtBadges_ = -1;
+    double badgesOpenedAt_ = -1;
 };
 
 }  // namespace pa

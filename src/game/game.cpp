@@ -14,6 +14,7 @@
 #include "ui/screen_projector.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/synth.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
 
@@ -96,7 +97,7 @@ bool Game::start() {
         if (openUrl) openUrl(url);
         else Log::info("open in browser: " + url);
     };
-    for (auto& clip : synthesizeGameSounds()) s.audio->addClip(clip);
+    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json")) s.audio->addClip(clip);
 
     registerGameTypes(engine_->types());
     if (!engine_->loadAssets()) {

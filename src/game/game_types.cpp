@@ -15,10 +15,9 @@
 #include "game/places.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "stacks/stacks.h"
+#include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/chopping.h"
-#include "ui/effects.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
@@ -43,8 +42,6 @@ void registerGameTypes(TypeRegistry& types) {
     registerRewardTypes(types);
     registerAiTypes(types);
     registerUiTypes(types);
-    registerFeedbackTypes(types);
-    registerNoticeTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
     registerWorldTypes(types);

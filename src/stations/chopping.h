@@ -18,7 +18,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/variables.h"
-#include "ui/effects.h"
+#include "ui/motion.h"
 
 namespace pa {
 

@@ -141,6 +141,8 @@ void IslandExtendArea::Pay() {
     stopSound();
     _isInside = false;
     reportStop(true);
+    Log::info("Island spot " + SaveId() + " is paid: " + (_island.empty() ? std::string("an island") : _island) +
+              " appears");
     CreateIsland();
 }
 

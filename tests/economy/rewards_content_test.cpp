@@ -10,7 +10,7 @@
 #include "activities/ads_activity_button.h"
 #include "ads/ad_sdk_manager.h"
 #include "economy/rewards.h"
-#include "economy/shop.h"
+#include "economy/shop_ui.h"
 #include "game/game.h"
 #include "platform/log.h"
 
@@ -208,6 +208,7 @@ TEST(RewardsContent, ShopAndHarvestOffersPayOnlyForAWatchedVideo) {
 }  // namespace
 
 #include "economy/warehouse.h"
+#include "economy/warehouse_ui.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/warehouse.h"
+#include "economy/warehouse_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 

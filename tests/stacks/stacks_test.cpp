@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/inventory_assets.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/resource_basket.h"
@@ -8,7 +7,12 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
+#include "stacks/item_stack.h"
+#include "stacks/resource_stack.h"
+#include "stacks/resources_storage.h"
+#include "stacks/stack_layout.h"
+#include "stacks/stack_manager.h"
+#include "support/inventory_assets.h"
 
 using namespace pa;
 
@@ -229,6 +233,6 @@ TEST_F(StacksTest, BasketSavesItsAmountAsDecimalText) {
         EXPECT_EQ(b->Amount(), 0) << bad;
     }
     EXPECT_TRUE(cap.contains("is not a count"));
-    EXPECT_EQ(prefs->getString("basket.unreadable"), "abc");
-    EXPECT_EQ(prefs->getString("basket.unreadable-3"), "7x") << "an earlier copy is never overwritten";
+    EXPECT_EQ(prefs->getString(key + ".unreadable"), "abc");
+    EXPECT_EQ(prefs->getString(key + ".unreadable-3"), "7x") << "an earlier copy is never overwritten";
 }

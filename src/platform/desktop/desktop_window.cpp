@@ -647,6 +647,8 @@ glm::vec2 DesktopWindow::measureText(const std::string& text, float pixelSize) {
     return impl_->uiOk ? impl_->ui.measure(text, pixelSize) : glm::vec2(0.55f * pixelSize * float(text.size()), pixelSize);
 }
 
+void DesktopWindow::setIcons(IconSet icons) { impl_->ui.setIcons(std::move(icons)); }
+
 void DesktopWindow::setFullscreen(bool on) { impl_->setFullscreen(on); }
 
 void DesktopWindow::openUrl(const std::string& url) {
