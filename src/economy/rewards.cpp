@@ -46,6 +46,8 @@ void TreasureBoxReward::IncreaseAmountOfMoney(int value) {
 
 void TreasureBoxReward::ShowAmount() {
     if (Label* l = amountText.get()) l->text = amountOfMoney > 0 ? "+" + std::to_string(amountOfMoney) : "";
+    const Button* b = obj.get();
+    if (GameObject* m = readyMark.get()) m->setActive(amountOfMoney > 0 && (!b || b->interactable));
 }
 
 void TreasureBoxReward::GainMoneyFromAds() {
@@ -66,6 +68,7 @@ void TreasureBoxReward::GainMoneyFromAds() {
         if (box->_inventoryDataContext) box->_inventoryDataContext->AddResource("Coin", paid);
         if (box->moneyNotificationEvent) box->moneyNotificationEvent->Invoke();
         if (Button* b = box->obj.get()) b->interactable = false;
+        box->ShowAmount();
         box->invoke("EnableTreasureBox", box->rewardRate, [self] {
             if (TreasureBoxReward* t = self.get()) t->EnableTreasureBox();
         });
@@ -75,6 +78,7 @@ void TreasureBoxReward::GainMoneyFromAds() {
 
 void TreasureBoxReward::EnableTreasureBox() {
     if (Button* b = obj.get()) b->interactable = true;
+    ShowAmount();
 }
 
 bool TreasureBoxReward::callOperation(std::string_view name) {

@@ -34,6 +34,7 @@ public:
     EventSO<>* moneyNotificationEvent = nullptr;
     std::string analytic_ad_position_Name = "rv_treasure_box";
     Ref<Label> amountText;
+    Ref<GameObject> readyMark;  // shown while the box would pay
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
@@ -45,6 +46,7 @@ public:
         v("moneyNotificationEvent", moneyNotificationEvent);
         v("analytic_ad_position_Name", analytic_ad_position_Name);
         v("amountText", amountText);
+        v("readyMark", readyMark);
     }
     const char* typeName() const override { return "TreasureBoxReward"; }
 
