@@ -143,7 +143,7 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
     screenSize_ = input.screenSize;
     // an offer paid by a short advert: a player who likes free things takes it
     if (now - lastAdTap_ > 2.0)
-        for (const char* offer : {"Boost", "Watch", "x2", "Collect all", "Open"})
+        for (const char* offer : {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"})
             if (tapWhere(input, screen, offer)) {
                 lastAdTap_ = lastTap_ = now;
                 Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
