@@ -15,6 +15,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     // worker first, then the tools.
     route_ = {
         {"Seed Stand", 1, false, ""},
+        {"Seed Gift", 2, false, ""},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
         {"Tree Grove", 14, true, ""},
@@ -155,6 +156,14 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         return;
     }
     screenSize_ = input.screenSize;
+    // an offer paid by a short advert: a player who likes free things takes it
+    if (now - lastAdTap_ > 2.0)
+        for (const char* offer : {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"})
+            if (tapWhere(input, screen, offer)) {
+                lastAdTap_ = lastTap_ = now;
+                Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
+                return;
+            }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
     if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
         lastTap_ = now;

@@ -47,6 +47,7 @@ private:
     std::string goal_ = "start";
     double arrived_ = -1;
     double lastTap_ = -10;
+    double lastAdTap_ = -10;
     bool pressing_ = false;
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
