@@ -12,6 +12,7 @@
 #include "activities/movement.h"
 #include "activities/player.h"
 #include "activities/player_speed.h"
+#include "activities/ads_activity_button.h"
 #include "activities/resource_indicator.h"
 #include "activities/tool_targets.h"
 #include "activities/upgrades.h"
@@ -50,6 +51,8 @@ void registerActivityTypes(TypeRegistry& t) {
     t.asset<UnlockedUpgradesDataContext>("UnlockedUpgradesDataContext");
     t.asset<ActionButtonIcons>("ActionButtonIcons");
     t.component<UpgradesController>("UpgradesController");
+    t.component<AdsActivityButton>("AdsActivityButton");
+    t.component<ToolsIconTimer>("ToolsIconTimer");
 }
 
 }  // namespace pa

@@ -3,6 +3,7 @@
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
 #include "economy/resource_basket.h"
+#include "economy/rewards.h"
 #include "economy/shop.h"
 #include "economy/shop_ui.h"
 #include "economy/upgrade_ui.h"
@@ -13,6 +14,10 @@
 namespace pa {
 
 void registerEconomyTypes(TypeRegistry& t) {
+    t.component<TreasureBoxReward>("TreasureBoxReward");
+    t.component<UnlockTreasureBox>("UnlockTreasureBox");
+    t.component<MaterialReward>("MaterialReward");
+    t.component<HarvestAdsOffer>("HarvestAdsOffer");
     t.component<UpgradeButton>("UpgradeButton");
     t.component<UpgradesUI>("UpgradesUI");
     t.component<UpgradeCategoryButton>("UpgradeCategoryButton");

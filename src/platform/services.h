@@ -7,10 +7,10 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"
-#include "platform/live_view.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/view.h"
 
 namespace pa {
 
@@ -24,7 +24,6 @@ struct Services {
     GameClock clock;
     Random random;
     InputState input;
-    LiveView view;  // world <-> screen of the active camera, set every frame
     PrefsStore* prefs = nullptr;
     AudioDevice* audio = nullptr;
     Haptics* haptics = nullptr;
@@ -39,6 +38,8 @@ struct Services {
     std::function<float(const std::string&, float)> measureText = [](const std::string& t, float px) {
         return float(t.size()) * px * 0.58f;
     };
+    // Where the camera of this frame looks; the game aims it every frame.
+    LiveView view;
     // The game's sound player, a component of the persistent scene: found once, then kept
     // here so every scene reaches the same one.
     Ref<Component> soundPlayer;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene.h"
-#include "platform/ui_pixels.h"
+#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -53,7 +53,7 @@ void SawingProgressUI::StopProgress() {
 void SawingProgressUI::lateUpdate() {
     GameObject* a = worldAnchor.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, services().view.project(a->position() + worldOffset));
+    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->position() + worldOffset));
 }
 
 }  // namespace pa

@@ -1,6 +1,6 @@
 #include "ui/world_anchor.h"
 
-#include "platform/ui_pixels.h"
+#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -14,7 +14,7 @@ GameObject* WorldAnchor::target() const {
 void WorldAnchor::place() {
     GameObject* t = target();
     auto* r = object().get<UiRect>();
-    if (t && r) placeUiAtPixel(*r, services().view.project(t->position() + _offset));
+    if (t && r) placeUiAtPixel(*r, services().view.worldToScreen(t->position() + _offset));
 }
 
 }  // namespace pa

@@ -230,3 +230,23 @@ TEST(EndToEnd, TwoHoursOfAutoplayFromAFreshStoreEarnBadgesAndOpenTheSecondIsland
     EXPECT_EQ(next["badges"], played["badges"]);
     EXPECT_EQ(next["inventory"], played["inventory"]);
 }
+
+// An hour of play with the scripted advert SDK: the player takes the offers it sees, and
+// their bonuses show in what it earns.
+TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
+    TempDir with, without;
+    json ads = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent yes --ads random --data-dir " +
+                                with.path.string()));
+    json none = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent no --data-dir " +
+                                 without.path.string()));
+    ASSERT_TRUE(ads.is_object() && none.is_object());
+    ASSERT_TRUE(ads.contains("ads")) << ads;
+    const json& a = ads["ads"];
+    EXPECT_GE(a["rewarded"].get<int>(), 10) << ads;
+    EXPECT_GE(a["rewards"].get<int>(), 5) << ads;
+    EXPECT_LE(a["rewards"].get<int>(), a["rewarded"].get<int>());
+    EXPECT_GE(a["interstitials"].get<int>(), 1) << ads;
+    // a refusal means no advert at all
+    EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
+    EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
+}

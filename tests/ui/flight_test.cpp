@@ -41,7 +41,7 @@ struct FlightTest : ::testing::Test {
 
 TEST_F(FlightTest, ObjectEndsUnderItsCounterAndCompletesOnce) {
     const glm::vec3 counterWorld{10, 0, 5};
-    locations.Set("Coin", services.view.project(counterWorld));
+    locations.Set("Coin", services.view.worldToScreen(counterWorld));
     GameObject* coin = scene.createObject("coin");
     int done = 0;
     runner->startRoutine(flights.MoveToUI(Ref<GameObject>(coin), 0.5f, "Coin", 0.1f, [&] { ++done; }));

@@ -1,8 +1,9 @@
 #pragma once
-// Placing UI elements at pixel positions (a point projected from the world, a flight's path).
+// UI placed at the pixels the live view (Services::view) projects world points to.
 #include <glm/glm.hpp>
 
 #include "platform/ui.h"
+#include "platform/view.h"
 
 namespace pa {
 
