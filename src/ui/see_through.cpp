@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/screen_projector.h"
+#include "platform/services.h"
 
 namespace pa {
 
