@@ -39,16 +39,16 @@ TEST(SavedValues, EverySaverKeepsWhatItCannotRead) {
          [](PrefsStore& p) { p.setString("Warehouse_Wheat", R"({"HasWorker":"yes")"); }, R"({"HasWorker":"yes")"},
         {"a warehouse stored as a number", "Warehouse_Wheat", [](PrefsStore& p) { p.setInt("Warehouse_Wheat", 1); },
          "1"},
-        {"a worker basket that is not a count", "WheatWorkerBasket",
+        {"a worker basket that is not a count", "Warehouse_Wheat/Basket",
          [](PrefsStore& p) {
              p.setString("Warehouse_Wheat", kHired);
-             p.setString("WheatWorkerBasket", "many");
+             p.setString("Warehouse_Wheat/Basket", "many");
          },
          "many"},
-        {"a worker basket stored as a number", "WheatWorkerBasket",
+        {"a worker basket stored as a number", "Warehouse_Wheat/Basket",
          [](PrefsStore& p) {
              p.setString("Warehouse_Wheat", kHired);
-             p.setInt("WheatWorkerBasket", 2);
+             p.setInt("Warehouse_Wheat/Basket", 2);
          },
          "2"},
     };
