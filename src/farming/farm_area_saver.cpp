@@ -42,7 +42,8 @@ void FarmAreaSaver::Load() {
     FarmAreaData read = data;
     std::string why;
     if (!fromJsonText(*text, read, &why)) {
-        Log::warn("Farm area " + SaveId() + ": saved record is unreadable (" + why + "); keeping the authored field");
+        KeepUnreadable(why);
+        Log::warn("Farm area " + SaveId() + ": keeping the authored field");
         return;
     }
     data = std::move(read);
