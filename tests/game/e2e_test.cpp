@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -155,9 +156,37 @@ TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
     ASSERT_TRUE(dump.contains("Inventory")) << "nothing was saved before the kill";
     json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
     ASSERT_TRUE(saved.is_object());
-    int64_t total = 0;
-    for (auto& item : saved["items"]) total += item["Count"].get<int64_t>();
-    EXPECT_GT(total, 0);
+    // the starting stock alone proves nothing: something played must have been written
+    const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
+    bool played = false;
+    for (auto& item : saved["items"]) {
+        auto it = start.find(item["Type"].get<std::string>());
+        played |= item["Count"].get<int64_t>() != (it == start.end() ? 0 : it->second);
+    }
+    EXPECT_TRUE(played) << dump["Inventory"];
+}
+
+// Play, save, start again from the store, save again: every stored text is the same, so
+// nothing is forgotten or reset by a restart. Each field keeps one record of its own.
+TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
+    TempDir dir;
+    const std::string at = " --data-dir " + dir.path.string();
+    run("--headless --seconds 600 --autoplay" + at);
+    json before = lastJsonLine(run("--dump-prefs" + at));
+    ASSERT_TRUE(before.is_object());
+    for (const char* field : {"Wheat Field", "Carrot Field"}) {
+        ASSERT_TRUE(before.contains(field)) << field << " has no record";
+        json record = json::parse(before[field].get<std::string>(), nullptr, false);
+        ASSERT_TRUE(record.is_object()) << before[field];
+        EXPECT_EQ(record["areaStates"].size(), 6u) << field;
+        for (const char* key : {"currentActivity", "upgradesCount", "slicesInventory", "upgradePrice"})
+            EXPECT_TRUE(record.contains(key)) << field << " " << key;
+    }
+    run("--headless --seconds 0.05" + at);
+    json after = lastJsonLine(run("--dump-prefs" + at));
+    ASSERT_TRUE(after.is_object());
+    for (auto& [key, text] : before.items()) EXPECT_EQ(after[key], text) << key;
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST(EndToEnd, BrokenContentLeavesTheStoredProgressUntouched) {
@@ -200,4 +229,24 @@ TEST(EndToEnd, TwoHoursOfAutoplayFromAFreshStoreEarnBadgesAndOpenTheSecondIsland
     EXPECT_EQ(next["islands"], played["islands"]) << "paid islands come back at the next start";
     EXPECT_EQ(next["badges"], played["badges"]);
     EXPECT_EQ(next["inventory"], played["inventory"]);
+}
+
+// An hour of play with the scripted advert SDK: the player takes the offers it sees, and
+// their bonuses show in what it earns.
+TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
+    TempDir with, without;
+    json ads = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent yes --ads random --data-dir " +
+                                with.path.string()));
+    json none = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent no --data-dir " +
+                                 without.path.string()));
+    ASSERT_TRUE(ads.is_object() && none.is_object());
+    ASSERT_TRUE(ads.contains("ads")) << ads;
+    const json& a = ads["ads"];
+    EXPECT_GE(a["rewarded"].get<int>(), 10) << ads;
+    EXPECT_GE(a["rewards"].get<int>(), 5) << ads;
+    EXPECT_LE(a["rewards"].get<int>(), a["rewarded"].get<int>());
+    EXPECT_GE(a["interstitials"].get<int>(), 1) << ads;
+    // a refusal means no advert at all
+    EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
+    EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
