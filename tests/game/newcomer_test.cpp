@@ -1,3 +1,4 @@
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
@@ -5,7 +6,7 @@
 #include "game/places.h"
 #include "platform/engine.h"
 #include "ui/floating_note.h"
-#include "ui/screen_projector.h"
+#include "platform/services.h"
 #include "ui/see_through.h"
 
 using namespace pa;
@@ -43,6 +44,13 @@ struct NewcomerTest : ::testing::Test {
     void standAt(glm::vec3 p) {
         player->setPosition(p);
         run(0.3f);
+    }
+    // The game's camera, up and behind, looking at a point.
+    void aimCameraAt(glm::vec3 at) {
+        gfx::Camera cam;
+        cam.position = at + glm::vec3(0, 17, -13.5f);
+        cam.rotation = glm::quatLookAt(glm::normalize(at - cam.position), glm::vec3(0, 1, 0));
+        engine.services().view.aim(cam, {1280, 720});
     }
 };
 
@@ -102,7 +110,7 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     for (int i = 0; i < 120; ++i) {  // two seconds of walking at the shop, towards the camera
         in.beginFrame();
         in.keyAxis = glm::vec2(0, -1);
-        ScreenProjector::Instance().cameraPosition = player->position() + glm::vec3(0, 17, -13.5f);
+        aimCameraAt(player->position());
         engine.tick(1.0f / 60);
     }
     in.keyAxis = glm::vec2(0);
@@ -111,12 +119,12 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
     // out on the pad the shop hides no one and is solid again
-    ScreenProjector::Instance().cameraPosition = padOf(shop) + glm::vec3(0, 17, -13.5f);
+    aimCameraAt(padOf(shop));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
-    ScreenProjector::Instance().reset();
+    engine.services().view.reset();
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
