@@ -59,6 +59,8 @@ void FarmAreaSaver::Load() {
     FarmAreaData read = data;
     std::string why;
     if (!fromJsonText(*text, read, &why)) {
+        // kept aside before the next save writes the authored field over it
+        KeepUnreadable("the farm record is " + why);
         Log::warn("Farm area " + SaveId() + ": saved record is unreadable (" + why + "); keeping the authored field");
         return;
     }

@@ -45,6 +45,13 @@ TEST(SavedValues, EverySaverKeepsWhatItCannotRead) {
              p.setString("Warehouse_Wheat/Basket", "many");
          },
          "many"},
+        {"a farm record cut short", "Wheat Field",
+         [](PrefsStore& p) { p.setString("Wheat Field", R"({"currentActivity":"Grow","areaStates":[1,1)"); },
+         R"({"currentActivity":"Grow","areaStates":[1,1)"},
+        {"a farm record of the wrong shape", "Carrot Field",
+         [](PrefsStore& p) { p.setString("Carrot Field", R"({"areaStates":"all grown"})"); },
+         R"({"areaStates":"all grown"})"},
+        {"a farm record stored as a number", "Wheat Field", [](PrefsStore& p) { p.setInt("Wheat Field", 2); }, "2"},
         {"a worker basket stored as a number", "Warehouse_Wheat/Basket",
          [](PrefsStore& p) {
              p.setString("Warehouse_Wheat", kHired);
