@@ -17,6 +17,7 @@
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/chopping.h"
+#include "stations/sawing.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
@@ -36,6 +37,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerUpgradeTypes(types);
     registerBadgeTypes(types);
     registerChoppingTypes(types);
+    registerSawingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
     registerAiTypes(types);
