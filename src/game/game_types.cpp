@@ -18,6 +18,7 @@
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/chopping.h"
+#include "stations/sawing.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
@@ -37,6 +38,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerUpgradeTypes(types);
     registerBadgeTypes(types);
     registerChoppingTypes(types);
+    registerSawingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
     registerRewardTypes(types);
