@@ -6,7 +6,6 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
 
 namespace pa {
 
