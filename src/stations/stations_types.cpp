@@ -3,6 +3,7 @@
 #include "platform/content.h"
 #include "stations/chopping.h"
 #include "stations/chopping_animation_controller.h"
+#include "stations/sawing.h"
 
 namespace pa {
 
@@ -12,6 +13,11 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<ObjectCuttingController>("ObjectCuttingController");
     t.component<ChoppingStackUpgrader>("ChoppingStackUpgrader");
     t.component<ChoppingAnimationController>("ChoppingAnimationController");
+    t.component<SawingActivity>("SawingActivity");
+    t.component<SawLog>("SawLog");
+    t.component<LogSlice>("LogSlice");
+    t.component<SawingActivitySaver>("SawingActivitySaver");
+    t.component<SawingActivityUpgrader>("SawingActivityUpgrader");
 }
 
 }  // namespace pa

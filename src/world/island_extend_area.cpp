@@ -30,7 +30,8 @@ void IslandExtendArea::Load() {
             requiredCount = std::max(d.NumOfRequiredResource, 0);
             _isUnlocked = d.IsUnlocked;
         } else {
-            Log::error("Saved island area " + SaveId() + " is unreadable (" + why + "); keeping the authored state");
+            KeepUnreadable(why);
+            Log::error("Island area " + SaveId() + ": keeping the authored state");
         }
     }
     // at least the price: a price lowered since the payment still opens the island
