@@ -9,8 +9,6 @@
 
 namespace pa {
 
-Callback<const GtCurrencyCost&> LandAnalytics::onCurrencyCost;
-Callback<const GtLandUnlock&> LandAnalytics::onLandUnlock;
 
 int32_t IslandExtendArea::LandIndex() const {
     if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
