@@ -9,7 +9,6 @@
 
 namespace pa {
 
-
 int32_t IslandExtendArea::LandIndex() const {
     if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
     const Json& comps = islandPrefab->root.value("components", Json::array());
