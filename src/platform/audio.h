@@ -27,13 +27,16 @@ public:
     virtual bool isPlaying(VoiceId voice) const = 0;
     // Headless devices advance their notion of time with the game clock.
     virtual void advance(float dt) { (void)dt; }
+    // A device that plays nothing needs only each clip's length, not its samples.
+    virtual bool playsSamples() const { return true; }
 };
 
 // Plays nothing; tracks voices by clip length so "still playing" answers as on a device.
 std::unique_ptr<AudioDevice> makeSilentAudio();
 
-// The game's own small synthesiser: every clip the game uses, generated at start.
-std::vector<AudioClip> synthesizeGameSounds(int sampleRate = 44100);
+// The game's own small synthesiser: every clip the game uses, generated at start. With
+// lengthsOnly the clips have their lengths but silent samples, made without synthesis.
+std::vector<AudioClip> synthesizeGameSounds(int sampleRate = 44100, bool lengthsOnly = false);
 
 class Haptics {
 public:

@@ -221,36 +221,29 @@ void PhysicsWorld::add(Collider* c) {
         c->slot_ = int(colliders_.size());
         colliders_.push_back(c);
         bounds_.emplace_back();
-        boundsVersion_.push_back(0);
         seen_.push_back(0);
     }
-    boundsVersion_[size_t(c->slot_)] = ~0ull;
     ids_[c->id_] = c;
     ++live_;
-    registerKind(c);
+    GameObject& o = c->object();
+    o.colliders_.push_back(c);
+    o.addSubtreeColliders(1);
+    // its flags are often set just after it is added: it takes its cells at the next query or step
+    queue(c);
 }
 
-void PhysicsWorld::registerKind(Collider* c) {
-    c->registeredDynamic_ = c->dynamic;
-    if (c->dynamic) {
+void PhysicsWorld::setDynamic(Collider* c, bool on) {
+    if (on == (c->dynamicIndex_ >= 0)) return;
+    if (on) {
+        c->dynamicIndex_ = int(dynamics_.size());
         dynamics_.push_back(c);
-    } else {
-        c->object().addStaticColliders(1);
-        c->countedStatic_ = true;
-        staticDirty_ = true;
+        return;
     }
-}
-
-void PhysicsWorld::unregisterKind(Collider* c) {
-    if (c->countedStatic_) {
-        c->object().addStaticColliders(-1);
-        c->countedStatic_ = false;
-    }
-    if (c->registeredDynamic_) {
-        dynamics_.erase(std::remove(dynamics_.begin(), dynamics_.end(), c), dynamics_.end());
-    } else {
-        staticDirty_ = true;
-    }
+    Collider* last = dynamics_.back();
+    dynamics_[size_t(c->dynamicIndex_)] = last;
+    last->dynamicIndex_ = c->dynamicIndex_;
+    dynamics_.pop_back();
+    c->dynamicIndex_ = -1;
 }
 
 Collider* PhysicsWorld::byId(uint32_t id) const {
@@ -262,10 +255,26 @@ void PhysicsWorld::remove(Collider* c) {
     if (c->slot_ < 0) return;
     const uint32_t id = c->id_;
     std::vector<Pair> gone;
-    for (auto& p : pairs_)
-        if (p.a == id || p.b == id) gone.push_back(p);
-    for (auto& p : gone) pairs_.erase(p);
-    unregisterKind(c);
+    if (c->pairs_ > 0)
+        for (auto& p : pairs_)
+            if (p.a == id || p.b == id) gone.push_back(p);
+    for (auto& p : gone) {
+        pairs_.erase(p);
+        if (Collider* other = byId(p.a == id ? p.b : p.a)) --other->pairs_;
+    }
+    c->pairs_ = 0;
+    unplace(c);
+    setDynamic(c, false);
+    if (c->queued_) {
+        queued_.erase(std::find(queued_.begin(), queued_.end(), c));
+        c->queued_ = false;
+    }
+    GameObject& o = c->object();
+    if (auto it = std::find(o.colliders_.begin(), o.colliders_.end(), c); it != o.colliders_.end()) {
+        *it = o.colliders_.back();
+        o.colliders_.pop_back();
+    }
+    o.addSubtreeColliders(-1);
     colliders_[size_t(c->slot_)] = nullptr;
     freeSlots_.push_back(c->slot_);
     c->slot_ = -1;
@@ -279,21 +288,66 @@ void PhysicsWorld::remove(Collider* c) {
     }
 }
 
-const Aabb& PhysicsWorld::boundsOf(Collider* c) {
-    size_t slot = size_t(c->slot_);
-    uint64_t v = c->object().transformVersion();
-    if (boundsVersion_[slot] != v) {
-        bounds_[slot] = c->worldBounds();
-        boundsVersion_[slot] = v;
-        if (!c->registeredDynamic_) staticDirty_ = true;
-    }
-    return bounds_[slot];
+void PhysicsWorld::queue(Collider* c) {
+    if (c->queued_) return;
+    c->queued_ = true;
+    queued_.push_back(c);
 }
 
-void PhysicsWorld::insert(Grid& g, Collider* c, const Aabb& b) {
-    int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
-    int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
-    if ((x1 - x0) > 64 || (z1 - z0) > 64) {
+void PhysicsWorld::moved(GameObject* obj) {
+    for (Collider* c : obj->colliders_) queue(c);
+    for (GameObject* ch : obj->children_)
+        if (ch->subtreeColliders_) moved(ch);
+}
+
+void PhysicsWorld::flush() {
+    // placing never queues, so the list is stable while it is walked
+    for (Collider* c : queued_) {
+        c->queued_ = false;
+        if (c->slot_ >= 0) place(c);
+    }
+    queued_.clear();
+}
+
+void PhysicsWorld::unplace(Collider* c) {
+    if (c->grid_ < 0) return;
+    Grid& g = grids_[c->grid_];
+    auto drop = [c](std::vector<Collider*>& v) {
+        auto it = std::find(v.begin(), v.end(), c);
+        if (it == v.end()) return;
+        *it = v.back();
+        v.pop_back();
+    };
+    if (c->huge_) {
+        drop(g.huge);
+    } else {
+        for (int x = c->x0_; x <= c->x1_; ++x)
+            for (int z = c->z0_; z <= c->z1_; ++z) {
+                auto it = g.cells.find(key(x, z));
+                if (it == g.cells.end()) continue;
+                drop(it->second);
+                if (it->second.empty()) g.cells.erase(it);
+            }
+    }
+    c->grid_ = -1;
+}
+
+void PhysicsWorld::place(Collider* c) {
+    const Aabb b = c->worldBounds();
+    bounds_[size_t(c->slot_)] = b;
+    setDynamic(c, c->dynamic);
+    const int kind = kindOf(c);
+    const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
+    const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
+    const bool huge = (x1 - x0) > 64 || (z1 - z0) > 64;
+    if (c->grid_ == kind && c->huge_ == huge && (huge || (c->x0_ == x0 && c->x1_ == x1 && c->z0_ == z0 && c->z1_ == z1)))
+        return;  // same cells: the new bounds are all it needs
+    unplace(c);
+    Grid& g = grids_[kind];
+    c->grid_ = kind;
+    c->huge_ = huge;
+    c->x0_ = x0; c->x1_ = x1; c->z0_ = z0; c->z1_ = z1;
+    if (huge) {
         g.huge.push_back(c);
         return;
     }
@@ -301,35 +355,10 @@ void PhysicsWorld::insert(Grid& g, Collider* c, const Aabb& b) {
         for (int z = z0; z <= z1; ++z) g.cells[key(x, z)].push_back(c);
 }
 
-// Brings both grids up to date with where the colliders stand now.
-void PhysicsWorld::refresh() {
-    if (staticMoved_ || staticDirty_) {
-        staticMoved_ = false;
-        for (Collider* c : colliders_) {
-            if (!c || c->registeredDynamic_) continue;
-            if (c->dynamic) {  // made dynamic after it was enabled
-                unregisterKind(c);
-                registerKind(c);
-                continue;
-            }
-            boundsOf(c);
-        }
-    }
-    if (staticDirty_) {
-        static_.clear();
-        for (Collider* c : colliders_)
-            if (c && !c->registeredDynamic_) insert(static_, c, bounds_[size_t(c->slot_)]);
-        staticDirty_ = false;
-    }
-    dynamic_.clear();
-    for (Collider* c : dynamics_) insert(dynamic_, c, boundsOf(c));
-}
-
 template <class F>
 void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
     auto visit = [&](const std::vector<Collider*>& cell) {
         for (Collider* c : cell) {
-            if (!c || c->slot_ < 0) continue;
             uint32_t& s = seen_[size_t(c->slot_)];
             if (s == queryStamp_) continue;
             s = queryStamp_;
@@ -337,27 +366,29 @@ void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
             f(c);
         }
     };
-    int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
-    int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
-    if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(g.cells.size())) {
-        for (auto& [k, cell] : g.cells) visit(cell);
-    } else {
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) {
-                auto it = g.cells.find(key(x, z));
-                if (it != g.cells.end()) visit(it->second);
-            }
+    if (!g.cells.empty()) {
+        int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
+        int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
+        if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(g.cells.size())) {
+            for (auto& [k, cell] : g.cells) visit(cell);
+        } else {
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) {
+                    auto it = g.cells.find(key(x, z));
+                    if (it != g.cells.end()) visit(it->second);
+                }
+        }
     }
     visit(g.huge);
 }
 
 template <class F>
-void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
+void PhysicsWorld::forCandidates(const Aabb& box, bool includeTriggers, F&& f) {
     // queries between steps see objects where they stand now
-    refresh();
+    flush();
     ++queryStamp_;
-    visitGrid(static_, box, f);
-    visitGrid(dynamic_, box, f);
+    for (int k = 0; k < 4; ++k)
+        if (includeTriggers || !(k & 1)) visitGrid(grids_[k], box, f);
 }
 
 void PhysicsWorld::sendEnter(Collider* a, Collider* b) {
@@ -379,7 +410,10 @@ void PhysicsWorld::sendExit(Collider* a, Collider* b) {
 }
 
 void PhysicsWorld::step() {
-    refresh();
+    // flags set on a dynamic collider after it was placed count from this step on
+    for (Collider* c : dynamics_)
+        if (c->grid_ != kindOf(c)) queue(c);
+    flush();
     nextPairs_.clear();
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
@@ -387,19 +421,29 @@ void PhysicsWorld::step() {
         ++queryStamp_;
         auto test = [&](Collider* other) {
             if (other == c || &other->object() == &c->object()) return;
-            if (!c->isTrigger && !other->isTrigger) return;
             // two dynamic colliders: count the pair once
             if (other->dynamic && other->id_ < c->id_) return;
             if (c->overlaps(*other)) nextPairs_.insert({c->id_, other->id_});
         };
-        visitGrid(static_, box, test);
-        visitGrid(dynamic_, box, test);
+        // two solid colliders never make a pair: a solid one looks at triggers only
+        visitGrid(grids_[StaticTrigger], box, test);
+        visitGrid(grids_[DynamicTrigger], box, test);
+        if (c->isTrigger) {
+            visitGrid(grids_[StaticSolid], box, test);
+            visitGrid(grids_[DynamicSolid], box, test);
+        }
     }
     std::vector<Pair> exits, enters;
     for (auto& p : pairs_)
         if (!nextPairs_.count(p)) exits.push_back(p);
     for (auto& p : nextPairs_)
         if (!pairs_.count(p)) enters.push_back(p);
+    auto count = [this](const Pair& p, int d) {
+        if (Collider* a = byId(p.a)) a->pairs_ += d;
+        if (Collider* b = byId(p.b)) b->pairs_ += d;
+    };
+    for (auto& p : exits) count(p, -1);
+    for (auto& p : enters) count(p, +1);
     // deterministic dispatch order
     auto byIds = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
     std::sort(exits.begin(), exits.end(), byIds);
@@ -421,7 +465,7 @@ void PhysicsWorld::step() {
 std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& c, float r, uint32_t mask, bool includeTriggers) {
     std::vector<Collider*> out;
     Aabb box{c - glm::vec3(r), c + glm::vec3(r)};
-    forCandidates(box, [&](Collider* col) {
+    forCandidates(box, includeTriggers, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
         if (col->overlapsSphere(c, r)) out.push_back(col);
@@ -442,7 +486,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     glm::vec3 end = origin + dir * std::min(maxDist, 1e4f);
     Aabb box{glm::min(origin, end), glm::max(origin, end)};
     std::optional<RayHit> best;
-    forCandidates(box, [&](Collider* col) {
+    forCandidates(box, includeTriggers, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
         if (auto t = col->raycast(origin, dir, maxDist))

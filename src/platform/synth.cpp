@@ -12,6 +12,9 @@ namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 
+// Lengths only: every clip keeps its length but stays silent, for devices that play nothing.
+thread_local bool tLengthsOnly = false;
+
 struct Adsr {
     float attack = 0.005f, decay = 0.1f, sustain = 0.0f, release = 0.05f;
     // Level at time t of a note held for `hold` seconds (release starts after hold).
@@ -59,6 +62,7 @@ public:
     Canvas(int rate, float seconds) : rate_(rate), buf_(size_t(std::max(1.0f, seconds * float(rate))), 0.0f) {}
 
     void tone(float start, const Voice& v) {
+        if (tLengthsOnly) return;
         float len = v.env.length(v.hold);
         int s0 = int(start * float(rate_));
         int n = int(len * float(rate_));
@@ -81,6 +85,7 @@ public:
 
     // Noise through a one-pole low-pass (cutoff glides from c0 to c1 Hz).
     void noise(float start, float hold, const Adsr& env, float gain, float c0, float c1, uint32_t seed = 1) {
+        if (tLengthsOnly) return;
         Noise rng;
         rng.state ^= seed * 2654435761u;
         float len = env.length(hold);
@@ -233,7 +238,7 @@ AudioClip ambient(int r) {
     const float loop = 8.0f, tail = 0.5f;
     Canvas c(r, loop + tail);
     // Wind: two noise bands whose level swells slowly; the swell period divides the loop.
-    {
+    if (!tLengthsOnly) {
         auto& b = c.data();
         Noise rng;
         float lpA = 0, lpA2 = 0, lpB = 0;
@@ -309,11 +314,13 @@ AudioClip music(int r) {
 
 }  // namespace
 
-std::vector<AudioClip> synthesizeGameSounds(int sampleRate) {
+std::vector<AudioClip> synthesizeGameSounds(int sampleRate, bool lengthsOnly) {
     if (sampleRate < 8000 || sampleRate > 192000) sampleRate = 44100;
     std::vector<AudioClip> clips;
+    tLengthsOnly = lengthsOnly;
     for (auto make : {harvest, plant, water, chop, stone, coin, upgrade, refuse, tap, pop, whoosh, ambient, music})
         clips.push_back(make(sampleRate));
+    tLengthsOnly = false;
     return clips;
 }
 

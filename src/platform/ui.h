@@ -59,6 +59,7 @@ public:
         v("sortOrder", sortOrder);
     }
     const char* typeName() const override { return "UiCanvas"; }
+    UiPart uiPart() const override { return UiPart::Canvas; }
     static constexpr const char* kRegistry = "UiCanvas";
 
 protected:
@@ -86,6 +87,7 @@ public:
         v("size", size);
     }
     const char* typeName() const override { return "UiRect"; }
+    UiPart uiPart() const override { return UiPart::Rect; }
 
     // The last layout: pixels (x, y, w, h) and pixels per reference pixel.
     glm::vec4 rect() const { return rect_; }
@@ -125,6 +127,7 @@ public:
         v("blocksPointer", blocksPointer);
     }
     const char* typeName() const override { return "CanvasGroup"; }
+    UiPart uiPart() const override { return UiPart::Group; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -135,6 +138,7 @@ class UiElement : public Component {
 public:
     virtual void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) { (void)ctx, (void)out; }
     // Takes pointers (buttons, toggles, inputs, lists); graphics may only block them.
+    UiPart uiPart() const override { return UiPart::Element; }
     virtual bool isWidget() const { return false; }
     virtual bool blocksPointer() const { return false; }
     virtual bool widgetInteractable() const { return true; }
@@ -378,6 +382,7 @@ public:
         v("padding", padding);
     }
     const char* typeName() const override { return "ScrollList"; }
+    UiPart uiPart() const override { return UiPart::List; }
     float scroll() const { return scroll_; }
     float maxScroll() const { return maxScroll_; }
     void setScroll(float px);
@@ -399,6 +404,9 @@ public:
 
     // Before the scenes tick: layout and pointers (clicks run their listeners here).
     void handleInput(const std::vector<Scene*>& scenes);
+    // Nothing has changed since the last draw (the game drew after the scenes ticked and
+    // ticks nothing before the next input): the next input reads that layout, not a new one.
+    void keepLayout() { layoutCurrent_ = true; }
     // After the scenes tick: layout again and the draw commands, appended to out.
     void draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
     // Both, for tests and simple loops.
@@ -417,6 +425,7 @@ public:
 private:
     static constexpr int kIdleLayoutFrames = 5;
     int idleFrames_ = kIdleLayoutFrames;
+    bool layoutCurrent_ = false;
     struct Hit {
         Ref<UiElement> element;
         glm::vec4 rect;

@@ -98,6 +98,20 @@ TEST(Synth, IsDeterministicAndFollowsTheSampleRate) {
     for (auto& c : synthesizeGameSounds(0)) EXPECT_EQ(c.sampleRate, 44100);
 }
 
+// A device that plays nothing keeps time by clip length: the lengths must match the real clips.
+TEST(Synth, LengthsOnlyKeepsEveryLengthAndSynthesisesNothing) {
+    auto real = synthesizeGameSounds(22050);
+    auto dry = synthesizeGameSounds(22050, true);
+    ASSERT_EQ(real.size(), dry.size());
+    for (size_t i = 0; i < real.size(); ++i) {
+        EXPECT_EQ(dry[i].name, real[i].name);
+        EXPECT_EQ(dry[i].samples.size(), real[i].samples.size()) << real[i].name;
+        EXPECT_TRUE(std::all_of(dry[i].samples.begin(), dry[i].samples.end(), [](int16_t s) { return s == 0; }));
+    }
+    EXPECT_EQ(synthesizeGameSounds(22050)[0].samples, real[0].samples);  // the next real run is real again
+    EXPECT_FALSE(makeSilentAudio()->playsSamples());
+}
+
 AudioClip clip(const std::string& name, float seconds) {
     AudioClip c;
     c.name = name;
