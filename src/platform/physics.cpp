@@ -10,9 +10,7 @@
 namespace pa {
 
 namespace {
-struct Segment {
-    glm::vec3 a, b;
-};
+using Segment = WorldShape::Segment;
 
 float distPointSegmentSq(const glm::vec3& p, const Segment& s) {
     glm::vec3 ab = s.b - s.a;
@@ -53,16 +51,6 @@ float distSegmentSegmentSq(const Segment& s1, const Segment& s2) {
 float maxAxis(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 }  // namespace
 
-// World-space description of a collider's shape.
-struct WorldShape {
-    Shape shape;
-    glm::vec3 center;
-    float radius;
-    Segment seg;          // capsule axis
-    glm::mat4 toLocal;    // box: world -> box space (unscaled half extents below)
-    glm::vec3 half;
-};
-
 static WorldShape worldShape(const Collider& c) {
     const GameObject& o = c.object();
     WorldShape w{};
@@ -100,9 +88,8 @@ static bool sphereVsBox(const glm::vec3& c, float r, const WorldShape& box) {
     return glm::dot(d, d) <= rs * rs;
 }
 
-Aabb Collider::worldBounds() const {
-    WorldShape w = worldShape(*this);
-    switch (shape) {
+static Aabb shapeBounds(const WorldShape& w) {
+    switch (w.shape) {
         case Shape::Sphere: return {w.center - glm::vec3(w.radius), w.center + glm::vec3(w.radius)};
         case Shape::Capsule:
             return {glm::min(w.seg.a, w.seg.b) - glm::vec3(w.radius), glm::max(w.seg.a, w.seg.b) + glm::vec3(w.radius)};
@@ -122,9 +109,11 @@ Aabb Collider::worldBounds() const {
     return {};
 }
 
-bool Collider::overlapsSphere(const glm::vec3& c, float r) const {
-    WorldShape w = worldShape(*this);
-    switch (shape) {
+Aabb Collider::worldBounds() const { return shapeBounds(worldShape(*this)); }
+
+namespace {
+bool roundOverlapsSphere(const WorldShape& w, const glm::vec3& c, float r) {
+    switch (w.shape) {
         case Shape::Sphere: {
             float rr = w.radius + r;
             glm::vec3 d = c - w.center;
@@ -139,14 +128,13 @@ bool Collider::overlapsSphere(const glm::vec3& c, float r) const {
     return false;
 }
 
-bool Collider::overlaps(const Collider& other) const {
-    WorldShape a = worldShape(*this), b = worldShape(other);
+bool shapesOverlap(const WorldShape& a, const Aabb& boundsA, const WorldShape& b, const Aabb& boundsB) {
     auto asSegment = [](const WorldShape& s) { return s.shape == Shape::Capsule ? s.seg : Segment{s.center, s.center}; };
     if (a.shape != Shape::Box && b.shape != Shape::Box) {
         float rr = a.radius + b.radius;
         return distSegmentSegmentSq(asSegment(a), asSegment(b)) <= rr * rr;
     }
-    if (a.shape == Shape::Box && b.shape == Shape::Box) return worldBounds().overlaps(other.worldBounds());
+    if (a.shape == Shape::Box && b.shape == Shape::Box) return boundsA.overlaps(boundsB);
     const WorldShape& box = a.shape == Shape::Box ? a : b;
     const WorldShape& round = a.shape == Shape::Box ? b : a;
     if (round.shape == Shape::Sphere) return sphereVsBox(round.center, round.radius, box);
@@ -156,6 +144,13 @@ bool Collider::overlaps(const Collider& other) const {
         if (sphereVsBox(p, round.radius, box)) return true;
     }
     return false;
+}
+}  // namespace
+
+bool Collider::overlapsSphere(const glm::vec3& c, float r) const { return roundOverlapsSphere(worldShape(*this), c, r); }
+
+bool Collider::overlaps(const Collider& other) const {
+    return shapesOverlap(worldShape(*this), worldBounds(), worldShape(other), other.worldBounds());
 }
 
 std::optional<float> Collider::raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist) const {
@@ -221,6 +216,7 @@ void PhysicsWorld::add(Collider* c) {
         c->slot_ = int(colliders_.size());
         colliders_.push_back(c);
         bounds_.emplace_back();
+        shapes_.emplace_back();
         seen_.push_back(0);
     }
     ids_[c->id_] = c;
@@ -333,8 +329,8 @@ void PhysicsWorld::unplace(Collider* c) {
 }
 
 void PhysicsWorld::place(Collider* c) {
-    const Aabb b = c->worldBounds();
-    bounds_[size_t(c->slot_)] = b;
+    const WorldShape& w = shapes_[size_t(c->slot_)] = worldShape(*c);
+    const Aabb b = bounds_[size_t(c->slot_)] = shapeBounds(w);
     setDynamic(c, c->dynamic);
     const int kind = kindOf(c);
     const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
@@ -423,7 +419,8 @@ void PhysicsWorld::step() {
             if (other == c || &other->object() == &c->object()) return;
             // two dynamic colliders: count the pair once
             if (other->dynamic && other->id_ < c->id_) return;
-            if (c->overlaps(*other)) nextPairs_.insert({c->id_, other->id_});
+            const size_t i = size_t(c->slot_), j = size_t(other->slot_);
+            if (shapesOverlap(shapes_[i], bounds_[i], shapes_[j], bounds_[j])) nextPairs_.insert({c->id_, other->id_});
         };
         // two solid colliders never make a pair: a solid one looks at triggers only
         visitGrid(grids_[StaticTrigger], box, test);
@@ -468,7 +465,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& c, float r, 
     forCandidates(box, includeTriggers, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
-        if (col->overlapsSphere(c, r)) out.push_back(col);
+        if (roundOverlapsSphere(shapes_[size_t(col->slot_)], c, r)) out.push_back(col);
     });
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->id() < b->id(); });
     return out;

@@ -32,6 +32,19 @@ struct Aabb {
     }
 };
 
+// A collider's shape in world space; the world keeps one per collider while it stands still.
+struct WorldShape {
+    struct Segment {
+        glm::vec3 a, b;
+    };
+    Shape shape;
+    glm::vec3 center;
+    float radius;
+    Segment seg;          // capsule axis
+    glm::mat4 toLocal;    // box: world -> box space (unscaled half extents below)
+    glm::vec3 half;
+};
+
 class Collider : public Component {
 public:
     Shape shape = Shape::Sphere;
@@ -136,6 +149,7 @@ private:
     std::vector<Collider*> dynamics_;             // the dynamic colliders
     std::vector<Collider*> queued_;
     std::vector<Aabb> bounds_;                    // by slot
+    std::vector<WorldShape> shapes_;              // by slot
     std::unordered_set<Pair, PairHash> pairs_, nextPairs_;
     uint32_t queryStamp_ = 0;
     std::vector<uint32_t> seen_;                  // by slot: last query stamp
