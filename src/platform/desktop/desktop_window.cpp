@@ -169,6 +169,7 @@ struct DesktopWindow::Impl {
     GLuint resolveFbo = 0, resolveColor = 0;
     GLuint depthFbo = 0, depthTex = 0;
     glm::ivec2 targetSize{0};
+    std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
 
@@ -319,7 +320,18 @@ SDL_Window* createWindow(const WindowOptions& o, bool es) {
 }  // namespace
 
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-DesktopWindow::~DesktopWindow() = default;
+DesktopWindow::~DesktopWindow() {
+    // PA_FRAME_TIMES=1: the render time of the frames after the first ten (draw to present)
+    auto& t = impl_->frameMs;
+    if (SDL_getenv("PA_FRAME_TIMES") && t.size() > 10) {
+        std::vector<double> v(t.begin() + 10, t.end());
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (double x : v) sum += x;
+        std::fprintf(stderr, "frame-times n %zu mean %.2f median %.2f p90 %.2f ms\n", v.size(), sum / double(v.size()),
+                     v[v.size() / 2], v[v.size() * 9 / 10]);
+    }
+}
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -538,9 +550,11 @@ WindowEvents DesktopWindow::poll(InputState& input) {
 // ---------------------------------------------------------------- drawing
 
 void DesktopWindow::render(const gfx::Frame& frame) {
+    const Uint64 t0 = SDL_GetPerformanceCounter();
     draw(frame);
     Impl& m = *impl_;
     SDL_GL_SwapWindow(m.window);
+    m.frameMs.push_back(double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency()));
     if (!m.haveFrame && SDL_getenv("PA_STAMP_FIRST_FRAME")) {
         // for the cold-start benchmark: the wall clock when the first picture was handed over
         timespec ts{};
