@@ -72,6 +72,9 @@ int runDesktop(const GameOptions& optionsIn) {
     desktop::DesktopWindow* win = window.get();
     s.measureText = [win](const std::string& text, float px) { return win->measureText(text, px).x; };
     game.openUrl = [win](const std::string& url) { win->openUrl(url); };
+    IconSet icons;
+    icons.loadFile(game.engine().contentDir() + "/ui/icons.json");
+    win->setIcons(std::move(icons));
 
     gfx::Frame frame;
     if (!started) {
@@ -97,7 +100,9 @@ int runDesktop(const GameOptions& optionsIn) {
             text.size = {0, 30};
             text.color = {0.2f, 0.18f, 0.18f, 1};
             text.align = gfx::TextAlign::Center;
-            text.text = "The game's content could not be loaded. Your progress is safe.";
+            text.text = game.startProblem() == Game::StartProblem::InUse
+                            ? "Panda Acres is already running with these saves. Close it first."
+                            : "The game's content could not be loaded. Your progress is safe.";
             frame.ui.push_back(text);
             win->render(frame);
             if (!options.screenshot.empty()) {
@@ -105,7 +110,7 @@ int runDesktop(const GameOptions& optionsIn) {
                 break;
             }
         }
-        return 2;
+        return game.startExitCode();
     }
 
     const bool shooting = !options.screenshot.empty();
@@ -140,7 +145,7 @@ int runDesktop(const GameOptions& optionsIn) {
             if (!win->saveScreenshot(options.screenshot)) {
                 Log::error("the screenshot could not be written to " + options.screenshot);
                 game.quit();
-                return 1;
+                return game.exitCode() ? game.exitCode() : 1;
             }
             break;
         }
@@ -152,7 +157,7 @@ int runDesktop(const GameOptions& optionsIn) {
         double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::cout << game.summary(wall) << std::endl;
     }
-    return 0;
+    return game.exitCode();
 }
 #endif
 

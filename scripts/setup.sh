@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev librecast-dev libstb-dev
+  libcpp-httplib-dev libssl-dev openssl
   libegl-mesa0 libgl1-mesa-dri libegl1 xvfb xauth gnuplot-nox
   clang libclang-rt-14-dev
 )

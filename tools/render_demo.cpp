@@ -16,6 +16,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/log.h"
+#include "platform/synth.h"
 
 using namespace pa;
 
@@ -326,8 +327,11 @@ int main(int argc, char** argv) {
     opt.vsync = false;
     auto win = desktop::DesktopWindow::open(opt);
     if (!win) return 1;
+    IconSet icons;
+    icons.loadFile(std::string(PA_CONTENT_DIR) + "/ui/icons.json");
+    win->setIcons(std::move(icons));
     auto audio = win->openAudio();
-    for (auto& clip : synthesizeGameSounds()) audio->addClip(clip);
+    for (auto& clip : synthesizeSoundFile(std::string(PA_CONTENT_DIR) + "/audio/sounds.json")) audio->addClip(clip);
     VoiceId ambient = audio->play("ambient", 0.5f, true);
     VoiceId coin = audio->play("coin", 0.8f, false);
 

@@ -3,6 +3,7 @@
 #include "activities/activity.h"
 #include "activities/activity_ads.h"
 #include "activities/activity_module.h"
+#include "activities/resource_indicator.h"
 
 namespace pa {
 
@@ -14,6 +15,7 @@ void registerActivityTypes(TypeRegistry& types) {
     types.component<ActivitiesController>("ActivitiesController");
     types.component<ActivityAreaTrigger>("ActivityAreaTrigger");
     types.component<QueueActivity>("QueueActivity");
+    types.component<ResourceIndicator>("ResourceIndicator");
     types.asset<ActivityAreaSO>("ActivityAreaSO");
     types.asset<ActivityAdsSO>("ActivityAdsSO");
 }

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "economy/upgrades.h"
-#include "farming/plant_area.h"
+#include "activities/tool_targets.h"
+#include "activities/upgrades.h"
 #include "platform/log.h"
 #include "platform/scene.h"
-#include "stations/chopping.h"
 #include "ui/audio_manager.h"
 
 namespace pa {
@@ -230,15 +229,16 @@ Routine ActivityAnimationController::ChoppingRoutine(Ref<ToolTrail> trail, std::
         playOnce(trigger == kMine ? MineSound : trigger == kHammer ? HammerSound : ChainsawSound);
         // One hit per object per swing, however many of its colliders were found; held
         // weakly, so whatever is destroyed during the swing is skipped.
-        std::vector<Ref<ChoppingObject>> targets;
+        std::vector<Ref<Component>> targets;
         for (Collider* c : hits)
-            if (auto* obj = c->object().getInParent<ChoppingObject>(true)) {
-                Ref<ChoppingObject> ref(obj);
+            if (auto* obj = c->object().getInParent<IChopTarget>(true)) {
+                Ref<Component> ref(dynamic_cast<Component*>(obj));
                 if (std::find(targets.begin(), targets.end(), ref) == targets.end()) targets.push_back(ref);
             }
         co_await Wait::seconds(kSwingSeconds);
         for (auto& ref : targets)
-            if (ChoppingObject* obj = ref.get(); obj && !obj->object().destroyPending()) obj->Chop(nullptr);
+            if (Component* obj = ref.get(); obj && !obj->object().destroyPending())
+                dynamic_cast<IChopTarget*>(obj)->Chop(nullptr);
         co_await Wait::frame();
     }
 }
@@ -321,35 +321,36 @@ bool ActivityAnimationController::callOperation(std::string_view name) {
 
 
 namespace {
-std::vector<PlantArea*> plantsOf(const std::vector<Collider*>& hits) {
-    std::vector<PlantArea*> out;
+std::vector<IFieldTarget*> plantsOf(const std::vector<Collider*>& hits) {
+    std::vector<IFieldTarget*> out;
     for (Collider* c : hits)
-        if (auto* p = c->object().get<PlantArea>())
+        if (auto* p = c->object().get<IFieldTarget>())
             if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
     return out;
 }
-bool anyIn(const std::vector<PlantArea*>& plants, GroundState s) {
-    return std::any_of(plants.begin(), plants.end(), [s](PlantArea* p) { return p->state == s; });
+template <class Pred>
+bool anyIn(const std::vector<IFieldTarget*>& plants, Pred is) {
+    return std::any_of(plants.begin(), plants.end(), [&](IFieldTarget* p) { return (p->*is)(); });
 }
 }  // namespace
 
 void ActivityAnimationController::growFields(const glm::vec3& centre, float radius) {
     auto plants = plantsOf(query(centre, radius));
-    if (!anyIn(plants, GroundState::Planted)) return;
-    for (PlantArea* p : plants) p->Grow(false);
+    if (!anyIn(plants, &IFieldTarget::IsPlantedField)) return;
+    for (IFieldTarget* p : plants) p->GrowByPlayer();
 }
 
 void ActivityAnimationController::releaseFields(const glm::vec3& centre, float radius) {
     auto plants = plantsOf(query(centre, radius));
-    if (!anyIn(plants, GroundState::Grown)) return;
-    for (PlantArea* p : plants) p->Release(nullptr);
+    if (!anyIn(plants, &IFieldTarget::IsGrownField)) return;
+    for (IFieldTarget* p : plants) p->ReleaseByPlayer();
 }
 
 void ActivityAnimationController::farmFields(const glm::vec3& centre, float radius) {
     auto plants = plantsOf(query(centre, radius));
-    if (!anyIn(plants, GroundState::Empty)) return;
+    if (!anyIn(plants, &IFieldTarget::IsEmptyField)) return;
     int n = 0;
-    for (PlantArea* p : plants) p->Farm(hand ? hand : Ref<GameObject>(&object()), float(n++) * kFarmDelayStep, false);
+    for (IFieldTarget* p : plants) p->FarmByPlayer(hand ? hand : Ref<GameObject>(&object()), float(n++) * kFarmDelayStep);
 }
 
 }  // namespace pa

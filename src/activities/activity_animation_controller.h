@@ -8,7 +8,7 @@
 #include "activities/activity.h"
 #include "activities/activity_ads.h"
 #include "activities/animator.h"
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/content.h"
 #include "platform/object.h"
 #include "platform/physics.h"

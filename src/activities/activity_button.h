@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "activities/activity.h"
+#include "activities/upgrades.h"
 #include "core/event_channels.h"
-#include "economy/upgrades.h"
 #include "platform/ui.h"
 
 namespace pa {

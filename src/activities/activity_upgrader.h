@@ -3,7 +3,7 @@
 // and after each purchase of that activity.
 #include <string>
 
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/object.h"
 
 namespace pa {

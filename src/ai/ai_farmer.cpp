@@ -2,13 +2,13 @@
 
 #include "activities/activity.h"
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
 #include "economy/warehouse.h"
 #include "farming/farm_activities.h"
 #include "farming/farming_animation_controller.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
 #include "ui/notices.h"
 #include "ui/window.h"
 

@@ -7,6 +7,16 @@
 namespace pa {
 
 namespace {
+// "Wheat Field (FarmAreaSaver)", for the log.
+std::string describe(ISaveable* obj) {
+    if (auto* c = dynamic_cast<Component*>(obj)) {
+        std::string path = c->object().name;
+        for (GameObject* p = c->object().parent(); p; p = p->parent()) path = p->name + "/" + path;
+        return path + " (" + c->typeName() + ")";
+    }
+    return obj ? obj->SaveId() : std::string("nothing");
+}
+
 SaveableObject* findRegistry(Services& s) {
     return s.assets ? s.assets->get<SaveableObject>("SaveableObject") : nullptr;
 }
@@ -24,11 +34,15 @@ std::optional<std::string> SaveableObject::RegisterObject(ISaveable* obj) {
         e.tracked = true;
     }
     e.saveId = obj->SaveId();
+    for (const Entry& other : _objects)
+        if (other.alive() && other.saveId == e.saveId && other.obj != obj)
+            Log::error("Save id \"" + e.saveId + "\" is used by both " + describe(other.obj) + " and " + describe(obj) +
+                       "; one of them will overwrite the other's progress");
     _objects.push_back(std::move(e));
     PrefsStore* prefs = services ? services->prefs : nullptr;
     const std::string key = _objects.back().saveId;
-    if (!prefs || !prefs->hasKey(key)) return std::nullopt;
-    return prefs->getString(key);
+    if (!prefs) return std::nullopt;
+    return readSavedText(*prefs, key);  // another kind of value is kept aside and reads as absent
 }
 
 void SaveableObject::UnregisterObject(ISaveable* obj) {
@@ -74,6 +88,10 @@ void SaveableObject::Save() {
 }
 
 std::string Saveable::SaveId() const { return _saveId.empty() ? object().name : _saveId; }
+
+void Saveable::KeepUnreadable(const std::string& why) {
+    if (PrefsStore* prefs = services().prefs) keepUnreadable(*prefs, SaveId(), why);
+}
 
 std::optional<std::string> Saveable::Register() {
     if (!_saveableObject) return std::nullopt;

@@ -77,6 +77,9 @@ protected:
     virtual bool StaysRegisteredAfterDestroy() const { return false; }
     // Registers with the registry: the stored text, nothing when absent.
     std::optional<std::string> Register();
+    // For a Load() that cannot read its text: copies it under "<save id>.unreadable" (with a
+    // log line) before the next save writes the start state over it.
+    void KeepUnreadable(const std::string& why);
     bool wantsUpdate() const override { return false; }
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "economy/shop_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "ui/audio_manager.h"
@@ -20,6 +21,7 @@ std::string lower(std::string s) {
     for (auto& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return s;
 }
+
 }  // namespace
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {
@@ -46,15 +48,20 @@ std::string ShopSaleMethod(const std::string& resource) {
     return {};
 }
 
-// ---- Shop ----
-
 void Shop::Load() {
     auto text = Register();
     if (!text || text->empty()) return;
     ShopStorage saved;
     std::string why;
-    if (!fromJsonText(*text, saved, &why)) {
-        Log::error("Shop " + SaveId() + ": saved leftovers are unreadable (" + why + "); starting without them");
+    bool ok = fromJsonText(*text, saved, &why);
+    if (ok && saved.Storage.size() > kMaxSavedRecords) {
+        ok = false;
+        why = std::to_string(saved.Storage.size()) + " entries, more than the " + std::to_string(kMaxSavedRecords) +
+              " a save may have";
+    }
+    if (!ok) {
+        KeepUnreadable(why);
+        Log::error("Shop " + SaveId() + ": starting without the saved leftovers");
         return;
     }
     for (auto& e : saved.Storage) {
@@ -219,166 +226,35 @@ void Shop::ShowListOfItems() {
                 item->SetPrice(d.Price);
                 item->SetCount(d.Count);
             }
+            arrangeListOfItems();
         }
     }
     scene().tweens().scale(root, glm::vec3(1.0f), 0.25f);
 }
 
+void Shop::arrangeListOfItems() {
+    // entries side by side, centred on the list
+    constexpr float kGap = 12.0f;
+    std::vector<UiRect*> rects;
+    float width = 0;
+    for (GameObject* ch : _itemsLayout->children())
+        if (auto* r = ch->get<UiRect>()) {
+            rects.push_back(r);
+            width += r->size.x;
+        }
+    if (rects.empty()) return;
+    width += kGap * float(rects.size() - 1);
+    float x = -width * 0.5f;
+    for (UiRect* r : rects) {
+        r->anchorMin = r->anchorMax = glm::vec2(0.5f);
+        r->pivot = glm::vec2(0, 0.5f);
+        r->position = glm::vec2(x, 0);
+        x += r->size.x + kGap;
+    }
+}
+
 void Shop::HideListOfItems() {
     if (GameObject* root = listRoot()) scene().tweens().scale(root, glm::vec3(0.0f), 0.25f);
-}
-
-// ---- ShopUI ----
-
-void ShopUI::onCreate() {
-    if (shopAdsEvent) shopAdsEvent->AddListener(this, &ShopUI::showamountOfMoney);
-    object().setActive(false);
-}
-
-void ShopUI::onDestroy() {
-    if (shopAdsEvent) shopAdsEvent->RemoveListener(this, &ShopUI::showamountOfMoney);
-}
-
-void ShopUI::showamountOfMoney(int value) {
-    _collectedMoney = value;
-    object().setActive(true);
-    if (moneyAmount) moneyAmount->text = "+" + std::to_string(_collectedMoney);
-    if (doubleMoneyAmount)
-        doubleMoneyAmount->text = std::to_string(SaturatingLotValue(_collectedMoney, std::max<int32_t>(multiplier, 0)));
-}
-
-void ShopUI::AddMoney() {
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available: the double sale grants nothing");
-        return;
-    }
-    const Life life = this->life();
-    showRewardVideo([this, life](bool rewarded) {
-        if (!rewarded || !life || !life->alive) return;
-        const int64_t bonus = _collectedMoney;
-        _collectedMoney = 0;  // one reward per sale, however often the button is pressed
-        object().setActive(false);
-        if (inventory && bonus > 0) inventory->AddResource("Coin", bonus);
-        if (moneyNotificationEvent) moneyNotificationEvent->Invoke();
-    });
-}
-
-bool ShopUI::callOperation(std::string_view name) {
-    if (name == "AddMoney") {
-        AddMoney();
-        return true;
-    }
-    if (name == "Close") {
-        object().setActive(false);
-        return true;
-    }
-    return false;
-}
-
-// ---- Item ----
-
-void Item::SetIcon(const std::string& iconSprite) {
-    if (_iconImage) _iconImage->icon = iconSprite;
-}
-
-void Item::SetPrice(int32_t price) {
-    if (_price) _price->text = std::to_string(price);
-    startRoutine(ShowPriceLayout(), "ShowPriceLayout");
-}
-
-Routine Item::ShowPriceLayout() {
-    co_await Wait::endOfFrame();
-    if (_priceLayout) _priceLayout->setActive(true);
-}
-
-void Item::SetCount(int32_t count) {
-    if (!_count) return;
-    if (count <= 1) {
-        _count->object().setActive(false);
-        return;
-    }
-    _count->object().setActive(true);
-    _count->text = std::to_string(count) + "x";
-}
-
-// ---- ItemPanel ----
-
-void ItemPanel::onCreate() {
-    if (inventory) {
-        inventory->onResourcesUpdate.Add(this, [this] { UpdateUI(); });
-        inventory->onStackUpdate.Add(this, [this] { UpdateUI(); });
-    }
-    if (icon && icons) icon->icon = (*icons)[resource];
-    if (!countText) {
-        for (GameObject* ch : object().children())
-            if (Label* l = ch->getInChildren<Label>(true)) {
-                countText = l;
-                break;
-            }
-    }
-    rectTransform = object().get<UiRect>();
-    if (rectTransform) _shownPosition = rectTransform->position;
-    if (_locations && _position) _locations->Set(resource, _position->position);
-}
-
-void ItemPanel::onDestroy() {
-    if (inventory) {
-        inventory->onResourcesUpdate.Remove(this);
-        inventory->onStackUpdate.Remove(this);
-    }
-}
-
-void ItemPanel::onStart() { startRoutine(FirstUpdate(), "FirstUpdate"); }
-
-Routine ItemPanel::FirstUpdate() {
-    co_await Wait::endOfFrame();
-    UpdateUI();
-}
-
-void ItemPanel::UpdateUI() {
-    if (!inventory) return;
-    const int32_t a = inventory->GetCount(resource);
-    if (countText) {
-        std::string t = Extentions::ToScore(a);
-        if (inventory->stackCapacities) {
-            const int32_t cap = (*inventory->stackCapacities)[resource];
-            if (cap > 0) t += "/" + std::to_string(cap);
-        }
-        countText->text = t;
-    }
-    if (hideIfNotAvailable) {
-        if (a <= 0) {
-            if (_isVisible && rectTransform) {
-                UiRect* rect = rectTransform.get();
-                const float from = rect->position.x;
-                const float to = _shownPosition.x + 2.0f * rect->size.x * float(_direction);
-                scene().tweens().value(life(), rect, from, to, 0.1f, [rect](float x) { rect->position.x = x; });
-            }
-            _isVisible = false;
-            if (resourceCount < 0) resourceCount = a;
-            return;
-        }
-        if (!_isVisible) {
-            if (rectTransform) {
-                scene().tweens().kill(rectTransform.get());
-                rectTransform->position = _shownPosition;
-            }
-            _isVisible = true;
-        }
-    }
-    if (a > 0 && resourceCount >= 0) {
-        if (a > resourceCount) {
-            if (icon) {
-                GameObject* io = &icon->object();
-                scene().tweens().kill(io);
-                io->setLocalScale(glm::vec3(1.0f));
-                scene().tweens().scale(io, glm::vec3(1.4f), 0.1f).loops(2, LoopMode::Yoyo);
-            }
-            resourceCount = a;
-        }
-    } else if (resourceCount < 0) {
-        resourceCount = a;
-    }
 }
 
 void registerShopTypes(TypeRegistry& t) {

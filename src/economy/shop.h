@@ -1,7 +1,6 @@
 #pragma once
 // The shop: walking in sells the whole stock of every resource it buys in fixed lots; what
-// does not make a full lot is kept (and saved) for the next visit. Also the on-screen
-// inventory counters.
+// does not make a full lot is kept (and saved) for the next visit. Its windows are in shop_ui.h.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,8 +12,8 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "platform/ui.h"
-#include "ui/effects.h"
 #include "ui/flight.h"
+#include "ui/particles.h"
 
 namespace pa {
 
@@ -23,8 +22,8 @@ struct ShopItemData {
     int32_t Price = 0;  // coins per lot
     template <class V>
     void fields(V& v) {
-        v("Count", Count);
-        v("Price", Price);
+        v("Count", Count, kRequired | kPositive);
+        v("Price", Price, kRequired | kNotNegative);
     }
 };
 
@@ -35,8 +34,8 @@ struct ShopItem : DictionaryItem<std::string, ShopItemData> {
     ShopItemData Value() const override { return _data; }
     template <class V>
     void fields(V& v) {
-        v("_type", _type);
-        v("_data", _data);
+        v("_type", _type, kRequired);
+        v("_data", _data, kRequired);
     }
 };
 
@@ -134,6 +133,7 @@ private:
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();
+    void arrangeListOfItems();
     GameObject* listRoot() const;
 
     std::vector<std::string> _resources;
@@ -142,120 +142,6 @@ private:
     int64_t _pendingCredit = 0;                      // earned by visits, waiting for the flights
     int64_t _scheduledCredit = 0;                    // on its way into the inventory
     bool _started = false;
-};
-
-// The double-sale offer panel.
-class ShopUI : public Component {
-public:
-    InventoryDataContext* inventory = nullptr;
-    EventSO<int>* shopAdsEvent = nullptr;
-    int32_t multiplier = 2;
-    Ref<Label> moneyAmount;
-    Ref<Label> doubleMoneyAmount;
-    EventSO<>* moneyNotificationEvent = nullptr;
-    std::string message;
-
-    template <class V>
-    void fields(V& v) {
-        v("inventory", inventory);
-        v("shopAdsEvent", shopAdsEvent);
-        v("multiplier", multiplier);
-        v("moneyAmount", moneyAmount);
-        v("doubleMoneyAmount", doubleMoneyAmount);
-        v("moneyNotificationEvent", moneyNotificationEvent);
-        v("message", message);
-    }
-
-    // Shows a rewarded video and reports whether it was watched. Unset: nothing is granted.
-    std::function<void(std::function<void(bool rewarded)>)> showRewardVideo;
-
-    void showamountOfMoney(int value);
-    void AddMoney();
-    int64_t CollectedMoney() const { return _collectedMoney; }
-    bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ShopUI"; }
-
-protected:
-    void onCreate() override;
-    void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
-
-private:
-    int64_t _collectedMoney = 0;
-};
-
-// One price-list entry.
-class Item : public Component {
-public:
-    Ref<Image> _iconImage;
-    Ref<Label> _price;
-    Ref<Label> _count;
-    Ref<GameObject> _priceLayout;
-
-    template <class V>
-    void fields(V& v) {
-        v("_iconImage", _iconImage);
-        v("_price", _price);
-        v("_count", _count);
-        v("_priceLayout", _priceLayout);
-    }
-    void SetIcon(const std::string& iconSprite);
-    void SetPrice(int32_t price);
-    void SetCount(int32_t count);
-    const char* typeName() const override { return "Item"; }
-
-protected:
-    bool wantsUpdate() const override { return false; }
-
-private:
-    Routine ShowPriceLayout();
-};
-
-enum class AnimationDirection : int { Left = -1, Right = 1 };
-
-// One inventory counter on the screen: shows the count and pulses when it rises.
-class ItemPanel : public Component {
-public:
-    InventoryDataContext* inventory = nullptr;
-    ResourcesIcons* icons = nullptr;
-    std::string resource;
-    bool hideIfNotAvailable = true;
-    Ref<Image> icon;
-    Ref<UiRect> _position;
-    int32_t _direction = int32_t(AnimationDirection::Right);
-    Ref<Label> countText;
-    ResourecUIlocations* _locations = nullptr;
-
-    template <class V>
-    void fields(V& v) {
-        v("inventory", inventory);
-        v("icons", icons);
-        v("resource", resource);
-        v("hideIfNotAvailable", hideIfNotAvailable);
-        v("icon", icon);
-        v("_position", _position);
-        v("_direction", _direction);
-        v("countText", countText);
-        v("_locations", _locations);
-    }
-
-    void UpdateUI();
-    bool IsVisible() const { return _isVisible; }
-    int32_t ResourceCount() const { return resourceCount; }
-    const char* typeName() const override { return "ItemPanel"; }
-
-protected:
-    void onCreate() override;
-    void onStart() override;
-    void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
-
-private:
-    Routine FirstUpdate();
-    Ref<UiRect> rectTransform;
-    glm::vec2 _shownPosition{0};
-    bool _isVisible = true;
-    int32_t resourceCount = -1;
 };
 
 void registerShopTypes(TypeRegistry& t);

@@ -1,7 +1,7 @@
 #include "economy/upgrade_types.h"
 
+#include "activities/upgrades.h"
 #include "economy/upgrade_ui.h"
-#include "economy/upgrades.h"
 
 namespace pa {
 

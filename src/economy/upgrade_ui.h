@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/ui.h"
 
 namespace pa {

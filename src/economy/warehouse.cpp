@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "activities/movement.h"
+#include "economy/resource_basket.h"
+#include "economy/warehouse_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -15,8 +17,6 @@ std::string FormatGeneral(double value) {
     std::snprintf(buf, sizeof buf, "%.7g", value);
     return buf;
 }
-
-// ---- Warehouse ----
 
 int32_t Warehouse::Capacity() const {
     if (_storage.empty()) return 0;
@@ -32,6 +32,7 @@ float Warehouse::CurrentSpeed() const {
 glm::vec3 Warehouse::WorkerSpawnPosition() const {
     return _workerSpawnPosition ? _workerSpawnPosition->position() : object().position();
 }
+
 glm::quat Warehouse::WorkerSpawnRotation() const {
     return _workerSpawnPosition ? _workerSpawnPosition->rotation() : object().rotation();
 }
@@ -40,6 +41,7 @@ int32_t Warehouse::GetStoragePrice() const {
     if (_currentStorageIndex < 0 || size_t(_currentStorageIndex) >= _storagePrices.size()) return -1;
     return _storagePrices[size_t(_currentStorageIndex)];
 }
+
 int32_t Warehouse::GetSpeedPrice() const {
     if (_currentSpeedIndex < 0 || size_t(_currentSpeedIndex) >= _speedPrices.size()) return -1;
     return _speedPrices[size_t(_currentSpeedIndex)];
@@ -50,6 +52,7 @@ std::string Warehouse::GetStorageUpgrade() const {
     if (i + 1 >= _storage.size()) return {};
     return "(+" + FormatGeneral(double(_storage[i + 1]) - double(_storage[i])) + ")";
 }
+
 std::string Warehouse::GetSpeedUpgrade() const {
     const size_t i = size_t(_currentSpeedIndex);
     if (i + 1 >= _speed.size() || _speed[i] == 0.0f) return {};
@@ -78,6 +81,7 @@ void Warehouse::onCreate() {
 void Warehouse::onEnable() {
     if (AddToInventoryEventSO) AddToInventoryEventSO->AddListener(this, &Warehouse::AddToInventory);
 }
+
 void Warehouse::onDisable() {
     if (AddToInventoryEventSO) AddToInventoryEventSO->RemoveListener(this, &Warehouse::AddToInventory);
 }
@@ -88,7 +92,8 @@ void Warehouse::Load() {
     WarehouseData d;
     std::string why;
     if (!fromJsonText(*text, d, &why)) {
-        Log::error("Warehouse " + SaveId() + ": saved state is unreadable (" + why + "); keeping the start state");
+        KeepUnreadable(why);
+        Log::error("Warehouse " + SaveId() + ": keeping the start state");
         return;
     }
     // Content may have shrunk the ladders, or the text was edited: stay inside them.
@@ -127,6 +132,10 @@ void Warehouse::SpawnWorker() {
     }
     _worker = services().engine->instantiate(_workerPrefab, WorkerSpawnPosition(), WorkerSpawnRotation());
     if (!_worker) return;
+    if (auto* basket = _worker->getInChildren<ResourceBasket>(true)) {
+        basket->MyWarehouse = this;
+        basket->TakeIdFrom(SaveId());
+    }
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
     if (_warehouseCapacityWindow) {
         _warehouseCapacityWindow->UpdateIcon(_resource);
@@ -242,166 +251,6 @@ bool Warehouse::callOperation(std::string_view name) {
     return true;
 }
 
-// ---- rows ----
-
-void WarehouseUIItem::onStart() {
-    SetPriceandDetailsFunctions();
-    _functionsSet = true;
-    UpdateValues();
-}
-
-void WarehouseUIItem::lock() {
-    _completed = true;
-    if (_bgImage) _bgImage->color = _lockedColor;
-    if (_buyButton) _buyButton->object().setActive(false);
-    if (_details && _details->object().parent()) _details->object().parent()->setActive(false);
-    if (_completedText) _completedText->setActive(true);
-}
-
-void WarehouseUIItem::unlock() {
-    _completed = false;
-    if (_bgImage) _bgImage->color = _activeColor;
-    if (_buyButton) _buyButton->object().setActive(true);
-    if (_details && _details->object().parent()) _details->object().parent()->setActive(true);
-    if (_completedText) _completedText->setActive(false);
-}
-
-void WarehouseUIItem::UpdateValues() {
-    if (!_functionsSet) {
-        SetPriceandDetailsFunctions();
-        _functionsSet = true;
-    }
-    bool completed = false;
-    if (Price) {
-        const int32_t price = Price();
-        if (price < 0) {
-            lock();
-            completed = true;
-        } else {
-            unlock();
-            if (_price) _price->text = std::to_string(price);
-        }
-    }
-    if (Details && !completed) {
-        const std::string text = Details();
-        if (text.empty()) {
-            lock();
-        } else {
-            unlock();
-            if (_details) _details->text = text;
-        }
-    }
-}
-
-namespace {
-template <class F>
-void bindClick(WarehouseUIItem& row, Ref<Button>& button, Ref<Warehouse>& w, F op) {
-    if (!button) return;
-    Ref<Warehouse> target = w;
-    Ref<WarehouseUIItem> self(&row);
-    button->addListener(
-        [target, self, op] {
-            if (Warehouse* wh = target.get()) (wh->*op)();
-            if (WarehouseUIItem* r = self.get()) r->UpdateValues();
-        },
-        row.life());
-}
-}  // namespace
-
-void HireWorker::SetPriceandDetailsFunctions() {
-    Ref<Warehouse> w = _warehouse;
-    Price = [w] { return w ? w->GetHirePrice() : -1; };
-    Details = nullptr;
-    bindClick(*this, _buyButton, _warehouse, &Warehouse::HireWorker);
-}
-void WorkerSpeed::SetPriceandDetailsFunctions() {
-    Ref<Warehouse> w = _warehouse;
-    Price = [w] { return w ? w->GetSpeedPrice() : -1; };
-    Details = [w] { return w ? w->GetSpeedUpgrade() : std::string(); };
-    bindClick(*this, _buyButton, _warehouse, &Warehouse::UpgradeSpeed);
-}
-void WarehouseCapacity::SetPriceandDetailsFunctions() {
-    Ref<Warehouse> w = _warehouse;
-    Price = [w] { return w ? w->GetStoragePrice() : -1; };
-    Details = [w] { return w ? w->GetStorageUpgrade() : std::string(); };
-    bindClick(*this, _buyButton, _warehouse, &Warehouse::UpgradeStorage);
-}
-
-// ---- windows ----
-
-void WarehouseWindow::Open(bool hasWorker) {
-    Window::Open(Callback{});
-    if (_onDisableMovement) _onDisableMovement->Raise();
-    OnWarehouseUpdated(hasWorker);
-}
-
-void WarehouseWindow::OnWarehouseUpdated(bool hasWorker) {
-    auto show = [](Ref<WarehouseUIItem>& row, bool on) {
-        if (!row) return;
-        row->object().setActive(on);
-        if (on) row->UpdateValues();
-    };
-    show(_hireWorker, !hasWorker);
-    show(_workerSpeed, hasWorker);
-    show(_warehouseCapacity, hasWorker);
-}
-
-void WarehouseCapacityUI::UpdateIcon(const std::string& resourceName) {
-    if (_icon && _icons) _icon->icon = (*_icons)[resourceName];
-}
-void WarehouseCapacityUI::UpdateStorage(int32_t storage, int32_t capacity) {
-    if (_capacity) _capacity->text = std::to_string(storage) + "/" + std::to_string(capacity);
-}
-
-void WarehousesUIElement::SetupElement(const std::string& resource) {
-    if (!resource.empty()) myResource = resource;
-    if (resouceIcon && _resourcesIcons) resouceIcon->icon = (*_resourcesIcons)[myResource];
-    UpdateStorageData();
-}
-void WarehousesUIElement::UpdateStorageData() {
-    Warehouse* w = _warehouses ? _warehouses->Get(myResource) : nullptr;
-    if (!w || !storageText) return;
-    auto [stored, cap] = w->StorageCapacity();
-    storageText->text = std::to_string(stored) + " / " + std::to_string(cap);
-}
-
-void WarehousesUI::UpdateElements() {
-    if (!_warehouses) return;
-    for (const std::string& key : _warehouses->Keys()) {
-        if (warehousesElements.count(key) && warehousesElements[key]) continue;
-        if (!warehouseElement || !services().engine) {
-            Log::warn("Warehouse list has no row template; " + key + " is not listed");
-            continue;
-        }
-        GameObject* o = services().engine->instantiate(warehouseElement, glm::vec3(0), glm::quat(1, 0, 0, 0), &object());
-        WarehousesUIElement* e = o ? o->get<WarehousesUIElement>() : nullptr;
-        if (!e) continue;
-        if (!e->_warehouses) e->_warehouses = _warehouses;
-        warehousesElements[key] = e;
-        e->SetupElement(key);
-    }
-    for (auto& [k, e] : warehousesElements)
-        if (e) e->UpdateStorageData();
-}
-
-void ClearWarehouse::OnAddToInventory() {
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available: collecting all warehouses grants nothing");
-        return;
-    }
-    EventSO<>* channel = AddToInventoryEventSO;
-    const Life life = this->life();
-    showRewardVideo([channel, life](bool rewarded) {
-        if (rewarded && life && life->alive && channel) channel->Invoke();
-    });
-}
-
-bool ClearWarehouse::callOperation(std::string_view name) {
-    if (name != "OnAddToInventory") return false;
-    OnAddToInventory();
-    return true;
-}
-
 void registerWarehouseTypes(TypeRegistry& t) {
     t.asset<Warehouses>("Warehouses");
     t.component<Warehouse>("Warehouse");
@@ -413,6 +262,7 @@ void registerWarehouseTypes(TypeRegistry& t) {
     t.component<WarehousesUI>("WarehousesUI");
     t.component<WarehousesUIElement>("WarehousesUIElement");
     t.component<ClearWarehouse>("ClearWarehouse");
+    t.component<ResourceBasket>("ResourceBasket");
 }
 
 }  // namespace pa

@@ -1,6 +1,7 @@
 #pragma once
 // Warehouses: a store per resource that a hired worker fills and the player empties by
-// walking in; inside, coins buy the worker, storage levels and worker-speed levels.
+// walking in; inside, coins buy the worker, storage levels and worker-speed levels. Its
+// windows are in warehouse_ui.h.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,15 +15,18 @@
 #include "core/save_system.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
-#include "ui/effects.h"
 #include "ui/flight.h"
+#include "ui/particles.h"
 #include "ui/window.h"
 
 namespace pa {
 
 class Warehouse;
+
 class WarehouseWindow;
+
 class WarehouseCapacityUI;
+
 class ThirdPersonController;
 
 struct WarehouseData {
@@ -89,10 +93,10 @@ public:
         v("_workerPrefab", _workerPrefab);
         v("_workerSpawnPosition", _workerSpawnPosition);
         v("_storage", _storage);
-        v("_storagePrices", _storagePrices);
+        v("_storagePrices", _storagePrices, kNotNegative);
         v("_speed", _speed);
-        v("_speedPrices", _speedPrices);
-        v("_hireWorkerPrice", _hireWorkerPrice);
+        v("_speedPrices", _speedPrices, kNotNegative);
+        v("_hireWorkerPrice", _hireWorkerPrice, kNotNegative);
         v("_window", _window);
         v("_animation", _animation);
         v("_warehouseCapacityWindow", _warehouseCapacityWindow);
@@ -164,167 +168,6 @@ private:
     int32_t _fullTimes = 0;
     int32_t _aiUseTimes = 0;
     bool _fullReported = false;  // "full" is told once per filling
-};
-
-// A purchase row of the warehouse window.
-class WarehouseUIItem : public Component {
-public:
-    Ref<Label> _price;
-    Ref<Label> _details;
-    Ref<Image> _bgImage;
-    glm::vec4 _activeColor{1.0f, 0.85f, 0.35f, 1.0f};
-    glm::vec4 _lockedColor{0.66f, 0.67f, 0.68f, 1.0f};
-    Ref<Button> _buyButton;
-    Ref<Warehouse> _warehouse;
-    Ref<GameObject> _completedText;
-
-    template <class V>
-    void fields(V& v) {
-        v("_price", _price);
-        v("_details", _details);
-        v("_bgImage", _bgImage);
-        v("_activeColor", _activeColor);
-        v("_lockedColor", _lockedColor);
-        v("_buyButton", _buyButton);
-        v("_warehouse", _warehouse);
-        v("_completedText", _completedText);
-    }
-
-    std::function<int32_t()> Price;
-    std::function<std::string()> Details;
-
-    virtual void SetPriceandDetailsFunctions() = 0;
-    void UpdateValues();
-    bool Completed() const { return _completed; }
-
-protected:
-    void onStart() override;
-    bool wantsUpdate() const override { return false; }
-    void lock();
-    void unlock();
-    bool _functionsSet = false;
-    bool _completed = false;
-};
-
-class HireWorker : public WarehouseUIItem {
-public:
-    void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "HireWorker"; }
-};
-class WorkerSpeed : public WarehouseUIItem {
-public:
-    void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "WorkerSpeed"; }
-};
-class WarehouseCapacity : public WarehouseUIItem {
-public:
-    void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "WarehouseCapacity"; }
-};
-
-class WarehouseWindow : public Window {
-public:
-    GameEvent* _onDisableMovement = nullptr;
-    Ref<WarehouseUIItem> _hireWorker;
-    Ref<WarehouseUIItem> _workerSpeed;
-    Ref<WarehouseUIItem> _warehouseCapacity;
-
-    template <class V>
-    void fields(V& v) {
-        Window::fields(v);
-        v("_onDisableMovement", _onDisableMovement);
-        v("_hireWorker", _hireWorker);
-        v("_workerSpeed", _workerSpeed);
-        v("_warehouseCapacity", _warehouseCapacity);
-    }
-
-    using Window::Open;
-    void Open() override {}  // opens only through Open(hasWorker)
-    void Open(bool hasWorker);
-    void OnWarehouseUpdated(bool hasWorker);
-    const char* typeName() const override { return "WarehouseWindow"; }
-};
-
-class WarehouseCapacityUI : public Window {
-public:
-    Ref<Label> _capacity;
-    Ref<Image> _icon;
-    ResourcesIcons* _icons = nullptr;
-
-    template <class V>
-    void fields(V& v) {
-        Window::fields(v);
-        v("_capacity", _capacity);
-        v("_icon", _icon);
-        v("_icons", _icons);
-    }
-    void UpdateIcon(const std::string& resourceName);
-    void UpdateStorage(int32_t storage, int32_t capacity);
-    const char* typeName() const override { return "WarehouseCapacityUI"; }
-};
-
-class WarehousesUIElement : public Component {
-public:
-    ResourcesIcons* _resourcesIcons = nullptr;
-    Warehouses* _warehouses = nullptr;
-    std::string myResource;
-    Ref<Image> resouceIcon;
-    Ref<Label> storageText;
-
-    template <class V>
-    void fields(V& v) {
-        v("_resourcesIcons", _resourcesIcons);
-        v("_warehouses", _warehouses);
-        v("myResource", myResource);
-        v("resouceIcon", resouceIcon);
-        v("storageText", storageText);
-    }
-    void SetupElement(const std::string& resource);
-    void UpdateStorageData();
-    const char* typeName() const override { return "WarehousesUIElement"; }
-
-protected:
-    bool wantsUpdate() const override { return false; }
-};
-
-class WarehousesUI : public Component {
-public:
-    const Template* warehouseElement = nullptr;
-    Warehouses* _warehouses = nullptr;
-
-    template <class V>
-    void fields(V& v) {
-        v("warehouseElement", warehouseElement);
-        v("_warehouses", _warehouses);
-    }
-    void UpdateElements();
-    const std::map<std::string, Ref<WarehousesUIElement>>& Elements() const { return warehousesElements; }
-    const char* typeName() const override { return "WarehousesUI"; }
-
-protected:
-    void onEnable() override { UpdateElements(); }
-    bool wantsUpdate() const override { return false; }
-
-private:
-    std::map<std::string, Ref<WarehousesUIElement>> warehousesElements;
-};
-
-// The rewarded "collect all warehouses" button.
-class ClearWarehouse : public Component {
-public:
-    EventSO<>* AddToInventoryEventSO = nullptr;
-    template <class V>
-    void fields(V& v) {
-        v("AddToInventoryEventSO", AddToInventoryEventSO);
-    }
-    // Shows a rewarded video and reports whether it was watched. Unset: nothing is granted.
-    std::function<void(std::function<void(bool rewarded)>)> showRewardVideo;
-    void OnAddToInventory();
-    bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ClearWarehouse"; }
-
-protected:
-    bool wantsUpdate() const override { return false; }
 };
 
 void registerWarehouseTypes(TypeRegistry& t);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "activities/resource_indicator.h"
 #include "platform/log.h"
 #include "ui/flight.h"
 

@@ -5,9 +5,9 @@
 
 #include "activities/activity.h"
 #include "activities/animator.h"
+#include "economy/resource_basket.h"
 #include "farming/plant_area.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
 
 namespace pa {
 

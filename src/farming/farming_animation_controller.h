@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/object.h"
-#include "stacks/stacks.h"
 
 namespace pa {
 

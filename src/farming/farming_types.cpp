@@ -1,6 +1,8 @@
 #include "farming/farming_types.h"
 
+#include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
+#include "farming/farm_area_saver.h"
 #include "farming/farming_animation_controller.h"
 #include "farming/panda_animator.h"
 #include "farming/plant_area.h"
@@ -17,6 +19,7 @@ void registerFarmingTypes(TypeRegistry& t) {
     t.component<ReleasingActivity>("ReleasingActivity");
     t.component<FarmingAnimationController>("FarmingAnimationController");
     t.component<PandaAnimator>("PandaAnimator");
+    t.component<FarmAreaSaver>("FarmAreaSaver");
 }
 
 }  // namespace pa

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "platform/object.h"
-#include "ui/effects.h"
+#include "ui/sawing_progress_ui.h"
 
 namespace pa {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
-#include "stacks/stacks.h"
 #include "ui/audio_manager.h"
 #include "ui/vibration_manager.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "activities/tool_targets.h"
 #include "core/catalogues.h"
 #include "core/datasets.h"
 #include "core/inventory.h"
@@ -59,7 +60,7 @@ private:
     void set(float t);
 };
 
-class PlantArea : public Component {
+class PlantArea : public Component, public IFieldTarget {
 public:
     GroundState state = GroundState::Empty;
     InventoryDataContext* _inventory = nullptr;
@@ -113,6 +114,13 @@ public:
     // basket: a worker's, or null for the player.
     void Release(ResourceBasket* basket);
     void PlayBasketAnimation(ResourceBasket* basket);
+
+    bool IsEmptyField() const override { return state == GroundState::Empty; }
+    bool IsPlantedField() const override { return state == GroundState::Planted; }
+    bool IsGrownField() const override { return state == GroundState::Grown; }
+    void FarmByPlayer(Ref<GameObject> hand, float delay) override { Farm(std::move(hand), delay, false); }
+    void GrowByPlayer() override { Grow(false); }
+    void ReleaseByPlayer() override { Release(nullptr); }
 
     virtual void SetupPlantForAnimation();
     virtual void ResetPlant(glm::vec3 startPosition);

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -22,6 +23,13 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Warehouse", 4, false, "Hire"},
         {"Upgrade Board", 3, false, "Upgrade"},
         {"Warehouse", 3, false, "Faster"},
+        // new land: a spot is worth the walk once its badge is earned and coins are at hand
+        {"Extension Spot 2", 7, false, "", true},
+        {"Extension Spot 4", 7, false, "", true},
+        {"Timber Grove", 12, true, ""},
+        {"Extension Spot 3", 7, false, "", true},
+        {"Panda Spot", 4, false, ""},
+        {"Extension Spot 5", 7, false, "", true},
     };
 }
 
@@ -53,6 +61,15 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     input.keyAxis = len > 1e-3f ? glm::vec2(-flat.x, flat.y) / std::max(len, 1.0f) : glm::vec2(0);
 }
 
+bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
+    const glm::vec2 at = ScreenProjector::Instance().project(place);
+    for (const auto& c : screen)
+        if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
+            glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))
+            return true;
+    return false;
+}
+
 // Taps the big work button (bottom centre) or a button whose label is `label`.
 bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
     const glm::vec2 size = input.screenSize;
@@ -73,15 +90,37 @@ bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& scre
             centre = c.pos + c.size * 0.5f;
             if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
         }
-        pressing_ = true;
-        pressAt_ = centre;
-        Pointer p;
-        p.id = 0;
-        p.position = centre;
-        p.down = p.pressed = true;
-        input.pointers.push_back(p);
+        press(input, centre);
         return true;
     }
+    return false;
+}
+
+void AutoPlayer::press(InputState& input, glm::vec2 at) {
+    pressing_ = true;
+    pressAt_ = at;
+    Pointer p;
+    p.id = 0;
+    p.position = at;
+    p.down = p.pressed = true;
+    input.pointers.push_back(p);
+}
+
+bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
+                         glm::vec2 regionMax) {
+    for (const auto& c : screen) {
+        if (c.kind != gfx::UiKind::Icon || c.text != icon || c.color.a < 0.5f) continue;
+        glm::vec2 centre = c.pos + c.size * 0.5f;
+        if (centre.x > input.screenSize.x * regionMax.x || centre.y > input.screenSize.y * regionMax.y) continue;
+        press(input, centre);
+        return true;
+    }
+    return false;
+}
+
+bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
+    for (const auto& c : screen)
+        if (c.kind == gfx::UiKind::Text && c.text == text && c.color.a >= 0.5f) return true;
     return false;
 }
 
@@ -99,6 +138,30 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
             }
         pressing_ = false;
         return;
+    }
+    screenSize_ = input.screenSize;
+    // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
+    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
+        lastTap_ = now;
+        lookAtBadges_ = now + 1.0;
+        Log::info("autoplay: a new badge at " + std::to_string(int(now)) + " s");
+        return;
+    }
+    if (lookAtBadges_ > 0 && now > lookAtBadges_) {
+        lookAtBadges_ = -1;
+        if (tapIcon(input, screen, "Star", {0.2f, 0.4f})) {
+            lastTap_ = now;
+            badgesOpenedAt_ = now;
+            Log::info("autoplay: looking at the badges at " + std::to_string(int(now)) + " s");
+            return;
+        }
+    }
+    if (badgesOpenedAt_ > 0 && now - badgesOpenedAt_ > 2.5) {
+        badgesOpenedAt_ = -1;
+        if (shows(screen, "Badges") && tapWhere(input, screen, "Close")) {
+            lastTap_ = now;
+            return;
+        }
     }
     if (route_.empty()) return;
     const Stop& stop = route_[stop_ % route_.size()];
@@ -130,6 +193,11 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         arrived_ = now;
         spotSince_ = now;
         Log::info("autoplay: at " + stop.landmark + " at " + std::to_string(int(now)) + " s");
+    }
+    if (stop.pay) {
+        // closed (no price on its sign): move on; open: stand in its middle while it takes coins
+        if (now - arrived_ > 0.5 && !priceShownNear(screen, target->position())) arrived_ = now - stop.stay;
+        else if (dist > 0.3f) walkTo(input, to);
     }
     if (now - arrived_ < stop.stay) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does

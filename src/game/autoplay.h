@@ -25,6 +25,7 @@ public:
         float stay;            // seconds to work there
         bool tapButtons;       // tap the work button when it shows
         std::string tapLabel;  // or a button with this label text
+        bool pay = false;      // an extension spot: stand on it while its sign shows a price
     };
 
 private:
@@ -32,6 +33,13 @@ private:
     GameObject* player();
     bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
     void walkTo(InputState& input, const glm::vec3& target);
+    void press(InputState& input, glm::vec2 at);
+    // Taps an icon shown within the top-left part of the screen up to regionMax (fractions).
+    bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
+                 glm::vec2 regionMax);
+    static bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
+    // A price ("/400") shown on screen near a place in the world: its spot is open.
+    bool priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const;
 
     Engine& engine_;
     std::vector<Stop> route_;
@@ -48,6 +56,9 @@ private:
     std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen
     Ref<GameObject> player_;
     double spotSince_ = 0;
+    glm::vec2 screenSize_{1280, 720};
+    double lookAtBadges_ = -1;
+    double badgesOpenedAt_ = -1;
 };
 
 }  // namespace pa

@@ -1,8 +1,11 @@
-// The summary members that come from the economy: upgrade levels and hired workers.
-#include "economy/upgrades.h"
+// The summary members that come from the economy and the world: upgrade levels, hired
+// workers, islands and badges.
+#include "activities/upgrades.h"
+#include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/summary.h"
+#include "world/land.h"
 
 namespace pa {
 
@@ -16,6 +19,19 @@ void addSummaryExtras(Game& game) {
         j["upgrades"] = levels;
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
+    game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
+        j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+}
+
+int Game::islandsInWorld() const {
+    if (quit_) return islandsAtQuit_;
+    int n = 0;
+    for (Scene* s : {&engine_->persistent(), engine_->activeScene()})
+        if (s) n += pa::islandsInWorld(*s);
+    return n;
 }
 
 int Game::workersHired() const {

@@ -1,18 +1,57 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
 
+#include "ads/ad_settings.h"
 #include "game/autoplay.h"
+#include "platform/ad_sdk_local.h"
+#include "platform/web.h"
 #include "game/summary.h"
 #include "ui/flight.h"
+#include "ui/screen_projector.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/synth.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 namespace pa {
+
+namespace {
+
+// Flights, markers and bubbles aim with the camera the frame is drawn with.
+void aimScreenProjector(const gfx::Camera& cam, glm::vec2 screen) {
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), screen.x / screen.y,
+                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
+    glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
+    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
+    glm::mat4 viewProj = proj * glm::inverse(camWorld);
+    glm::mat4 inv = glm::inverse(viewProj);
+    auto& p = ScreenProjector::Instance();
+    p.screenSize = screen;
+    p.cameraPosition = cam.position;
+    p.cameraForward = rot * glm::vec3(0, 0, -1);
+    p.worldToScreen = [viewProj, screen](glm::vec3 w) {
+        glm::vec4 c = viewProj * glm::vec4(w, 1);
+        if (c.w <= 1e-5f) return glm::vec2(-1e4f);  // behind the camera: far off screen
+        glm::vec2 ndc = glm::vec2(c) / c.w;
+        return glm::vec2((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
+    };
+    p.screenToRay = [inv, screen](glm::vec2 px) {
+        glm::vec2 ndc{px.x / screen.x * 2 - 1, 1 - px.y / screen.y * 2};
+        glm::vec4 n = inv * glm::vec4(ndc, -1, 1), f = inv * glm::vec4(ndc, 1, 1);
+        glm::vec3 a = glm::vec3(n) / n.w, b = glm::vec3(f) / f.w;
+        return ScreenRay{a, glm::normalize(b - a)};
+    };
+}
+
+}  // namespace
 
 std::string dataDirFor(const GameOptions& o) { return o.dataDir.empty() ? defaultDataDir() : o.dataDir; }
 
@@ -28,13 +67,23 @@ Game::~Game() {
     if (report_) std::fclose(report_);
     stats_.reset();
     engine_.reset();
+    if (adSdk_) adSdk_->shutdown();
 }
 
 bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
-    if (!prefs_) prefs_ = openSqlitePrefs((std::filesystem::path(dataDirFor(options_)) / "prefs.db").string());
+    if (!prefs_) {
+        PrefsOpenReport report;
+        prefs_ = openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report);
+        if (report.state == PrefsState::InUse) {
+            Log::error("Panda Acres is already running with the saves in " + dataDirFor(options_) +
+                       ": close it first (this one stops without touching them)");
+            startProblem_ = StartProblem::InUse;
+            return false;
+        }
+    }
     s.prefs = prefs_.get();
     if (!s.audio) {
         silentAudio_ = makeSilentAudio();
@@ -49,24 +98,31 @@ bool Game::start() {
         else Log::info("open in browser: " + url);
     };
     // a device that plays nothing (every headless run) takes the lengths without synthesis
-    for (auto& clip : synthesizeGameSounds(44100, !s.audio->playsSamples())) s.audio->addClip(clip);
+    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json", 44100, !s.audio->playsSamples()))
+        s.audio->addClip(clip);
 
     registerGameTypes(engine_->types());
     if (!engine_->loadAssets()) {
         Log::error("content failed to load: the game stops here and leaves the stored progress untouched");
         contentOk_ = false;
+        startProblem_ = StartProblem::Content;
         return false;
     }
+    startAdverts();
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
         contentOk_ = false;
+        startProblem_ = StartProblem::Content;
         return false;
     }
     contentOk_ = true;
     started_ = true;
     stats_ = std::make_unique<RunStats>(*engine_);
     addSummaryExtras(*this);
+    stats_->addExtra([this](OrderedJson& j) {
+        if (!progressSaved()) j["saved"] = false;
+    });
     if (options_.autoplay) autoplay_ = std::make_unique<AutoPlayer>(*engine_);
     if (!options_.report.empty()) {
         report_ = std::fopen(options_.report.c_str(), "w");
@@ -109,11 +165,45 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     frame.ui.clear();
     frame.time = float(engine_->services().clock.time());
     const std::vector<Scene*> all = scenes();
-    if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt);
+    const float aspect = frame.width > 0 && frame.height > 0 ? float(frame.width) / float(frame.height) : 0.0f;
+    if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt, aspect);
+    if (aspect > 0) aimScreenProjector(frame.camera, glm::vec2(float(frame.width), float(frame.height)));
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
     ui_->keepLayout();
     lastUi_ = frame.ui;
+}
+
+void Game::startAdverts() {
+    Services& s = engine_->services();
+    if (options_.consent == "yes") {
+        s.prefs->setInt("AgreePrivacy", 1);
+        s.prefs->setInt("agreements", 1);
+    } else if (options_.consent == "no") {
+        s.prefs->setInt("AgreePrivacy", 0);
+    }
+    AdSettings* settings = engine_->assets().get<AdSettings>("Ad Settings");
+    LocalAdSdkConfig c;
+    c.seed = options_.seed;
+    c.houseScene = &engine_->persistent();
+    // a window shows house adverts unless a script was asked for; headless runs are scripted
+    c.mode = options_.headless || !options_.adScript.empty() ? LocalAdSdkConfig::Mode::Scripted
+                                                             : LocalAdSdkConfig::Mode::House;
+    std::string script = options_.adScript;
+    if (settings) {
+        if (options_.noAds) settings->NoAds = true;
+        if (!options_.adConfigUrl.empty()) settings->configUrl = options_.adConfigUrl;
+        if (script.empty()) script = settings->script;
+        c.videoSeconds = settings->videoSeconds;
+        c.houseSeconds = settings->houseSeconds;
+        for (const auto& card : settings->houseCards) c.cards.push_back({card.title, card.text, card.icon, card.color});
+    }
+    if (!script.empty() && !parseAdScript(script, c.script))
+        Log::warn("Advert script '" + script + "' is not understood; outcomes are drawn from the seed");
+    adSdk_ = std::make_unique<LocalAdSdk>(std::move(c));
+    s.ads = adSdk_.get();
+    web_ = makeCurlWebClient();
+    s.web = web_.get();
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
@@ -140,18 +230,39 @@ void Game::pause(bool paused) {
         return;
     }
     creditInFlight();
-    PrefsBatch batch(*engine_->services().prefs);
-    engine_->pause(true);
+    save([this] { engine_->pause(true); });
+}
+
+template <class F>
+void Game::save(F&& write) {
+    PrefsStore& prefs = *engine_->services().prefs;
+    const int before = prefs.failedWrites();
+    {
+        PrefsBatch batch(prefs);
+        write();
+    }
+    const int failed = prefs.failedWrites() - before;
+    failuresInSaves_ += failed;
+    lastSaveOk_ = failed == 0;
+}
+
+bool Game::progressSaved() const {
+    const PrefsStore* prefs = engine_->services().prefs;
+    if (!prefs || !prefs->persistent()) return false;
+    // a write outside any save (a setting) that failed is lost too, even when the saves landed
+    return lastSaveOk_ && prefs->failedWrites() == failuresInSaves_;
 }
 
 void Game::quit() {
     if (quit_) return;
-    if (started_ && contentOk_) workersAtQuit_ = workersHired();  // the summary is printed after the scene is gone
+    if (started_ && contentOk_) {  // the summary is printed after the scene is gone
+        workersAtQuit_ = workersHired();
+        islandsAtQuit_ = islandsInWorld();
+    }
     quit_ = true;
     if (!started_ || !contentOk_) return;
     creditInFlight();
-    PrefsBatch batch(*engine_->services().prefs);
-    engine_->quit();
+    save([this] { engine_->quit(); });
 }
 
 std::string Game::summary(double wallMs) const {
@@ -173,7 +284,7 @@ int runHeadless(const GameOptions& options) {
     std::signal(SIGUSR1, onPauseSignal);
     Game game(options);
     auto t0 = std::chrono::steady_clock::now();
-    if (!game.start()) return 2;
+    if (!game.start()) return game.startExitCode();
     const float step = 1.0f / 60.0f;
     const double seconds = options.seconds > 0 ? options.seconds : 60.0;
     while (!g_stop && !game.engine().quitRequested() && game.services().clock.time() + 1e-9 < seconds) {
@@ -189,12 +300,17 @@ int runHeadless(const GameOptions& options) {
     game.quit();
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::cout << game.summary(wall) << std::endl;
-    return 0;
+    return game.exitCode();
 }
 
+std::string prefsPathFor(const GameOptions& o) { return (std::filesystem::path(dataDirFor(o)) / "prefs.db").string(); }
+
 int dumpPrefs(const GameOptions& options) {
-    auto prefs = openSqlitePrefs((std::filesystem::path(dataDirFor(options)) / "prefs.db").string());
-    OrderedJson out = OrderedJson::object();
+    PrefsOpenReport report;
+    auto prefs = openSqlitePrefs(prefsPathFor(options), PrefsAccess::ReadOnly, &report);
+    if (report.state != PrefsState::ReadOnly) return 1;  // the store logged why
+    if (!report.found) Log::info("no saved progress at " + prefsPathFor(options));
+    Json out = Json::object();  // sorted like the store, and linear to build
     for (auto& [k, v] : prefs->all()) {
         if (auto* i = std::get_if<int64_t>(&v)) out[k] = *i;
         else if (auto* d = std::get_if<double>(&v)) out[k] = *d;

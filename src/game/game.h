@@ -13,6 +13,8 @@
 
 namespace pa {
 
+class AdSdk;
+class WebClient;
 class AutoPlayer;
 class RunStats;
 class UiSystem;
@@ -29,8 +31,9 @@ public:
     explicit Game(GameOptions options);
     ~Game();
 
-    // Opens the store, loads content and the first scene. False on a content error: then
-    // nothing is written to the store, so the player's progress is untouched.
+    // Opens the store, loads content and the first scene. False on a content error or when
+    // another instance holds the data directory: then nothing is written to the store, so the
+    // player's progress is untouched (startProblem() says which).
     bool start();
     // One frame of game time (dt capped by the clock).
     void frame(float dt);
@@ -51,8 +54,21 @@ public:
     // The JSON summary line of a run.
     std::string summary(double wallMs) const;
     bool contentOk() const { return contentOk_; }
+    enum class StartProblem { None, Content, InUse };
+    StartProblem startProblem() const { return startProblem_; }
+    // The exit code for a failed start.
+    int startExitCode() const { return startProblem_ == StartProblem::InUse ? kExitInUse : kExitContent; }
+    // True while everything the run has written reached the disk, including the last save.
+    bool progressSaved() const;
+    // Exit code of a finished run: 0, or kExitNotSaved when progress could not be written.
+    int exitCode() const { return progressSaved() ? 0 : kExitNotSaved; }
+    static constexpr int kExitContent = 2;
+    static constexpr int kExitNotSaved = 3;
+    static constexpr int kExitInUse = 4;
     RunStats* stats() { return stats_.get(); }
     int workersHired() const;
+    // Islands in the world now, the first included.
+    int islandsInWorld() const;
 
     // Hooks set by the front end.
     std::function<void(const std::string&)> openUrl;
@@ -63,8 +79,14 @@ private:
     std::vector<Scene*> scenes() const;
     // Gains still flying to a counter go into the inventory before anything saves.
     void creditInFlight();
+    // Runs one save (pause or quit) and notes whether it reached the disk.
+    template <class F>
+    void save(F&& write);
+    void startAdverts();
 
     GameOptions options_;
+    std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsStore> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;
@@ -80,12 +102,17 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     int workersAtQuit_ = 0;
+    int islandsAtQuit_ = 0;
     bool started_ = false;
+    StartProblem startProblem_ = StartProblem::None;
+    int failuresInSaves_ = 0;   // failed writes during saves, so the rest happened outside them
+    bool lastSaveOk_ = true;
 };
 
 void addSummaryExtras(Game& game);
 int runHeadless(const GameOptions& options);
 int dumpPrefs(const GameOptions& options);
 std::string dataDirFor(const GameOptions& options);
+std::string prefsPathFor(const GameOptions& options);
 
 }  // namespace pa

@@ -1,9 +1,11 @@
 #include "activities/activities_types.h"
+#include "ads/ads_types.h"
 #include "activities/activity_button.h"
 #include "activities/movement.h"
 #include "activities/player.h"
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
+#include "economy/badges.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
 #include "economy/warehouse.h"
@@ -12,12 +14,12 @@
 #include "game/places.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "stacks/stacks.h"
+#include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/chopping.h"
-#include "ui/effects.h"
 #include "ui/notices.h"
 #include "ui/ui_types.h"
+#include "world/world_types.h"
 
 namespace pa {
 
@@ -32,15 +34,16 @@ void registerGameTypes(TypeRegistry& types) {
     registerStackTypes(types);
     registerFarmingTypes(types);
     registerUpgradeTypes(types);
+    registerBadgeTypes(types);
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
     registerAiTypes(types);
     registerUiTypes(types);
-    registerFeedbackTypes(types);
-    registerNoticeTypes(types);
     registerStartupTypes(types);
     registerPlaceTypes(types);
+    registerWorldTypes(types);
+    registerAdsTypes(types);
 }
 
 }  // namespace pa

@@ -1,7 +1,11 @@
 #include "game/options.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/ad_sdk_local.h"
 
 namespace pa {
 
@@ -20,8 +24,42 @@ std::string usageText() {
            "  --scene NAME          start in this scene\n"
            "  --autosave S          write progress every S seconds of play (default 30, 0 = off)\n"
            "  --dump-prefs          print every stored key and value as JSON, then quit\n"
-           "  --quiet               no info lines on stderr\n";
+           "  --quiet               no info lines on stderr\n"
+           "  --ads SCRIPT          scripted advert outcomes: random, or a list of reward, closed,\n"
+           "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
+           "  --no-ads              advert-free: rewards without a video, no interstitials\n"
+           "  --consent yes|no      the consent an earlier launch gave (adverts start only after yes)\n"
+           "  --ad-config-url URL   the remote advert configuration (https)\n";
 }
+
+namespace {
+// Whole text only: no sign, no spaces, no trailing text, no hex or exponents.
+bool parseDecimal(const char* s, bool allowFraction, double max, double& out) {
+    if (!s || !*s) return false;
+    bool digits = false, dot = false;
+    for (const char* p = s; *p; ++p) {
+        if (*p >= '0' && *p <= '9') digits = true;
+        else if (*p == '.' && allowFraction && !dot) dot = true;
+        else return false;
+    }
+    if (!digits) return false;
+    out = std::strtod(s, nullptr);
+    return out <= max;
+}
+
+bool parseCount(const char* s, uint64_t max, uint64_t& out) {
+    if (!s || !*s || std::strlen(s) > 20) return false;
+    uint64_t v = 0;
+    for (const char* p = s; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t d = uint64_t(*p - '0');
+        if (v > (max - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+}  // namespace
 
 std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* error) {
     GameOptions o;
@@ -31,54 +69,58 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
-        auto number = [&](const char* s, double& out) {
-            if (!s) return false;
-            char* end = nullptr;
-            out = std::strtod(s, &end);
-            return end && *end == 0 && out >= 0 && out < 1e9;
-        };
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         double d = 0;
+        uint64_t n = 0;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--quiet") o.quiet = true;
+        else if (a == "--no-ads") o.noAds = true;
         else if (a == "--seconds") {
-            if (!number(next("S"), d)) return fail("--seconds needs a number of seconds");
+            if (!parseDecimal(next(), true, 1e9, d) || d <= 0) return fail("--seconds needs a number of seconds above 0");
             o.seconds = d;
         } else if (a == "--seed") {
-            const char* s = next("N");
-            if (!s) return fail("--seed needs a number");
-            char* end = nullptr;
-            o.seed = std::strtoull(s, &end, 10);
-            if (!end || *end) return fail("--seed needs a number");
+            if (!parseCount(next(), UINT64_MAX, n)) return fail("--seed needs a whole number from 0 to 18446744073709551615");
+            o.seed = n;
         } else if (a == "--frames") {
-            if (!number(next("N"), d) || d < 1) return fail("--frames needs a positive number");
-            o.frames = int(d);
+            if (!parseCount(next(), 1000000, n) || n < 1) return fail("--frames needs a whole number from 1 to 1000000");
+            o.frames = int(n);
         } else if (a == "--autosave") {
-            if (!number(next("S"), d)) return fail("--autosave needs a number of seconds");
+            if (!parseDecimal(next(), true, 1e9, d)) return fail("--autosave needs a number of seconds (0 = off)");
             o.autosaveSeconds = float(d);
         } else if (a == "--size") {
-            const char* s = next("WxH");
-            int w = 0, h = 0;
-            if (!s || std::sscanf(s, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-                return fail("--size needs WxH, e.g. 1280x720");
-            o.width = w;
-            o.height = h;
+            const char* s = next();
+            const char* x = s ? std::strchr(s, 'x') : nullptr;
+            uint64_t w = 0, h = 0;
+            if (!x || !parseCount(std::string(s, x).c_str(), 8192, w) || !parseCount(x + 1, 8192, h) || w < 64 ||
+                h < 64)
+                return fail("--size needs WxH from 64x64 to 8192x8192, e.g. 1280x720");
+            o.width = int(w);
+            o.height = int(h);
         } else if (a == "--data-dir" || a == "--screenshot" || a == "--report" || a == "--scene" ||
                    a == "--content-dir") {
-            const char* s = next("value");
+            const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             if (a == "--data-dir") o.dataDir = s;
             else if (a == "--screenshot") o.screenshot = s;
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
+        } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
+            const char* s = next();
+            if (!s || !*s) return fail(a + " needs a value");
+            std::vector<AdOutcome> script;
+            if (a == "--ads") {
+                if (!parseAdScript(s, script)) return fail("--ads needs random or a list of reward, closed, fail, notready, both");
+                o.adScript = s;
+            } else if (a == "--consent") {
+                if (std::strcmp(s, "yes") != 0 && std::strcmp(s, "no") != 0) return fail("--consent needs yes or no");
+                o.consent = s;
+            } else {
+                o.adConfigUrl = s;
+            }
         } else if (a == "--help" || a == "-h") {
             return fail("");
         } else {

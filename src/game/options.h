@@ -21,6 +21,10 @@ struct GameOptions {
     std::string scene;          // first scene (default: Boot with a window, Main headless)
     float autosaveSeconds = 30; // 0 = off
     bool quiet = false;
+    std::string adScript;       // scripted advert outcomes ("random", "reward,closed,..."); empty = the setting
+    bool noAds = false;         // advert-free: rewards at once, no interstitials
+    std::string consent;        // "yes" / "no": the answer an earlier launch gave on the consent screens
+    std::string adConfigUrl;    // the remote advert configuration's address (https)
 };
 
 // Parses the command line; on a bad option prints usage to stderr and returns nothing.

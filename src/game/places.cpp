@@ -1,6 +1,7 @@
 #include "game/places.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -43,9 +44,33 @@ int32_t SeedStand::TopUp(const std::string& seed) {
 void SeedStand::onTriggerEnter(Collider& other) {
     if (other.object().tag != "Player") return;
     int32_t got = 0;
-    for (const auto& s : _seeds) got += TopUp(s);
-    if (got > 0)
-        if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound("Coin", true, false);
+    const int64_t before = _inventory ? _inventory->GetCount(_currency) : 0;
+    std::vector<std::pair<std::string, int32_t>> bought;
+    for (const auto& s : _seeds)
+        if (int32_t n = TopUp(s); n > 0) {
+            bought.emplace_back(s, n);
+            got += n;
+        }
+    if (got <= 0) return;
+    if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound("Coin", true, false);
+    const int64_t paid = _inventory ? before - _inventory->GetCount(_currency) : 0;
+    if (FloatingNote* n = _note.get()) n->Show(Receipt(bought, paid, _currency));
+}
+
+std::string SeedStand::Receipt(const std::vector<std::pair<std::string, int32_t>>& bought, int64_t paid,
+                               const std::string& currency) {
+    std::string out;
+    for (const auto& [seed, n] : bought) {
+        // "Seed/Wheat" reads as "wheat seeds"
+        std::string kind = seed.substr(seed.find('/') == std::string::npos ? 0 : seed.find('/') + 1);
+        for (auto& c : kind) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!out.empty()) out += ", ";
+        out += "+" + std::to_string(n) + " " + kind + (kind == seed ? "" : " seeds");
+    }
+    std::string money = currency == "Coin" ? "coin" : currency;
+    if (paid > 0) out += " for " + std::to_string(paid) + " " + money + (paid == 1 ? "" : "s");
+    else out += ", free";
+    return out;
 }
 
 void registerPlaceTypes(TypeRegistry& types) {

@@ -7,6 +7,7 @@
 #include "core/inventory.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "ui/floating_note.h"
 
 namespace pa {
 
@@ -45,20 +46,25 @@ public:
     int32_t _freeBelow = 6;
     int32_t _freeAmount = 12;
     EventSO<>* _notEnoughCoins = nullptr;
+    Ref<FloatingNote> _note;  // says what was sold and what it cost
     template <class V>
     void fields(V& v) {
         v("_inventory", _inventory);
         v("_seeds", _seeds);
         v("_currency", _currency);
         v("_topUpTo", _topUpTo);
-        v("_pricePerSeed", _pricePerSeed);
+        v("_pricePerSeed", _pricePerSeed, kNotNegative);
         v("_freeBelow", _freeBelow);
         v("_freeAmount", _freeAmount);
         v("_notEnoughCoins", _notEnoughCoins);
+        v("_note", _note);
     }
     const char* typeName() const override { return "SeedStand"; }
     // Returns the seeds bought for one kind.
     int32_t TopUp(const std::string& seed);
+    // "+12 wheat seeds, +18 carrot seeds for 30 coins": what one visit sold.
+    static std::string Receipt(const std::vector<std::pair<std::string, int32_t>>& bought, int64_t paid,
+                               const std::string& currency);
 
 protected:
     void onTriggerEnter(Collider& other) override;

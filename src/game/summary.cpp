@@ -50,8 +50,11 @@ void RunStats::onInventoryChanged() {
 
 OrderedJson RunStats::inventoryJson() const {
     OrderedJson inv = OrderedJson::object();
-    if (inventory_ && inventory_->inventory())
-        for (const auto& k : inventory_->inventory()->Keys()) inv[k] = inventory_->GetCount(k);
+    if (!inventory_ || !inventory_->inventory()) return inv;
+    // The table's keys are unique, so append to the ordered object directly: its operator[]
+    // searches every key already there, which made a large inventory quadratic.
+    auto& members = inv.get_ref<OrderedJson::object_t&>();
+    for (const auto& [k, v] : inventory_->inventory()->_items.entries()) members.emplace_back(k, v);
     return inv;
 }
 

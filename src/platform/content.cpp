@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/log.h"
@@ -76,6 +77,7 @@ struct ContentLoader::Build : RefResolver {
     };
     std::vector<Fixup> fixups;
     bool failed = false;
+    int depth = 0;
 
     void fail(const std::string& field, const std::string& message) {
         std::string line = "content error: " + file;
@@ -138,15 +140,21 @@ bool ContentLoader::loadTemplatesDocument(const Json& doc, const std::string& fi
     }
     bool ok = true;
     for (auto& t : doc["templates"]) {
-        if (!t.is_object() || !t.contains("id") || !t["id"].is_string()) {
-            Build b;
-            b.loader = this;
-            b.file = file;
+        Build b;
+        b.loader = this;
+        b.file = file;
+        if (!t.is_object() || !t.contains("id") || !t["id"].is_string() || t["id"].get<std::string>().empty()) {
             b.fail("id", "every template needs a text id");
             ok = false;
             continue;
         }
-        db_.addTemplate({t["id"].get<std::string>(), file, t});
+        const std::string id = t["id"].get<std::string>();
+        if (const Template* earlier = db_.findTemplate(id)) {
+            b.fail("id", "duplicate template id " + id + " in file " + file + " (also in " + earlier->file + ")");
+            ok = false;
+            continue;
+        }
+        db_.addTemplate({id, file, t});
     }
     return ok;
 }
@@ -162,12 +170,19 @@ bool ContentLoader::loadAssetsDocument(const Json& doc, const std::string& file)
     // two passes, so assets may name each other in any order
     std::vector<std::pair<Asset*, const Json*>> made;
     for (auto& a : doc["assets"]) {
-        if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || !a.contains("type") ||
-            !a["type"].is_string()) {
+        b.objectName.clear();
+        if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || a["id"].get<std::string>().empty() ||
+            !a.contains("type") || !a["type"].is_string()) {
             b.fail("", "every asset needs a text id and type");
             continue;
         }
         std::string id = a["id"], type = a["type"];
+        if (const Asset* earlier = db_.find(id)) {
+            // replacing it would leave references to the first one dangling
+            b.fail("id", "duplicate asset id " + id + " in file " + file +
+                             (earlier->file.empty() ? "" : " (also in " + earlier->file + ")"));
+            continue;
+        }
         b.objectName = id;
         const auto* t = types_.findAsset(type);
         if (!t) {
@@ -176,6 +191,7 @@ bool ContentLoader::loadAssetsDocument(const Json& doc, const std::string& file)
         }
         auto asset = t->make();
         asset->type = type;
+        asset->file = file;
         asset->services = &services_;
         Asset* p = db_.add(id, std::move(asset));
         made.push_back({p, &a});
@@ -185,6 +201,14 @@ bool ContentLoader::loadAssetsDocument(const Json& doc, const std::string& file)
         b.objectName = asset->id;
         const auto* t = types_.findAsset(asset->type);
         if (!t->load(asset, *j, b)) b.failed = true;
+        if (auto key = asset->saveKey()) {
+            if (key->key.empty()) {
+                b.fail(key->field, "needs a save key");
+            } else if (auto [it, fresh] = saveKeys_.emplace(key->key, asset); !fresh) {
+                b.fail(key->field, "save key \"" + key->key + "\" is also used by asset " + it->second->id + " in " +
+                                       it->second->file + ": one would overwrite the other's save");
+            }
+        }
     }
     return !b.failed;
 }
@@ -259,14 +283,39 @@ GameObject* ContentLoader::buildObject(const Json& j, Scene& scene, GameObject* 
         return nullptr;
     }
     std::string savedName = b.objectName;
+    // Every field is checked for its kind before use: a wrong one is a content error, never a throw.
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        auto it = j.find(key);
+        if (it == j.end()) return std::nullopt;
+        if (!it->is_string()) {
+            b.fail(key, "must be text");
+            return std::nullopt;
+        }
+        return it->get<std::string>();
+    };
+    const std::optional<std::string> nameField = text("name"), idField = text("id");
+    // Templates naming themselves, or absurdly deep trees, must not exhaust the stack.
+    constexpr int kMaxDepth = 64;
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(++depth) {}
+        ~DepthGuard() { --d; }
+    } guard(b.depth);
+    if (b.depth > kMaxDepth) {
+        b.objectName = idField.value_or(nameField.value_or("?"));
+        b.fail("", "objects nest more than " + std::to_string(kMaxDepth) + " deep (does a template use itself?)");
+        b.objectName = savedName;
+        return nullptr;
+    }
     GameObject* obj = nullptr;
     std::shared_ptr<Scope> outer = b.scope;
     bool fromTemplate = j.contains("template");
     if (fromTemplate) {
-        const Template* t = j["template"].is_string() ? b.templateRef(j["template"].get<std::string>()) : nullptr;
+        const std::optional<std::string> templateName = text("template");
+        const Template* t = templateName ? b.templateRef(*templateName) : nullptr;
         if (!t) {
-            b.objectName = j.value("id", j.value("name", std::string("?")));
-            b.fail("template", "names a missing template");
+            b.objectName = idField.value_or(nameField.value_or("?"));
+            if (templateName) b.fail("template", "names a missing template");
             b.objectName = savedName;
             return nullptr;
         }
@@ -281,15 +330,17 @@ GameObject* ContentLoader::buildObject(const Json& j, Scene& scene, GameObject* 
         if (!obj) return nullptr;
         obj->contentId.clear();
     } else {
-        obj = scene.createObject(j.value("name", j.value("id", std::string("Object"))), parent);
+        obj = scene.createObject(nameField.value_or(idField.value_or("Object")), parent);
     }
-    if (j.contains("name") && j["name"].is_string()) obj->name = j["name"];
+    if (nameField) obj->name = *nameField;
     b.objectName = obj->name;
-    if (j.contains("id")) {
-        if (!j["id"].is_string()) {
-            b.fail("id", "must be text");
+    if (idField) {
+        if (idField->empty()) {
+            b.fail("id", "must not be empty");
+        } else if (b.scope->ids.count(*idField)) {
+            b.fail("id", "duplicate object id " + *idField + " in file " + b.file);
         } else {
-            obj->contentId = j["id"];
+            obj->contentId = *idField;
             b.scope->ids[obj->contentId] = obj;
         }
     }
@@ -346,7 +397,10 @@ GameObject* ContentLoader::buildObject(const Json& j, Scene& scene, GameObject* 
             }
             b.currentField.clear();
             if (!t->load(comp, c, b)) b.failed = true;
-            if (c.contains("enabled") && c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
+            if (c.contains("enabled")) {
+                if (c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
+                else b.fail("enabled", "must be true or false");
+            }
         }
     };
     if (j.contains("components")) addComponents(j["components"], fromTemplate);

@@ -21,7 +21,15 @@ public:
     virtual ~Asset() = default;
     std::string id;
     std::string type;
+    std::string file;  // the content file it came from (empty when made in code)
     Services* services = nullptr;
+    // The preferences key an asset saves under, and the field that names it: no two assets
+    // may share one, or one would overwrite the other's save.
+    struct SaveKey {
+        const char* field;
+        std::string key;
+    };
+    virtual std::optional<SaveKey> saveKey() const { return std::nullopt; }
     // Runs once every asset is loaded, before any scene object is created.
     virtual void onEnable() {}
     // Listener identity for channels: assets can listen too.
@@ -165,6 +173,7 @@ private:
     Services& services_;
     std::vector<std::string> errors_;
     std::vector<Asset*> pendingAssets_;
+    std::map<std::string, const Asset*> saveKeys_;
 };
 
 std::optional<Json> readJsonFile(const std::string& path, std::string* error);

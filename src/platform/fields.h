@@ -35,9 +35,25 @@ struct EnumNames {
     static constexpr std::array<const char*, 0> names{};
 };
 
+// What authored content must hold in a field: v("Price", Price, kRequired | kNotNegative).
+// Checked when content loads, never when a save is read (saves keep their own rules).
+struct FieldRule {
+    bool required = false;
+    bool notNegative = false;  // numbers, or every number of a list
+    bool positive = false;
+    constexpr FieldRule operator|(FieldRule o) const {
+        return {required || o.required, notNegative || o.notNegative, positive || o.positive};
+    }
+};
+inline constexpr FieldRule kRequired{true, false, false};
+inline constexpr FieldRule kNotNegative{false, true, false};
+inline constexpr FieldRule kPositive{false, false, true};
+
 struct FieldProbe {
     template <class T>
     void operator()(const char*, T&) {}
+    template <class T>
+    void operator()(const char*, T&, FieldRule) {}
 };
 template <class T>
 concept HasFields = requires(T& t, FieldProbe& p) { t.fields(p); };
@@ -81,6 +97,10 @@ struct JsonWriter {
         } else {
             out[name] = toJson(v);
         }
+    }
+    template <class T>
+    void operator()(const char* name, T& v, FieldRule) {
+        (*this)(name, v);
     }
 };
 
@@ -138,6 +158,42 @@ struct JsonReader {
             if (refs) refs->error(refs->currentField, "has the wrong kind of value");
         }
         if (refs) refs->currentField = saved;
+    }
+    template <class T>
+    void operator()(const char* name, T& v, FieldRule rule) {
+        if (!refs) {  // a save: no content rules
+            (*this)(name, v);
+            return;
+        }
+        const std::string field = refs->currentField.empty() ? name : refs->currentField + "." + name;
+        if (in.find(name) == in.end()) {
+            if (rule.required) {
+                ok = false;
+                refs->error(field, "is required");
+            }
+            return;
+        }
+        const bool before = ok;
+        ok = true;
+        (*this)(name, v);
+        if (ok) checkRange(field, v, rule);
+        ok = ok && before;
+    }
+
+private:
+    template <class T>
+    void checkRange(const std::string& field, const T& v, FieldRule rule) {
+        if constexpr (IsVector<T>::value) {
+            for (const auto& e : v) checkRange(field, e, rule);
+        } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (rule.positive && !(v > 0)) {
+                ok = false;
+                refs->error(field, "must be above 0, not " + std::to_string(v));
+            } else if (rule.notNegative && !(v >= 0)) {
+                ok = false;
+                refs->error(field, "must not be negative (" + std::to_string(v) + ")");
+            }
+        }
     }
 };
 

@@ -19,7 +19,14 @@ public:
     static void info(std::string_view text) { write(LogLevel::Info, text); }
     static void warn(std::string_view text) { write(LogLevel::Warning, text); }
     static void error(std::string_view text) { write(LogLevel::Error, text); }
+    // Every line is made safe to print: control characters and bytes that are not UTF-8
+    // are escaped (nothing can forge a line or drive the terminal), and a line is cut at
+    // kMaxLineBytes.
     static void write(LogLevel level, std::string_view text);
+    // A value from outside (a stored text, a key) for a log line: in quotes, escaped, and
+    // cut at about maxChars characters with a note of how much was left out.
+    static std::string quote(std::string_view value, size_t maxChars = 100);
+    static constexpr size_t kMaxLineBytes = 2000;
 
     // Lines below this level are not printed to stderr (they are still captured).
     static void setPrintLevel(LogLevel level);

@@ -92,7 +92,7 @@ public:
     virtual const char* typeName() const { return typeid(*this).name(); }
 
     // What a component is to the UI layout, so the layout never casts (see ui.h).
-    enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List };
+    enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List, Flow };
     virtual UiPart uiPart() const { return UiPart::None; }
     bool destroyPending() const { return destroyPending_; }
 

@@ -27,6 +27,13 @@ public:
     virtual void beginBatch() = 0;
     virtual void commitBatch() = 0;
     virtual std::map<std::string, PrefValue> all() const = 0;
+    // The value under key whatever its kind; nothing when absent.
+    virtual std::optional<PrefValue> value(const std::string& key) const {
+        auto every = all();
+        auto it = every.find(key);
+        if (it == every.end()) return std::nullopt;
+        return it->second;
+    }
 
     // False for the in-memory store (including the fallback when the disk is unusable).
     virtual bool persistent() const { return false; }
@@ -47,11 +54,49 @@ private:
     PrefsStore& store_;
 };
 
+// Saved texts past these sizes are not loaded (kept aside instead): a store must not be able
+// to make a load or a summary take minutes.
+constexpr size_t kMaxSavedTextBytes = size_t(1) << 20;
+constexpr size_t kMaxSavedRecords = 10000;
+
+// Copies the value under key to key + ".unreadable" (as text) before anything can overwrite
+// it, and logs why. An earlier copy that differs is never overwritten: the next free
+// ".unreadable-N" is used. Returns the key of the copy.
+std::string keepUnreadable(PrefsStore& prefs, const std::string& key, const std::string& why);
+// The text saved under key; nothing when absent. A value of another kind, or a text longer
+// than kMaxSavedTextBytes, is kept aside (keepUnreadable) and reads as absent.
+std::optional<std::string> readSavedText(PrefsStore& prefs, const std::string& key);
+
 // In-memory store for tests and for runs that must not touch the disk.
 std::unique_ptr<PrefsStore> makeMemoryPrefs();
-// SQLite store at path. A store that cannot be opened or is corrupt is moved aside
-// (path + ".corrupt-<time>") with a log line and a fresh one is made; never throws.
-std::unique_ptr<PrefsStore> openSqlitePrefs(const std::string& path);
+
+enum class PrefsAccess { ReadWrite, ReadOnly };
+
+// How an open went. The store returned is usable in every case.
+enum class PrefsState {
+    Writable,  // on disk: saves land
+    ReadOnly,  // the file's values in memory; nothing written this session reaches the disk
+    Memory,    // nothing could be read; memory only
+    InUse,     // another instance holds the data directory; an empty memory store
+};
+
+struct PrefsOpenReport {
+    PrefsState state = PrefsState::Memory;
+    bool found = false;   // a store file was there
+    std::string problem;  // why the state is not Writable (or ReadOnly when asked for)
+};
+
+// SQLite store at path; never throws, never loses a save.
+//  - ReadWrite holds a lock on the directory for the store's life: a second instance gets
+//    InUse and touches nothing.
+//  - Only a file SQLite calls corrupt or not a database, or whose table has the wrong shape,
+//    is moved aside (path + ".corrupt-<time>") and replaced by a fresh store.
+//  - A file holding other tables only is not ours: left untouched, memory only.
+//  - Locked, full disk, read-only place: retried, then loaded read-only when readable,
+//    else memory only. Always with a log line; the file is never renamed.
+//  - ReadOnly reads without creating or changing anything (no directory, file or lock).
+std::unique_ptr<PrefsStore> openSqlitePrefs(const std::string& path, PrefsAccess access = PrefsAccess::ReadWrite,
+                                            PrefsOpenReport* report = nullptr);
 // $XDG_DATA_HOME/panda-acres (when absolute), else ~/.local/share/panda-acres,
 // else ./panda-acres-data.
 std::string defaultDataDir();

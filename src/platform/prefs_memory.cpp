@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -46,6 +47,11 @@ public:
         --depth_;
     }
     std::map<std::string, PrefValue> all() const override { return values_; }
+    std::optional<PrefValue> value(const std::string& key) const override {
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
+    }
 
 private:
     std::map<std::string, PrefValue> values_;
@@ -55,6 +61,51 @@ private:
 }  // namespace
 
 std::unique_ptr<PrefsStore> makeMemoryPrefs() { return std::make_unique<MemoryPrefs>(); }
+
+namespace {
+std::string asText(const PrefValue& v) {
+    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", *d);
+        return buf;
+    }
+    return std::get<std::string>(v);
+}
+}  // namespace
+
+std::string keepUnreadable(PrefsStore& prefs, const std::string& key, const std::string& why) {
+    const auto raw = prefs.value(key);
+    const std::string text = raw ? asText(*raw) : std::string();
+    std::string copy = key + ".unreadable";
+    for (int n = 2;; ++n) {
+        const auto there = prefs.value(copy);
+        if (!there || *there == PrefValue(text)) break;
+        copy = key + ".unreadable-" + std::to_string(n);
+    }
+    prefs.setString(copy, text);
+    Log::error("prefs: the saved value under " + Log::quote(key) + " is unreadable (" + why + "); kept it under " +
+               Log::quote(copy));
+    return copy;
+}
+
+std::optional<std::string> readSavedText(PrefsStore& prefs, const std::string& key) {
+    const auto v = prefs.value(key);
+    if (!v) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&*v);
+    if (!text) {
+        keepUnreadable(prefs, key, std::holds_alternative<int64_t>(*v) ? "a number where a text belongs"
+                                                                         : "a decimal where a text belongs");
+        return std::nullopt;
+    }
+    if (text->size() > kMaxSavedTextBytes) {
+        keepUnreadable(prefs, key,
+                       std::to_string(text->size()) + " bytes, more than the " + std::to_string(kMaxSavedTextBytes) +
+                           " a saved text may have");
+        return std::nullopt;
+    }
+    return *text;
+}
 
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

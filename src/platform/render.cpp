@@ -1,6 +1,7 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -22,12 +23,23 @@ float MeshRenderer::GetFloat(const std::string& name) const {
     return 0;
 }
 
-gfx::Camera VirtualCamera::evaluate() const {
+gfx::Camera VirtualCamera::evaluate(float aspect) const {
     gfx::Camera c;
     c.fovYDegrees = fovY;
+    float back = 1.0f;
+    if (aspect > 0 && std::isfinite(aspect) && referenceAspect > 0 && aspect < referenceAspect) {
+        // the horizontal extent is distance x tan(fov/2) x aspect: keep it at the reference
+        const float need = referenceAspect / aspect;
+        const float t0 = std::tan(glm::radians(std::clamp(fovY, 5.0f, 150.0f)) * 0.5f);
+        const float tMax = std::tan(glm::radians(std::clamp(std::max(maxFovY, fovY), 5.0f, 150.0f)) * 0.5f);
+        const float t = std::min(t0 * need, tMax);
+        c.fovYDegrees = glm::degrees(2.0f * std::atan(t));
+        back = need * t0 / t;
+    }
     GameObject* target = follow.get();
     glm::vec3 focus = target ? target->position() : object().position();
-    c.position = target ? focus + followOffset : object().position();
+    // a fixed camera (no target) only widens its view
+    c.position = target ? focus + followOffset * back : object().position();
     if (lookAtTarget && target) {
         glm::vec3 dir = glm::normalize(focus - c.position);
         c.rotation = glm::quatLookAtRH(dir, glm::vec3(0, 1, 0));
@@ -37,7 +49,7 @@ gfx::Camera VirtualCamera::evaluate() const {
     return c;
 }
 
-gfx::Camera CameraBrain::update(Scene& scene, float dt) {
+gfx::Camera CameraBrain::update(Scene& scene, float dt, float aspect) {
     VirtualCamera* best = nullptr;
     for (auto* v : scene.findComponents<VirtualCamera>())
         if (v->enabled() && (!best || v->priority > best->priority)) best = v;
@@ -48,7 +60,7 @@ gfx::Camera CameraBrain::update(Scene& scene, float dt) {
         live_ = best;
         blendTotal_ = blendLeft_ = first ? 0.0f : best->blendTime;
     }
-    gfx::Camera target = best->evaluate();
+    gfx::Camera target = best->evaluate(aspect);
     if (blendLeft_ > 0) {
         blendLeft_ = std::max(0.0f, blendLeft_ - dt);
         float t = blendTotal_ > 0 ? 1.0f - blendLeft_ / blendTotal_ : 1.0f;
@@ -86,6 +98,7 @@ void collectRenderers(Scene& scene, gfx::Frame& frame) {
         auto* r = static_cast<MeshRenderer*>(c);
         const GameObject* o = &r->object();
         if (o->destroyPending()) continue;
+        if (r->color.a <= 0.0f) continue;  // faded out: nothing to draw
         if (o != last) {
             world = o->worldMatrix();
             last = o;

@@ -63,13 +63,19 @@ public:
     float fovY = 38.0f;
     float blendTime = 0.6f;
     bool lookAtTarget = true;
+    // A screen narrower than this aspect (portrait) still shows the width this aspect shows:
+    // the view widens up to maxFovY, then the camera backs away along its offset.
+    float referenceAspect = 16.0f / 9.0f;
+    float maxFovY = 50.0f;
 
     template <class V>
     void fields(V& v) {
         v("priority", priority); v("follow", follow); v("followOffset", followOffset); v("fovY", fovY);
-        v("blendTime", blendTime); v("lookAtTarget", lookAtTarget);
+        v("blendTime", blendTime); v("lookAtTarget", lookAtTarget); v("referenceAspect", referenceAspect);
+        v("maxFovY", maxFovY);
     }
-    gfx::Camera evaluate() const;
+    // The camera for a screen of this aspect (width / height; 0 = the reference aspect).
+    gfx::Camera evaluate(float aspect = 0) const;
     const char* typeName() const override { return "VirtualCamera"; }
 
 protected:
@@ -79,7 +85,7 @@ protected:
 class CameraBrain {
 public:
     // The camera of this frame, blending when the live virtual camera changes.
-    gfx::Camera update(Scene& scene, float dt);
+    gfx::Camera update(Scene& scene, float dt, float aspect = 0);
     const VirtualCamera* live() const { return live_.get(); }
     bool blending() const { return blendLeft_ > 0; }
 

@@ -57,13 +57,9 @@ struct UiCmd {
     glm::vec4 outlineColor{0.18f, 0.17f, 0.17f, 1.0f};
     float shadow = 0;           // drop shadow offset in pixels (Rect, Circle)
     TextAlign align = TextAlign::Left;
-    std::string text;           // Text: the text; Icon: the icon name (see below)
+    std::string text;           // Text: the text; Icon: the icon's name in the backend's IconSet
     glm::vec4 clip{0, 0, 0, 0}; // scissor x,y,w,h in pixels; all zero = none
 };
-// Icon names the renderer knows how to draw procedurally: "Coin", "Seed", "Wheat", "Carrot",
-// "Bamboo", "Log", "Rock/Stone", "Rock/Mushroom", "Wood", "Ice", "Lock", "Worker", "Arrow",
-// "Speed", "Storage", "Close", "Star", "Water", "Axe", "Pickaxe", "Hoe", "Can", "Sickle";
-// an unknown name draws a rounded tile with the name's first letter.
 
 struct Frame {
     int width = 1280, height = 720;   // drawable pixels

@@ -12,8 +12,10 @@
 
 namespace pa {
 
+class AdSdk;
 class AssetDb;
 class Engine;
+class WebClient;
 
 struct Services {
     GameClock clock;
@@ -24,6 +26,8 @@ struct Services {
     Haptics* haptics = nullptr;
     AssetDb* assets = nullptr;
     Engine* engine = nullptr;
+    AdSdk* ads = nullptr;          // null: a run without adverts
+    WebClient* web = nullptr;      // null: offline
     // Opens an address in the browser (desktop) or records it (headless).
     std::function<void(const std::string&)> openUrl;
     // Text width in pixels for UI layout; a backend replaces the estimate.

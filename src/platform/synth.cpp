@@ -1,18 +1,21 @@
-// The game's own tiny synthesiser: every sound is made at start from sine/triangle
-// oscillators, ADSR envelopes and low-passed noise, so there are no audio assets to ship.
+#include "platform/synth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-#include "platform/audio.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/content.h"
+#include "platform/log.h"
 
 namespace pa {
 namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 
-// Lengths only: every clip keeps its length but stays silent, for devices that play nothing.
+// Lengths only: every clip keeps its length but stays silent (see synth.h).
 thread_local bool tLengthsOnly = false;
 
 struct Adsr {
@@ -53,8 +56,20 @@ struct Voice {
     Adsr env;
     float hold = 0.05f;
     float gain = 1.0f;
-    float vibrato = 0;  // depth in semitones (soft wobble for "water")
+    float vibrato = 0;  // depth in semitones, for a soft wobble
     float vibratoRate = 0;
+};
+
+// base + depth * sin(tau t / period + phase) * ...
+struct Lfo {
+    float base = 1, depth = 0;
+    std::vector<std::pair<float, float>> sines;
+};
+
+struct Band {
+    float cutoff = 500, gain = 1;
+    int poles = 1;
+    std::vector<int> lfos;
 };
 
 class Canvas {
@@ -104,6 +119,40 @@ public:
         }
     }
 
+    // One noise source through low-pass bands whose levels follow slow LFOs (a breeze).
+    void wind(const std::vector<Lfo>& lfos, const std::vector<Band>& bands) {
+        if (tLengthsOnly) return;
+        Noise rng;
+        std::vector<float> level(lfos.size());
+        std::vector<std::vector<float>> state(bands.size());
+        std::vector<float> coeff(bands.size());
+        for (size_t k = 0; k < bands.size(); ++k) {
+            state[k].assign(size_t(std::max(bands[k].poles, 1)), 0.0f);
+            coeff[k] = 1.0f - std::exp(-kTau * bands[k].cutoff / float(rate_));
+        }
+        for (size_t i = 0; i < buf_.size(); ++i) {
+            float t = float(i) / float(rate_);
+            for (size_t k = 0; k < lfos.size(); ++k) {
+                float d = lfos[k].depth;
+                for (auto& [period, phase] : lfos[k].sines) d *= std::sin(kTau * t / period + phase);
+                level[k] = lfos[k].base + d;
+            }
+            float n = rng.next();
+            float sum = 0;
+            for (size_t k = 0; k < bands.size(); ++k) {
+                float x = n;
+                for (float& st : state[k]) {
+                    st += coeff[k] * (x - st);
+                    x = st;
+                }
+                float v = x * bands[k].gain;
+                for (int l : bands[k].lfos) v *= level[size_t(l)];
+                sum += v;
+            }
+            buf_[i] += sum;
+        }
+    }
+
     std::vector<float>& data() { return buf_; }
     int rate() const { return rate_; }
 
@@ -141,187 +190,178 @@ AudioClip finish(const std::string& name, Canvas& c, float peak, float lowpassHz
 
 float midi(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
 
-// Effects sit a little above the ambient bed; all well inside 12 dB of it.
-constexpr float kSfxPeak = 0.32f;
-
-AudioClip harvest(int r) {
-    Canvas c(r, 0.36f);
-    Voice v{midi(67), midi(74), Wave::Triangle, {0.004f, 0.16f, 0.0f, 0.12f}, 0.12f, 1.0f};
-    c.tone(0, v);
-    Voice h{midi(79), midi(86), Wave::Sine, {0.004f, 0.1f, 0.0f, 0.08f}, 0.06f, 0.25f};
-    c.tone(0.01f, h);
-    return finish("harvest", c, kSfxPeak);
+// Normalise to `peak` with no end fade: a loop must not dip at its seam.
+AudioClip normalised(const std::string& name, std::vector<float>& b, int rate, float peak) {
+    float m = 0;
+    for (float s : b) m = std::max(m, std::abs(s));
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = rate;
+    clip.samples.resize(b.size());
+    float g = m > 0 ? peak / m : 0;
+    for (size_t i = 0; i < b.size(); ++i) clip.samples[i] = int16_t(std::clamp(b[i] * g, -1.0f, 1.0f) * 32767.0f);
+    return clip;
 }
 
-AudioClip plant(int r) {
-    Canvas c(r, 0.3f);
-    c.noise(0, 0.04f, {0.005f, 0.06f, 0.0f, 0.05f}, 0.5f, 900, 400, 3);
-    c.tone(0.02f, {midi(60), midi(55), Wave::Sine, {0.005f, 0.12f, 0.0f, 0.08f}, 0.1f, 0.9f});
-    return finish("plant", c, kSfxPeak * 0.9f);
+// ---------------------------------------------------------------- recipes
+
+using nlohmann::json;
+
+struct Bad {
+    std::string why;
+};
+
+float num(const json& j, const char* key, float fallback) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_number()) throw Bad{std::string("\"") + key + "\" must be a number"};
+    return it->get<float>();
 }
 
-AudioClip water(int r) {
-    Canvas c(r, 0.55f);
-    // A few soft bubbles: quick upward sine blips at random-ish pitches.
-    const float starts[] = {0.0f, 0.07f, 0.15f, 0.22f, 0.31f};
-    const float notes[] = {74, 79, 76, 81, 78};
-    for (int i = 0; i < 5; ++i)
-        c.tone(starts[i], {midi(notes[i]), midi(notes[i] + 7), Wave::Sine, {0.003f, 0.05f, 0.0f, 0.04f}, 0.03f,
-                           1.0f - 0.12f * float(i)});
-    c.noise(0, 0.35f, {0.05f, 0.1f, 0.4f, 0.12f}, 0.25f, 700, 500, 5);
-    return finish("water", c, kSfxPeak * 0.85f);
+float need(const json& j, const char* key) {
+    if (!j.contains(key)) throw Bad{std::string("\"") + key + "\" is missing"};
+    return num(j, key, 0);
 }
 
-AudioClip chop(int r) {
-    Canvas c(r, 0.32f);
-    c.tone(0, {midi(45), midi(38), Wave::Sine, {0.002f, 0.09f, 0.0f, 0.07f}, 0.05f, 1.0f});
-    c.tone(0, {midi(57), midi(50), Wave::Triangle, {0.002f, 0.04f, 0.0f, 0.04f}, 0.02f, 0.4f});
-    c.noise(0, 0.02f, {0.001f, 0.04f, 0.0f, 0.03f}, 0.6f, 1800, 600, 7);
-    return finish("chop", c, kSfxPeak);
+std::pair<float, float> range(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) throw Bad{std::string("\"") + key + "\" is missing"};
+    if (it->is_number()) return {it->get<float>(), it->get<float>()};
+    if (it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
+        return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    throw Bad{std::string("\"") + key + "\" must be a number or [from, to]"};
 }
 
-AudioClip stone(int r) {
-    Canvas c(r, 0.25f);
-    c.tone(0, {midi(84), midi(82), Wave::Triangle, {0.001f, 0.05f, 0.0f, 0.05f}, 0.02f, 0.7f});
-    c.tone(0, {midi(91), midi(90), Wave::Sine, {0.001f, 0.03f, 0.0f, 0.03f}, 0.01f, 0.4f});
-    c.noise(0, 0.01f, {0.001f, 0.02f, 0.0f, 0.02f}, 0.5f, 3500, 1500, 11);
-    return finish("stone", c, kSfxPeak * 0.85f);
+Adsr envelope(const json& j) {
+    auto it = j.find("env");
+    if (it == j.end()) return {};
+    if (!it->is_array() || it->size() != 4) throw Bad{"\"env\" must be [attack, decay, sustain, release]"};
+    for (auto& v : *it)
+        if (!v.is_number() || v.get<float>() < 0) throw Bad{"\"env\" values must be numbers >= 0"};
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
 }
 
-AudioClip coin(int r) {
-    Canvas c(r, 0.5f);
-    c.tone(0, {midi(83), midi(83), Wave::Sine, {0.002f, 0.08f, 0.3f, 0.08f}, 0.07f, 0.8f});
-    c.tone(0.08f, {midi(88), midi(88), Wave::Sine, {0.002f, 0.2f, 0.0f, 0.15f}, 0.2f, 0.9f});
-    c.tone(0.08f, {midi(100), midi(100), Wave::Sine, {0.002f, 0.08f, 0.0f, 0.08f}, 0.05f, 0.12f});
-    return finish("coin", c, kSfxPeak * 0.85f);
+const json& list(const json& j, const char* key) {
+    static const json empty = json::array();
+    auto it = j.find(key);
+    if (it == j.end()) return empty;
+    if (!it->is_array()) throw Bad{std::string("\"") + key + "\" must be a list"};
+    return *it;
 }
 
-AudioClip upgrade(int r) {
-    Canvas c(r, 0.7f);
-    const float notes[] = {72, 76, 79, 84};
-    for (int i = 0; i < 4; ++i) {
-        float hold = i == 3 ? 0.22f : 0.07f;
-        c.tone(0.075f * float(i), {midi(notes[i]), midi(notes[i]), Wave::Triangle, {0.004f, 0.1f, 0.4f, 0.14f}, hold, 0.8f});
-        c.tone(0.075f * float(i), {midi(notes[i] + 12), midi(notes[i] + 12), Wave::Sine, {0.004f, 0.06f, 0.0f, 0.06f}, 0.04f, 0.2f});
+AudioClip render(const std::string& name, const json& r, int rate) {
+    if (!r.is_object()) throw Bad{"a recipe is an object"};
+    const float seconds = need(r, "seconds"), peak = need(r, "peak");
+    if (!(seconds > 0 && seconds <= 60)) throw Bad{"\"seconds\" must be in (0, 60]"};
+    if (!(peak > 0 && peak <= 1)) throw Bad{"\"peak\" must be in (0, 1]"};
+    Canvas c(rate, seconds);
+
+    if (auto w = r.find("wind"); w != r.end()) {
+        std::vector<Lfo> lfos;
+        std::vector<Band> bands;
+        for (const json& l : list(*w, "lfos")) {
+            Lfo lfo{num(l, "base", 1), num(l, "depth", 0), {}};
+            for (const json& s : list(l, "sines")) {
+                if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number() || s[0].get<float>() <= 0)
+                    throw Bad{"an LFO sine is [period > 0, phase]"};
+                lfo.sines.emplace_back(s[0].get<float>(), s[1].get<float>());
+            }
+            lfos.push_back(std::move(lfo));
+        }
+        for (const json& b : list(*w, "bands")) {
+            const json poles = b.value("poles", json(1));
+            if (!poles.is_number_integer() || poles.get<int>() < 1 || poles.get<int>() > 8)
+                throw Bad{"a band has 1 to 8 poles"};
+            Band band{need(b, "cutoff"), num(b, "gain", 1), poles.get<int>(), {}};
+            if (band.cutoff <= 0) throw Bad{"a band's cutoff must be above 0 Hz"};
+            for (const json& l : list(b, "lfos")) {
+                if (!l.is_number_integer() || l.get<int>() < 0 || size_t(l.get<int>()) >= lfos.size())
+                    throw Bad{"a band names an LFO that does not exist"};
+                band.lfos.push_back(l.get<int>());
+            }
+            bands.push_back(std::move(band));
+        }
+        c.wind(lfos, bands);
     }
-    return finish("upgrade", c, kSfxPeak);
-}
+    for (const json& t : list(r, "tones")) {
+        Voice v;
+        auto [from, to] = range(t, "note");
+        if (from < 0 || from > 140 || to < 0 || to > 140) throw Bad{"notes are MIDI numbers 0..140"};
+        v.freqStart = midi(from);
+        v.freqEnd = midi(to);
+        const std::string wave = t.value("wave", std::string("sine"));
+        if (wave == "triangle") v.wave = Wave::Triangle;
+        else if (wave != "sine") throw Bad{"unknown wave \"" + wave + "\""};
+        v.env = envelope(t);
+        v.hold = num(t, "hold", v.hold);
+        v.gain = num(t, "gain", 1);
+        if (t.contains("vibrato")) std::tie(v.vibrato, v.vibratoRate) = range(t, "vibrato");
+        c.tone(num(t, "at", 0), v);
+    }
+    for (const json& n : list(r, "noise")) {
+        auto [c0, c1] = range(n, "cutoff");
+        if (c0 <= 0 || c1 <= 0) throw Bad{"a noise cutoff must be above 0 Hz"};
+        uint32_t seed = 1;
+        if (auto sd = n.find("seed"); sd != n.end()) {
+            if (!sd->is_number_unsigned()) throw Bad{"\"seed\" must be a whole number >= 0"};
+            seed = sd->get<uint32_t>();
+        }
+        c.noise(num(n, "at", 0), num(n, "hold", 0.05f), envelope(n), num(n, "gain", 1), c0, c1, seed);
+    }
 
-AudioClip refuse(int r) {
-    Canvas c(r, 0.35f);
-    // Two slightly detuned low triangles beat against each other: a soft buzz, not a harsh one.
-    c.tone(0, {midi(43), midi(41), Wave::Triangle, {0.01f, 0.05f, 0.7f, 0.1f}, 0.2f, 0.7f});
-    c.tone(0, {midi(43.4f), midi(41.4f), Wave::Triangle, {0.01f, 0.05f, 0.7f, 0.1f}, 0.2f, 0.6f});
-    return finish("refuse", c, kSfxPeak * 0.8f, 1500);
-}
-
-AudioClip tap(int r) {
-    Canvas c(r, 0.08f);
-    c.tone(0, {midi(86), midi(84), Wave::Sine, {0.001f, 0.02f, 0.0f, 0.02f}, 0.005f, 1.0f});
-    c.noise(0, 0.004f, {0.001f, 0.008f, 0.0f, 0.008f}, 0.3f, 2500, 1500, 13);
-    return finish("tap", c, kSfxPeak * 0.6f);
-}
-
-AudioClip pop(int r) {
-    Canvas c(r, 0.16f);
-    c.tone(0, {midi(62), midi(81), Wave::Sine, {0.002f, 0.05f, 0.0f, 0.04f}, 0.03f, 1.0f});
-    return finish("pop", c, kSfxPeak * 0.8f);
-}
-
-AudioClip whoosh(int r) {
-    Canvas c(r, 0.45f);
-    c.noise(0, 0.15f, {0.12f, 0.1f, 0.5f, 0.15f}, 1.0f, 300, 1800, 17);
-    return finish("whoosh", c, kSfxPeak * 0.7f);
-}
-
-AudioClip ambient(int r) {
-    const float loop = 8.0f, tail = 0.5f;
-    Canvas c(r, loop + tail);
-    // Wind: two noise bands whose level swells slowly; the swell period divides the loop.
-    if (!tLengthsOnly) {
-        auto& b = c.data();
-        Noise rng;
-        float lpA = 0, lpA2 = 0, lpB = 0;
-        float aA = 1.0f - std::exp(-kTau * 380.0f / float(r));
-        float aB = 1.0f - std::exp(-kTau * 900.0f / float(r));
-        for (size_t i = 0; i < b.size(); ++i) {
-            float t = float(i) / float(r);
-            float n = rng.next();
-            lpA += aA * (n - lpA);
-            lpA2 += aA * (lpA - lpA2);
-            lpB += aB * (n - lpB);
-            float swell = 0.65f + 0.35f * std::sin(kTau * t / 4.0f) * std::sin(kTau * t / 8.0f + 1.0f);
-            float gust = 0.5f + 0.5f * std::sin(kTau * t / 2.0f + 0.5f);
-            b[i] += (lpA2 * 3.0f * swell + lpB * 0.35f * gust * swell);
+    auto loop = r.find("loop");
+    if (loop == r.end()) return finish(name, c, peak, num(r, "lowpass", 6000.0f));
+    auto& b = c.data();
+    const size_t n = size_t(need(*loop, "length") * float(rate));
+    if (n == 0 || n > b.size()) throw Bad{"the loop length must fit the canvas"};
+    if (loop->value("wrap", false)) {
+        // the ringing tail goes back into the head
+        for (size_t i = 0; i < b.size() - n && i < n; ++i) b[i] += b[n + i];
+    } else {
+        // the tail cross-fades into the head
+        const size_t f = std::min(size_t(num(*loop, "crossfade", 0) * float(rate)), b.size() - n);
+        for (size_t i = 0; i < f; ++i) {
+            float w = float(i) / float(f);
+            b[i] = b[i] * w + b[n + i] * (1.0f - w);
         }
     }
-    // Birds: short chirps of two or three quick upward glides, far from the loop seam.
-    struct Chirp { float at, note; int count; };
-    const Chirp chirps[] = {{1.1f, 91, 2}, {3.4f, 88, 3}, {5.2f, 93, 2}, {6.6f, 89, 1}};
-    for (auto& ch : chirps)
-        for (int k = 0; k < ch.count; ++k)
-            c.tone(ch.at + 0.09f * float(k),
-                   {midi(ch.note), midi(ch.note + 5), Wave::Sine, {0.01f, 0.04f, 0.0f, 0.03f}, 0.03f, 0.06f});
-    // Seamless loop: cross-fade the tail into the head, then cut to the loop length.
-    auto& b = c.data();
-    size_t n = size_t(loop * float(r)), f = size_t(tail * float(r));
-    for (size_t i = 0; i < f; ++i) {
-        float w = float(i) / float(f);
-        b[i] = b[i] * w + b[n + i] * (1.0f - w);
-    }
     b.resize(n);
-    // Normalise without the end fade of finish(): a loop must not dip at its seam.
-    float m = 0;
-    for (float s : b) m = std::max(m, std::abs(s));
-    AudioClip clip;
-    clip.name = "ambient";
-    clip.sampleRate = r;
-    clip.samples.resize(n);
-    float g = m > 0 ? 0.22f / m : 0;
-    for (size_t i = 0; i < n; ++i) clip.samples[i] = int16_t(std::clamp(b[i] * g, -1.0f, 1.0f) * 32767.0f);
-    return clip;
-}
-
-// A gentle 8-bar loop: soft triangle melody over sine pads, loops on the bar line.
-AudioClip music(int r) {
-    const float bpm = 96, beat = 60.0f / bpm;
-    const float len = beat * 32;
-    Canvas c(r, len + 1.0f);
-    const float chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    for (int bar = 0; bar < 8; ++bar) {
-        auto& ch = chords[bar % 4];
-        for (int k = 0; k < 3; ++k)
-            c.tone(float(bar) * 4 * beat, {midi(ch[k] - 12), midi(ch[k] - 12), Wave::Sine, {0.3f, 0.5f, 0.6f, 0.6f},
-                                            4 * beat - 0.5f, 0.18f});
-    }
-    const float mel[] = {76, 79, 81, 79, 76, 74, 72, 74, 76, 72, 69, 72, 74, 76, 74, 71};
-    for (int i = 0; i < 16; ++i)
-        c.tone(float(i) * 2 * beat, {midi(mel[i]), midi(mel[i]), Wave::Triangle, {0.01f, 0.2f, 0.3f, 0.3f}, beat, 0.3f});
-    auto& b = c.data();
-    size_t n = size_t(len * float(r));
-    for (size_t i = 0; i < b.size() - n && i < n; ++i) b[i] += b[n + i];  // wrap the ringing tail into the head
-    b.resize(n);
-    float m = 0;
-    for (float s : b) m = std::max(m, std::abs(s));
-    AudioClip clip;
-    clip.name = "music";
-    clip.sampleRate = r;
-    clip.samples.resize(n);
-    float g = m > 0 ? 0.2f / m : 0;
-    for (size_t i = 0; i < n; ++i) clip.samples[i] = int16_t(std::clamp(b[i] * g, -1.0f, 1.0f) * 32767.0f);
-    return clip;
+    return normalised(name, b, rate, peak);
 }
 
 }  // namespace
 
-std::vector<AudioClip> synthesizeGameSounds(int sampleRate, bool lengthsOnly) {
+std::vector<AudioClip> synthesizeSounds(const json& doc, const std::string& source, int sampleRate, bool lengthsOnly) {
     if (sampleRate < 8000 || sampleRate > 192000) sampleRate = 44100;
+    struct Mode {
+        explicit Mode(bool on) { tLengthsOnly = on; }
+        ~Mode() { tLengthsOnly = false; }
+    } mode(lengthsOnly);
     std::vector<AudioClip> clips;
-    tLengthsOnly = lengthsOnly;
-    for (auto make : {harvest, plant, water, chop, stone, coin, upgrade, refuse, tap, pop, whoosh, ambient, music})
-        clips.push_back(make(sampleRate));
-    tLengthsOnly = false;
+    if (!doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_object()) {
+        Log::error("sounds: " + source + " has no \"sounds\" object; the game is silent");
+        return clips;
+    }
+    for (auto it = doc["sounds"].begin(); it != doc["sounds"].end(); ++it) {
+        try {
+            clips.push_back(render(it.key(), it.value(), sampleRate));
+        } catch (const Bad& bad) {
+            Log::error("sounds: " + source + " sound \"" + it.key() + "\": " + bad.why + "; it stays silent");
+        } catch (const json::exception& e) {
+            Log::error("sounds: " + source + " sound \"" + it.key() + "\": " + e.what() + "; it stays silent");
+        }
+    }
     return clips;
+}
+
+std::vector<AudioClip> synthesizeSoundFile(const std::string& path, int sampleRate, bool lengthsOnly) {
+    std::string err;
+    auto doc = readJsonFile(path, &err);
+    if (!doc) {
+        Log::error("sounds: " + path + " " + err + "; the game is silent");
+        return {};
+    }
+    return synthesizeSounds(*doc, path, sampleRate, lengthsOnly);
 }
 
 }  // namespace pa

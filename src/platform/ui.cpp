@@ -10,6 +10,16 @@
 namespace pa {
 
 namespace {
+// The first live component playing this part: what get<T>() finds, without a cast per component.
+template <class T>
+T* partOf(const GameObject* o, Component::UiPart part) {
+    for (auto& c : o->components())
+        if (c->uiPart() == part && !c->destroyPending()) return static_cast<T*>(c.get());
+    return nullptr;
+}
+}  // namespace
+
+namespace {
 
 bool inRect(const glm::vec4& r, glm::vec2 p) {
     return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w;
@@ -75,6 +85,67 @@ float fitText(const Services& s, const std::string& text, float px, float width)
     float w = s.measureText(text, px);
     if (w <= width) return px;
     return std::max(px * 0.5f, px * width / w);
+}
+
+// Scales a placed rectangle down about its pivot until it fits in `area`, then moves it inside.
+void fitInside(UiContext& ctx, const glm::vec4& area, glm::vec2 pivot) {
+    glm::vec4& r = ctx.rect;
+    if (r.z <= 0 || r.w <= 0 || area.z <= 0 || area.w <= 0) return;
+    float k = std::min({1.0f, area.z / r.z, area.w / r.w});
+    if (k < 1.0f) {
+        glm::vec2 at{r.x + r.z * pivot.x, r.y + r.w * pivot.y};
+        r = {at.x - r.z * k * pivot.x, at.y - r.w * k * pivot.y, r.z * k, r.w * k};
+        ctx.scale *= k;
+    }
+    r.x = std::clamp(r.x, area.x, area.x + area.z - r.z);
+    r.y = std::clamp(r.y, area.y, area.y + area.w - r.w);
+}
+
+// Rows of a flow layout: fills `out` with each active child's rectangle and returns the
+// height the rows take (with padding).
+float flowRows(const FlowLayout& flow, GameObject* obj, const UiContext& ctx,
+               std::vector<std::pair<GameObject*, glm::vec4>>& out, int& rowsUsed) {
+    const float pad = flow.padding * ctx.scale, gap = flow.spacing * ctx.scale;
+    const float width = std::max(0.0f, ctx.rect.z - 2 * pad);
+    struct Item {
+        GameObject* obj;
+        glm::vec2 size;
+    };
+    std::vector<std::vector<Item>> rows(1);
+    float rowWidth = 0;
+    for (GameObject* ch : obj->children()) {
+        if (!ch->activeSelf()) continue;
+        UiRect* cr = partOf<UiRect>(ch, Component::UiPart::Rect);
+        glm::vec2 sz = cr ? glm::max(cr->size * ctx.scale, glm::vec2(0)) : glm::vec2(0);
+        if (sz.x > width && width > 0) sz *= width / sz.x;  // one item wider than the row shrinks
+        float need = rows.back().empty() ? sz.x : rowWidth + gap + sz.x;
+        if (!rows.back().empty() && need > width) {
+            rows.emplace_back();
+            need = sz.x;
+        }
+        rows.back().push_back({ch, sz});
+        rowWidth = need;
+    }
+    float y = ctx.rect.y + pad;
+    int used = 0;
+    for (auto& row : rows) {
+        if (row.empty()) continue;
+        float w = 0, h = 0;
+        for (auto& it : row) {
+            w += it.size.x;
+            h = std::max(h, it.size.y);
+        }
+        w += gap * float(row.size() - 1);
+        float x = ctx.rect.x + (ctx.rect.z - w) * 0.5f;
+        for (auto& it : row) {
+            out.push_back({it.obj, {x, y + (h - it.size.y) * 0.5f, it.size.x, it.size.y}});
+            x += it.size.x + gap;
+        }
+        y += h + gap;
+        ++used;
+    }
+    rowsUsed = used;
+    return used ? y - gap + pad - ctx.rect.y : 2 * pad;
 }
 
 }  // namespace
@@ -314,15 +385,6 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 
 void ScrollList::setScroll(float px) { scroll_ = std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_); }
 
-namespace {
-// The first live component playing this part: what get<T>() finds, without a cast per component.
-template <class T>
-T* partOf(const GameObject* o, Component::UiPart part) {
-    for (auto& c : o->components())
-        if (c->uiPart() == part && !c->destroyPending()) return static_cast<T*>(c.get());
-    return nullptr;
-}
-}  // namespace
 
 // ---- system ----
 
@@ -367,9 +429,19 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
     if (!obj->activeSelf() || obj->destroyPending()) return;
     UiContext ctx = parent;
     UiRect* rect = partOf<UiRect>(obj, Component::UiPart::Rect);
-    if (!placed && rect && rect->enabled())
+    if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
+        if (UiRect* b = rect->below.get(); b && b != rect) {
+            float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
+            if (ctx.rect.y < floor) {
+                bool stretched = rect->anchorMin.y != rect->anchorMax.y;
+                if (stretched) ctx.rect.w = std::max(0.0f, ctx.rect.w - (floor - ctx.rect.y));
+                ctx.rect.y = floor;
+            }
+        }
+        if (rect->fit) fitInside(ctx, parent.rect, rect->pivot);
+    }
     // the object's own scale (button press, window pop) around its centre
     glm::vec3 ls = obj->localScale();
     float k = std::isfinite(ls.x) ? std::max(0.0f, ls.x) : 1.0f;
@@ -378,6 +450,10 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         ctx.rect = {at.x - ctx.rect.z * k * 0.5f, at.y - ctx.rect.w * k * 0.5f, ctx.rect.z * k, ctx.rect.w * k};
         ctx.scale *= k;
     }
+    FlowLayout* flow = partOf<FlowLayout>(obj, Component::UiPart::Flow);
+    if (flow && !flow->enabled()) flow = nullptr;
+    std::vector<std::pair<GameObject*, glm::vec4>> flowed;
+    if (flow) ctx.rect.w = flowRows(*flow, obj, ctx, flowed, flow->rows_);
     if (rect) {
         rect->rect_ = ctx.rect;
         rect->scale_ = ctx.scale;
@@ -403,6 +479,14 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
             hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
     }
 
+    if (flow) {
+        for (auto& [ch, r] : flowed) {
+            UiContext c = ctx;
+            c.rect = r;
+            visit(ch, c, out, true);
+        }
+        return;
+    }
     if (!list) {
         for (GameObject* ch : obj->children()) visit(ch, ctx, out, false);
         return;
@@ -545,6 +629,7 @@ void registerUiKitTypes(TypeRegistry& t) {
     t.component<UiCanvas>("UiCanvas");
     t.component<UiRect>("UiRect");
     t.component<CanvasGroup>("CanvasGroup");
+    t.component<FlowLayout>("FlowLayout");
     t.component<Panel>("Panel");
     t.component<Image>("Image");
     t.component<Image>("Icon");

@@ -78,6 +78,12 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 position{0};   // pivot offset from the anchor point, reference pixels
     glm::vec2 size{100};     // size (or growth of the anchor box when stretched)
+    // Shrinks uniformly (contents too) until it fits inside its parent, then stays inside.
+    bool fit = false;
+    // Its top edge stays under the bottom of this rectangle (laid out earlier in the frame,
+    // as a HUD bar on a canvas of lower sort order is), `belowGap` reference pixels apart.
+    Ref<UiRect> below;
+    float belowGap = 16;
     template <class V>
     void fields(V& v) {
         v("anchorMin", anchorMin);
@@ -85,6 +91,9 @@ public:
         v("pivot", pivot);
         v("position", position);
         v("size", size);
+        v("fit", fit);
+        v("below", below);
+        v("belowGap", belowGap);
     }
     const char* typeName() const override { return "UiRect"; }
     UiPart uiPart() const override { return UiPart::Rect; }
@@ -112,6 +121,30 @@ private:
     friend class UiSystem;
     glm::vec4 rect_{0};
     float scale_ = 1;
+};
+
+// Places its children left to right in rows that wrap at its width, each row centred; its
+// own height becomes the rows' height (it grows down from its top edge). Children keep their
+// sizes; their anchors and positions are ignored.
+class FlowLayout : public Component {
+public:
+    float spacing = 16;  // between items and between rows, reference pixels
+    float padding = 16;  // inside its edges
+    template <class V>
+    void fields(V& v) {
+        v("spacing", spacing);
+        v("padding", padding);
+    }
+    const char* typeName() const override { return "FlowLayout"; }
+    UiPart uiPart() const override { return UiPart::Flow; }
+    int rows() const { return rows_; }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+
+private:
+    friend class UiSystem;
+    int rows_ = 0;
 };
 
 // Fades and gates a whole subtree; values multiply (alpha) and combine (flags) downwards.

@@ -200,10 +200,8 @@ void GameBegin::onStart() {
         mToggle->addListener(
             [this](bool on) {
                 if (mToggle) mToggle->setIsOn(on);
-                syncBeginButton();
             },
             life());
-    syncBeginButton();
     isAgree = getPref("agreements") == 1;
     if (isAgree)
         EnterGame();
@@ -221,10 +219,6 @@ void GameBegin::passOn() {
 
 void GameBegin::update() {
     if (mJo) mJo->poll();
-}
-
-void GameBegin::syncBeginButton() {
-    if (_beginButton) _beginButton->interactable = mToggle && mToggle->isOn;
 }
 
 void GameBegin::EnterGame() {
@@ -269,7 +263,6 @@ void GameBegin::OnTipsClose2() {
 
 void GameBegin::OnToggleClick(bool isOn) {
     if (mToggle) mToggle->setIsOn(isOn);
-    syncBeginButton();
 }
 
 void GameBegin::OnClose(bool agree) {

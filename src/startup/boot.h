@@ -135,8 +135,6 @@ public:
     Ref<GameObject> Tips2;
     bool isAgree = false;
     HostPlatform* mJo = nullptr;
-    // Scene binding: the begin button takes presses only while the check box is ticked.
-    Ref<Button> _beginButton;
     GameBegin() { _nextScene = "Loading"; }
     template <class V>
     void fields(V& v) {
@@ -145,7 +143,6 @@ public:
         v("Tips", Tips);
         v("mToggle", mToggle);
         v("Tips2", Tips2);
-        v("_beginButton", _beginButton);
         stepFields(v);
     }
     const char* typeName() const override { return "GameBegin"; }
@@ -172,7 +169,6 @@ protected:
     void passOn() override;
 
 private:
-    void syncBeginButton();
     bool _entered = false;
 };
 

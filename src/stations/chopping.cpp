@@ -1,5 +1,7 @@
 #include "stations/chopping.h"
 
+#include "stations/chopping_animation_controller.h"
+
 #include <algorithm>
 
 #include "platform/engine.h"
@@ -197,6 +199,15 @@ void CuttableObject::onStart() {
             break;
         }
     cuttingController = object().get<ObjectCuttingController>();
+    shakers.clear();
+    for (Shaker* sh : object().getAllInChildren<Shaker>(true)) shakers.emplace_back(sh);
+    if (!shakers.empty()) {
+        // one sway for the whole plant, so its parts move together
+        const float freq = services().random.range(1.0f, 2.0f);
+        const float amp = services().random.range(0.1f, 0.15f);
+        for (auto& sh : shakers)
+            if (Shaker* x = sh.get()) x->InitWind(freq, amp);
+    }
     if (GameObject* w = wholeObject.get()) {
         _standingRotation = w->localRotation();
         _standingScale = w->localScale();
@@ -241,7 +252,12 @@ void CuttableObject::runScale(AnimationCurveSO* curve, glm::vec3 from, glm::vec3
 }
 
 void CuttableObject::ChopPart() {
-    runScale(hitCurveSO, _standingScale * 0.5f, _standingScale, 0.25f, "Hit");
+    if (shakers.empty()) {
+        runScale(hitCurveSO, _standingScale * 0.5f, _standingScale, 0.25f, "Hit");
+    } else {
+        for (auto& sh : shakers)
+            if (Shaker* x = sh.get()) x->Shake();
+    }
     if (ObjectCuttingController* cut = cuttingController.get()) cut->Cut();
 }
 
@@ -307,6 +323,7 @@ void registerChoppingTypes(TypeRegistry& types) {
     types.component<CuttableObject>("CuttableObject");
     types.component<ObjectCuttingController>("ObjectCuttingController");
     types.component<ChoppingStackUpgrader>("ChoppingStackUpgrader");
+    types.component<ChoppingAnimationController>("ChoppingAnimationController");
 }
 
 }  // namespace pa

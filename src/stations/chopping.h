@@ -8,6 +8,7 @@
 #include "activities/activity.h"
 #include "activities/activity_ads.h"
 #include "activities/activity_upgrader.h"
+#include "activities/tool_targets.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
@@ -17,18 +18,9 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/variables.h"
+#include "ui/motion.h"
 
 namespace pa {
-
-// What a hit needs to know of a hired worker: its own pile, not the player's inventory.
-class IAIChopper {
-public:
-    virtual ~IAIChopper() = default;
-    virtual int32_t ChopStack() const = 0;
-    virtual int32_t StackCapacity() const = 0;
-    virtual Vector3Variable* ActivityLocation() const = 0;
-    virtual void IncrementChopStack() = 0;
-};
 
 // A magic orb child of a "Magic" area: the area is released when no active orb has hit
 // points left.
@@ -82,7 +74,7 @@ private:
     Routine WaitForEnd();
 };
 
-class ChoppingObject : public Component {
+class ChoppingObject : public Component, public IChopTarget {
 public:
     InventoryDataContext* inventory = nullptr;
     std::string producedResource;
@@ -107,8 +99,7 @@ public:
 
     virtual void OnPlayerEnterArea(Activity* activity);
     virtual void OnPlayerExitArea();
-    // One hit; aiChopper is the hitting worker, or null for the player.
-    virtual void Chop(IAIChopper* aiChopper);
+    void Chop(IAIChopper* aiChopper) override;
     virtual void Grow() = 0;
     virtual void ChopPart() = 0;
     virtual void CompleteChopping() = 0;
@@ -191,6 +182,8 @@ public:
     void CompleteChopping() override;
 
     Collider* ObjectCollider() const { return objectCollider.get(); }
+    // Taken from the children on the first frame.
+    const std::vector<Ref<Shaker>>& Shakers() const { return shakers; }
     ObjectCuttingController* CuttingController() const { return cuttingController.get(); }
 
     const char* typeName() const override { return "CuttableObject"; }
@@ -202,6 +195,7 @@ private:
     void runScale(AnimationCurveSO* curve, glm::vec3 from, glm::vec3 to, float seconds, const char* name);
     Ref<Collider> objectCollider;
     Ref<ObjectCuttingController> cuttingController;
+    std::vector<Ref<Shaker>> shakers;
     glm::quat _standingRotation{1, 0, 0, 0};
     glm::vec3 _standingScale{1};
 };

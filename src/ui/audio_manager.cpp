@@ -1,11 +1,17 @@
 #include "ui/audio_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 
 namespace pa {
+
+namespace {
+float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
+}  // namespace
 
 Ref<AudioManager> AudioManager::_instance;
 
@@ -70,6 +76,10 @@ void AudioManager::onCreate() {
         return;
     }
     _instance = this;
+    if (PrefsStore* prefs = services().prefs) {
+        _musicVolume = clampVolume(prefs->getFloat(kMusicVolumeKey, 1.0f));
+        _soundVolume = clampVolume(prefs->getFloat(kSoundVolumeKey, 1.0f));
+    }
     if (!_sfxData && services().assets) _sfxData = services().assets->get<SFXDatatset>("SFX Dataset");
     if (!_sfxData) Log::warn("AudioManager: no sound catalogue \"SFX Dataset\"; the game stays silent");
 }
@@ -103,7 +113,21 @@ void AudioManager::setLoopVolume(const std::string& name, float v) {
     auto it = _loopingSources.find(name);
     if (it == _loopingSources.end()) return;
     it->second.volume = v;
-    if (AudioDevice* audio = services().audio; audio && it->second.voice) audio->setVolume(it->second.voice, v);
+    if (AudioDevice* audio = services().audio; audio && it->second.voice)
+        audio->setVolume(it->second.voice, v * _musicVolume);
+}
+
+void AudioManager::SetMusicVolume(float v) {
+    _musicVolume = clampVolume(v);
+    if (PrefsStore* prefs = services().prefs) prefs->setFloat(kMusicVolumeKey, _musicVolume);
+    if (AudioDevice* audio = services().audio)
+        for (auto& [name, src] : _loopingSources)
+            if (src.voice) audio->setVolume(src.voice, src.volume * _musicVolume);
+}
+
+void AudioManager::SetSoundVolume(float v) {
+    _soundVolume = clampVolume(v);
+    if (PrefsStore* prefs = services().prefs) prefs->setFloat(kSoundVolumeKey, _soundVolume);
 }
 
 void AudioManager::PlaySound(const std::string& soundName, bool OneShot, bool fade) {
@@ -118,7 +142,7 @@ void AudioManager::PlaySound(const std::string& soundName, bool OneShot, bool fa
         if (!OneShot && stillPlaying(soundName)) return;
         std::string clip = entry->Clip(services().random);
         if (!clipUsable(clip)) return;
-        if (VoiceId v = audio->play(clip, volume, false)) _playingSounds[soundName] = v;
+        if (VoiceId v = audio->play(clip, volume * _soundVolume, false)) _playingSounds[soundName] = v;
         return;
     }
 
@@ -135,7 +159,7 @@ void AudioManager::PlaySound(const std::string& soundName, bool OneShot, bool fa
     tweens.kill(&src);  // a stop-fade must not end the loop that was just asked for
     src.stopping = false;
     if (!playing) {
-        src.voice = audio->play(src.clip, fade ? 0.0f : volume, true);
+        src.voice = audio->play(src.clip, fade ? 0.0f : volume * _musicVolume, true);
         src.volume = fade ? 0.0f : volume;
         if (!src.voice) return;
     }

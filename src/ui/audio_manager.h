@@ -69,6 +69,15 @@ public:
     void PlaySound(const std::string& soundName, bool OneShot = true, bool fade = false);
     void StopSound(const std::string& soundName, bool fade = false);
 
+    // Player settings, 0..1, kept in the preferences store: music scales the looping sounds,
+    // sound every other one.
+    static constexpr const char* kMusicVolumeKey = "MusicVolume";
+    static constexpr const char* kSoundVolumeKey = "SoundVolume";
+    float MusicVolume() const { return _musicVolume; }
+    float SoundVolume() const { return _soundVolume; }
+    void SetMusicVolume(float v);
+    void SetSoundVolume(float v);
+
     // Introspection for tests and the operator panel.
     bool IsLoopPlaying(const std::string& soundName) const;
     float LoopVolume(const std::string& soundName) const;
@@ -94,6 +103,8 @@ private:
     std::map<std::string, VoiceId> _playingSounds;  // last one-shot voice of each name
     std::vector<std::string> _missingClips;
     bool _duplicate = false;
+    float _musicVolume = 1.0f;
+    float _soundVolume = 1.0f;
 };
 
 }  // namespace pa

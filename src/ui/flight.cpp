@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "activities/activity.h"
 #include "platform/log.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_projector.h"
@@ -228,48 +227,6 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
 void AddToInventoryAnimation::lateUpdate() {
     if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, ScreenProjector::Instance().project(_worldPosition));
     else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
-}
-
-// ---- area indicator ----
-
-void ResourceIndicator::onStart() {
-    if (resourcesIcons) {
-        if (Image* i = resourceImage.get()) i->icon = (*resourcesIcons)[resource];
-        if (Image* i = consumedResourceImage.get()) i->icon = (*resourcesIcons)[consumedResource];
-    }
-    UpdateText(count);
-    if (onPlayerEnterArea) onPlayerEnterArea->AddListener(this, &ResourceIndicator::OnPlayerEnterArea);
-    if (onPlayerExitArea) onPlayerExitArea->AddListener(this, &ResourceIndicator::OnPlayerExitArea);
-}
-
-void ResourceIndicator::onDestroy() {
-    if (onPlayerEnterArea) onPlayerEnterArea->RemoveListener(this, &ResourceIndicator::OnPlayerEnterArea);
-    if (onPlayerExitArea) onPlayerExitArea->RemoveListener(this, &ResourceIndicator::OnPlayerExitArea);
-}
-
-void ResourceIndicator::UpdateText(int32_t n) {
-    count = n;
-    if (Label* l = _countText.get()) l->text = signedCount('+', n);
-    if (Label* l = _consumedCountText.get()) l->text = signedCount('-', n);
-}
-
-void ResourceIndicator::OnPlayerEnterArea(Activity* activity) {
-    if (activity && _area && activity->area() == _area.get()) show(false);
-}
-
-void ResourceIndicator::OnPlayerExitArea() { show(true); }
-
-void ResourceIndicator::show(bool on) {
-    _shown = on;
-    if (auto* g = object().get<CanvasGroup>()) g->alpha = on ? 1.0f : 0.0f;
-    else
-        for (GameObject* c : object().children()) c->setActive(on);
-}
-
-void ResourceIndicator::lateUpdate() {
-    ActivityArea* a = _area.get();
-    auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->object().position() + worldOffset));
 }
 
 // ---- counters ----

@@ -1,6 +1,6 @@
 #pragma once
 // Gains made visible: goods flying to their counter, icon bursts across the screen, the
-// rising plus-count badge, the give/take indicator over an area, and the counters.
+// rising plus-count badge and the counters.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "activities/activity.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
@@ -160,54 +159,6 @@ private:
     glm::vec3 _startPosition{0};
     glm::vec3 _worldPosition{0};
     bool _started = false;
-};
-
-// What an area gives and takes per use, hidden while the player works in it.
-class ResourceIndicator : public Component {
-public:
-    Ref<ActivityArea> _area;
-    Ref<Image> resourceImage;
-    Ref<Image> consumedResourceImage;
-    Ref<Label> _countText;
-    Ref<Label> _consumedCountText;
-    ResourcesIcons* resourcesIcons = nullptr;
-    std::string resource;
-    std::string consumedResource;
-    int32_t count = 1;
-    ActivityEventSO* onPlayerEnterArea = nullptr;
-    EventSO<>* onPlayerExitArea = nullptr;
-    glm::vec3 worldOffset{0, 2.5f, 0};  // above the area, when it follows one on screen
-
-    template <class V>
-    void fields(V& v) {
-        v("_area", _area);
-        v("resourceImage", resourceImage);
-        v("consumedResourceImage", consumedResourceImage);
-        v("_countText", _countText);
-        v("_consumedCountText", _consumedCountText);
-        v("resourcesIcons", resourcesIcons);
-        v("resource", resource);
-        v("consumedResource", consumedResource);
-        v("count", count);
-        v("onPlayerEnterArea", onPlayerEnterArea);
-        v("onPlayerExitArea", onPlayerExitArea);
-        v("worldOffset", worldOffset);
-    }
-    const char* typeName() const override { return "ResourceIndicator"; }
-
-    void UpdateText(int32_t n);
-    void OnPlayerEnterArea(Activity* activity);
-    void OnPlayerExitArea();
-    bool shown() const { return _shown; }
-
-protected:
-    void onStart() override;
-    void onDestroy() override;
-    void lateUpdate() override;
-
-private:
-    void show(bool on);
-    bool _shown = true;
 };
 
 // An on-screen counter of one resource; it tells the flights where it is.

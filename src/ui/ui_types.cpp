@@ -2,8 +2,18 @@
 
 #include "platform/content.h"
 #include "ui/audio_manager.h"
+#include "ui/flight.h"
+#include "ui/floating_note.h"
+#include "ui/game_menu.h"
 #include "ui/loading_screen.h"
+#include "ui/motion.h"
+#include "ui/notices.h"
+#include "ui/particles.h"
+#include "ui/sawing_progress_ui.h"
+#include "ui/scene_utilities.h"
+#include "ui/tabs.h"
 #include "ui/window.h"
+#include "ui/world_anchor.h"
 
 namespace pa {
 
@@ -12,7 +22,30 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<BubbleWindow>("BubbleWindow");
     t.component<SplashWindow>("SplashWindow");
     t.component<AudioManager>("AudioManager");
+    t.component<GameMenu>("GameMenu");
+    t.component<WorldAnchor>("WorldAnchor");
+    t.component<FloatingNote>("FloatingNote");
     t.asset<SFXDatatset>("SFXDatatset");
+    t.asset<MovetoUIAnimation>("MovetoUIAnimation");
+    t.component<UIResoureceGenerator>("UIResoureceGenerator");
+    t.component<AddToInventoryAnimation>("AddToInventoryAnimation");
+    t.component<ResourceCounter>("ResourceCounter");
+    registerNoticeTypes(t);
+    t.component<Billboard>("Billboard");
+    t.component<Rotator>("Rotator");
+    t.component<Rotate>("Rotate");
+    t.component<Shaker>("Shaker");
+    t.component<Particle>("Particle");
+    t.component<ParticlesGenerator>("ParticlesGenerator");
+    t.component<ResourceNotifierParticle>("ResourceNotifierParticle");
+    t.component<Projectile>("Projectile");
+    t.component<ColorAnim>("ColorAnim");
+    t.component<SelectedBtn>("SelectedBtn");
+    t.component<ChangeScrollRectContentRuntime>("ChangeScrollRectContentRuntime");
+    t.component<DIsableAndEnableObject>("DIsableAndEnableObject");
+    t.component<EnableObjectAfterTime>("EnableObjectAfterTime");
+    t.component<DestroyOnCollision>("DestroyOnCollision");
+    t.component<SawingProgressUI>("SawingProgressUI");
 }
 
 }  // namespace pa

@@ -1,6 +1,6 @@
 #pragma once
 namespace pa {
 class TypeRegistry;
-// Windows, the loading screen, the audio manager and the sound catalogue.
+// Every ui type: windows, the loading screen, audio, flights, counters, notices and effects.
 void registerUiTypes(TypeRegistry& t);
 }  // namespace pa

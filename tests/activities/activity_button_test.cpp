@@ -8,7 +8,7 @@
 #include "activities/activity_button.h"
 #include "activities/activity_camera.h"
 #include "activities/activity_upgrader.h"
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/scene.h"

@@ -15,8 +15,10 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "stacks/stacks.h"
-#include "ui/effects.h"
+#include "stacks/item_stack.h"
+#include "stacks/stacks_types.h"
+#include "ui/particles.h"
+#include "ui/ui_types.h"
 
 using namespace pa;
 
@@ -44,7 +46,7 @@ struct PlayerContent : ::testing::Test {
         registerPlayerTypes(t);
         registerMovementTypes(t);
         registerStackTypes(t);
-        registerFeedbackTypes(t);
+        registerUiTypes(t);
     }
     void TearDown() override {
         engine.reset();

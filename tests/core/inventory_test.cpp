@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "support/inventory_assets.h"
@@ -102,17 +103,52 @@ TEST_F(InventoryTest, MissingOrEmptySaveKeepsAuthoredValues) {
 }
 
 TEST_F(InventoryTest, UnreadableSaveIsBackedUpAndNotOverwrittenByTheNextSave) {
-    for (const char* bad : {"{\"items\":[{\"Type\":\"Coin\",\"Cou", R"({"items":5})", "[1,2]"}) {
+    std::string manyRecords = R"({"items":[)";
+    for (size_t i = 0; i <= kMaxSavedRecords; ++i) manyRecords += (i ? "," : "") + std::string(R"({"Type":"T","Count":1})");
+    manyRecords += "]}";
+    struct Case {
+        const char* name;
+        std::function<void(PrefsStore&)> store;
+        std::string copy;  // what the kept copy must hold
+    };
+    const Case cases[] = {
+        {"cut short", [](PrefsStore& p) { p.setString("inv", R"({"items":[{"Type":"Coin","Cou)"); },
+         R"({"items":[{"Type":"Coin","Cou)"},
+        {"items not a list", [](PrefsStore& p) { p.setString("inv", R"({"items":5})"); }, R"({"items":5})"},
+        {"not an object", [](PrefsStore& p) { p.setString("inv", "[1,2]"); }, "[1,2]"},
+        {"a number, not a text", [](PrefsStore& p) { p.setInt("inv", 77); }, "77"},
+        {"a decimal, not a text", [](PrefsStore& p) { p.setFloat("inv", 0.5f); }, "0.5"},
+        {"too many records", [&](PrefsStore& p) { p.setString("inv", manyRecords); }, manyRecords},
+        {"too long", [](PrefsStore& p) { p.setString("inv", std::string(kMaxSavedTextBytes + 1, ' ')); },
+         std::string(kMaxSavedTextBytes + 1, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs = makeMemoryPrefs();
+        services.prefs = prefs.get();
+        inv->setSaver(nullptr);  // a saver for the new store
         table->UpdateItems();
-        prefs->setString("inv", bad);
+        c.store(*prefs);
         LogCapture cap;
         inv->Load();
-        EXPECT_EQ(cap.count(LogLevel::Error), 1) << bad;
+        EXPECT_EQ(cap.count(LogLevel::Error), 1);
+        EXPECT_TRUE(cap.contains("inv.unreadable"));
         EXPECT_EQ(inv->GetCount("Coin"), 30);
-        EXPECT_EQ(prefs->getString("inv.unreadable"), bad);
+        EXPECT_EQ(prefs->getString("inv.unreadable"), c.copy);
         inv->Save();
-        EXPECT_EQ(prefs->getString("inv.unreadable"), bad);
+        EXPECT_EQ(prefs->getString("inv.unreadable"), c.copy);
     }
+}
+
+TEST_F(InventoryTest, AnEarlierUnreadableCopyIsNeverOverwritten) {
+    prefs->setString("inv", "first bad");
+    inv->Load();
+    prefs->setString("inv", "second bad");
+    inv->Load();
+    inv->Load();  // the same text again makes no third copy
+    EXPECT_EQ(prefs->getString("inv.unreadable"), "first bad");
+    EXPECT_EQ(prefs->getString("inv.unreadable-2"), "second bad");
+    EXPECT_FALSE(prefs->hasKey("inv.unreadable-3"));
 }
 
 TEST_F(InventoryTest, ControllerSavesOnPauseNotOnResumeAndOnDestroy) {

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 using namespace pa;
 
@@ -46,6 +47,39 @@ TEST(EconomyContent, TemplatesBuildAndAWorkerCanBeHired) {
     EXPECT_EQ(inv->GetCount("Coin"), 0);
     for (auto& l : cap.lines())
         if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
+}
+
+
+// A worker that stops says why in words: its bubble draws the message over it.
+TEST(EconomyContent, AWorkersBubbleShowsItsMessage) {
+    auto prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets());
+    GameObject* house = engine.instantiate("Warehouse");
+    ASSERT_NE(house, nullptr);
+    auto* wh = house->get<Warehouse>();
+    engine.assets().get<InventoryDataContext>("Inventory")->AddResource("Coin", wh->GetHirePrice());
+    wh->HireWorker();
+    ASSERT_NE(wh->Worker(), nullptr);
+    auto* farmer = wh->Worker()->get<AIFarmer>();
+    farmer->OpenTalkingBubble(AIFarmer::kNoResources);
+    for (int i = 0; i < 30; ++i) engine.tick(1.0f / 60);
+    UiSystem ui(engine.services());
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent()}, cmds);
+    bool plate = false, text = false;
+    for (auto& c : cmds) {
+        if (c.kind == gfx::UiKind::Rect && c.color.a > 0.9f) plate = true;
+        if (c.kind == gfx::UiKind::Text && c.text == AIFarmer::kNoResources && c.color.a > 0.9f) text = true;
+    }
+    EXPECT_TRUE(plate);
+    EXPECT_TRUE(text);
+    farmer->CloseTalkingBubble();
+    cmds.clear();
+    ui.draw({&engine.persistent()}, cmds);
+    for (auto& c : cmds) EXPECT_NE(c.text, AIFarmer::kNoResources);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/shop.h"
+#include "economy/shop_ui.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/inventory_assets.h"
+#include "activities/upgrades.h"
 #include "economy/upgrade_ui.h"
-#include "economy/upgrades.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
+#include "support/inventory_assets.h"
 
 using namespace pa;
 

@@ -7,6 +7,7 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "economy/warehouse.h"
+#include "economy/warehouse_ui.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -68,6 +69,8 @@ struct WarehouseTest : ::testing::Test {
         return p;
     }
     void restart(const std::string& text) {
+        // the old warehouse goes first: two live objects under one save id are an error
+        if (wh) scene().destroyImmediate(&wh->object());
         prefs->setString("Warehouse_Wheat", text);
         wh = make();
     }

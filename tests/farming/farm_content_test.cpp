@@ -4,9 +4,9 @@
 #include <string>
 
 #include "activities/activity.h"
+#include "activities/upgrades.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
-#include "economy/upgrades.h"
 #include "farming/farm_activities.h"
 #include "farming/plant_area.h"
 #include "game/game.h"

@@ -182,3 +182,22 @@ TEST(EndToEnd, BrokenContentLeavesTheStoredProgressUntouched) {
     EXPECT_NE(out.find("content error"), std::string::npos) << out;
     EXPECT_EQ(run("--dump-prefs --data-dir " + dir.path.string()), before);
 }
+
+TEST(EndToEnd, TwoHoursOfAutoplayFromAFreshStoreEarnBadgesAndOpenTheSecondIsland) {
+    TempDir dir;
+    json fresh = lastJsonLine(run("--headless --seconds 1 --data-dir " + dir.path.string()));
+    ASSERT_TRUE(fresh.is_object());
+    EXPECT_EQ(fresh["islands"], 1);
+    EXPECT_EQ(fresh["badges"], 0);
+
+    json played = lastJsonLine(run("--headless --seconds 7200 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(played.is_object());
+    EXPECT_GE(played["badges"].get<int>(), 1) << played;
+    EXPECT_GE(played["islands"].get<int>(), 2) << played;
+
+    json next = lastJsonLine(run("--headless --seconds 1 --data-dir " + dir.path.string()));
+    ASSERT_TRUE(next.is_object());
+    EXPECT_EQ(next["islands"], played["islands"]) << "paid islands come back at the next start";
+    EXPECT_EQ(next["badges"], played["badges"]);
+    EXPECT_EQ(next["inventory"], played["inventory"]);
+}

@@ -1,114 +1,126 @@
-// The synthesised sound set and the silent device that stands in for a sound card.
+// The recipe synthesiser and the silent device that stands in for a sound card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "platform/audio.h"
+#include "platform/fields.h"
 #include "platform/log.h"
+#include "platform/synth.h"
 
 namespace pa {
 namespace {
 
-double rms(const std::vector<int16_t>& s, size_t from, size_t count) {
-    double sum = 0;
-    size_t end = std::min(s.size(), from + count);
-    for (size_t i = from; i < end; ++i) sum += double(s[i]) * double(s[i]);
-    return end > from ? std::sqrt(sum / double(end - from)) : 0.0;
+// Zero crossings per second over a stretch: twice the pitch of a clean tone.
+double crossingsPerSecond(const AudioClip& c, size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from + 1; i < from + count && i < c.samples.size(); ++i)
+        if ((c.samples[i - 1] < 0) != (c.samples[i] < 0)) ++n;
+    return double(n) * double(c.sampleRate) / double(count);
 }
 
-// Loudness as heard: the loudest 50 ms window.
-double loudestWindowDb(const AudioClip& c) {
-    size_t w = size_t(c.sampleRate / 20);
-    double best = 0;
-    for (size_t i = 0; i + w <= c.samples.size() || i == 0; i += w / 2) {
-        best = std::max(best, rms(c.samples, i, w));
-        if (i + w > c.samples.size()) break;
-    }
-    return 20.0 * std::log10(std::max(best, 1e-9));
+AudioClip one(const char* recipe, int rate = 44100) {
+    auto clips = synthesizeSounds(Json::parse(std::string("{\"sounds\": {\"s\": ") + recipe + "}}"), "test", rate);
+    EXPECT_EQ(clips.size(), 1u) << recipe;
+    return clips.empty() ? AudioClip{} : clips[0];
 }
 
-// Ratio of the signal's slope to its level: about 2*sin(pi*f/rate) for a tone at f, so a
-// simple brightness measure with no FFT.
-double brightness(const AudioClip& c) {
-    double d = 0, s = 0;
-    for (size_t i = 1; i < c.samples.size(); ++i) {
-        double diff = double(c.samples[i]) - double(c.samples[i - 1]);
-        d += diff * diff;
-        s += double(c.samples[i]) * double(c.samples[i]);
-    }
-    return s > 0 ? std::sqrt(d / s) : 0.0;
+TEST(Synth, ToneHasItsLengthPitchGlideAndPeakAndEndsAtRest) {
+    AudioClip c = one(R"({"seconds": 1, "peak": 0.5, "lowpass": 20000,
+        "tones": [{"at": 0, "note": [57, 81], "env": [0.01, 0, 1, 0.05], "hold": 0.9}]})");
+    ASSERT_EQ(c.samples.size(), 44100u);
+    int peak = 0;
+    for (int16_t v : c.samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, 0.5 * 32767, 40);
+    // 220 Hz gliding up two octaves over 0.95 s: slow crossings early, four times as many late
+    const double early = crossingsPerSecond(c, 2205, 4410), late = crossingsPerSecond(c, 35280, 4410);
+    EXPECT_NEAR(early, 2 * 240.0, 40);
+    EXPECT_NEAR(late / early, 3.2, 0.5);
+    EXPECT_EQ(c.samples.back(), 0);
+
+    AudioClip a4 = one(R"({"seconds": 0.5, "peak": 0.3, "tones": [{"note": 69, "wave": "triangle", "env": [0, 0, 1, 0], "hold": 0.5}]})");
+    EXPECT_NEAR(crossingsPerSecond(a4, 0, 20000), 880.0, 10);
 }
 
-std::map<std::string, AudioClip> byName(std::vector<AudioClip> clips) {
-    std::map<std::string, AudioClip> m;
-    for (auto& c : clips) m[c.name] = std::move(c);
-    return m;
-}
-
-TEST(Synth, MakesEverySoundShortSoftAndWithinRangeOfTheAmbientBed) {
-    auto clips = byName(synthesizeGameSounds(44100));
-    const char* effects[] = {"harvest", "plant", "water", "chop", "stone", "coin",
-                             "upgrade", "refuse", "tap",   "pop",  "whoosh"};
-    ASSERT_TRUE(clips.count("ambient"));
-    const AudioClip& amb = clips["ambient"];
-    EXPECT_NEAR(amb.seconds(), 8.0f, 0.5f);
-    double ambDb = loudestWindowDb(amb);
-    for (const char* name : effects) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(clips.count(name));
-        const AudioClip& c = clips[name];
-        EXPECT_EQ(c.sampleRate, 44100);
-        EXPECT_GT(c.seconds(), 0.03f);
-        EXPECT_LT(c.seconds(), 1.5f);
-        EXPECT_GT(rms(c.samples, 0, c.samples.size()), 50.0) << "silent clip";
-        EXPECT_LE(loudestWindowDb(c), ambDb + 12.0);
-        EXPECT_LT(brightness(c), 0.8) << "too much high-frequency energy";
-        int peak = 0;
-        for (int16_t v : c.samples) peak = std::max(peak, std::abs(int(v)));
-        EXPECT_LT(peak, 32000) << "clipped";
-        // Ends at rest, so stopping never clicks.
-        EXPECT_LT(std::abs(int(c.samples.back())), 200);
+TEST(Synth, LoopsAreCutToTheirLengthWithoutAStepAtTheSeam) {
+    const char* loops[] = {
+        R"({"seconds": 2.5, "peak": 0.3, "loop": {"length": 2, "crossfade": 0.5},
+            "wind": {"lfos": [{"base": 0.6, "depth": 0.4, "sines": [[1, 0]]}],
+                     "bands": [{"cutoff": 400, "poles": 2, "gain": 2, "lfos": [0]}]}})",
+        R"({"seconds": 3, "peak": 0.3, "loop": {"length": 2, "wrap": true},
+            "tones": [{"at": 1.5, "note": 60, "env": [0.2, 0.2, 0.5, 0.8], "hold": 0.3}]})",
+    };
+    for (const char* r : loops) {
+        SCOPED_TRACE(r);
+        AudioClip c = one(r, 22050);
+        ASSERT_EQ(c.samples.size(), 44100u);
+        int typical = 0;
+        for (size_t i = 1; i < c.samples.size(); ++i)
+            typical = std::max(typical, std::abs(int(c.samples[i]) - int(c.samples[i - 1])));
+        EXPECT_GT(typical, 0);
+        EXPECT_LE(std::abs(int(c.samples.front()) - int(c.samples.back())), typical);
     }
 }
 
-TEST(Synth, AmbientLoopHasNoStepAtTheSeam) {
-    auto clips = byName(synthesizeGameSounds(44100));
-    const auto& s = clips.at("ambient").samples;
-    ASSERT_GT(s.size(), 1000u);
-    int typical = 0;
-    for (size_t i = 1; i < s.size(); ++i) typical = std::max(typical, std::abs(int(s[i]) - int(s[i - 1])));
-    int seam = std::abs(int(s.front()) - int(s.back()));
-    EXPECT_LE(seam, typical);
-    // And the level right after the seam matches the level right before it.
-    double head = rms(s, 0, 4410), tail = rms(s, s.size() - 4410, 4410);
-    EXPECT_NEAR(head / tail, 1.0, 0.5);
+TEST(Synth, BrokenRecipesAreLoggedAndLeftOutTheRestIsMade) {
+    const char* bad[] = {
+        R"({"peak": 0.3})",
+        R"({"seconds": 0.2, "peak": 2})",
+        R"({"seconds": 0.2, "peak": 0.3, "tones": [{"note": 60, "wave": "square"}]})",
+        R"({"seconds": 0.2, "peak": 0.3, "tones": [{"note": 900}]})",
+        R"({"seconds": 0.2, "peak": 0.3, "tones": [{"note": 60, "env": [0.1, 0.1]}]})",
+        R"({"seconds": 0.2, "peak": 0.3, "tones": {"note": 60}})",
+        R"({"seconds": 0.2, "peak": 0.3, "noise": [{"cutoff": [0, 100]}]})",
+        R"({"seconds": 0.2, "peak": 0.3, "noise": [{"cutoff": 500, "seed": -3}]})",
+        R"({"seconds": 0.2, "peak": 0.3, "wind": {"bands": [{"cutoff": 300, "lfos": [2]}]}})",
+        R"({"seconds": 0.2, "peak": 0.3, "wind": {"bands": [{"cutoff": 300, "poles": 40}]}})",
+        R"({"seconds": 0.2, "peak": 0.3, "loop": {"length": 5}})",
+        R"("a recipe")",
+    };
+    for (const char* r : bad) {
+        SCOPED_TRACE(r);
+        LogCapture log;
+        auto doc = Json::parse(std::string(R"({"sounds": {"broken": )") + r +
+                               R"(, "fine": {"seconds": 0.1, "peak": 0.3, "tones": [{"note": 72}]}}})");
+        auto clips = synthesizeSounds(doc, "test.json", 8000);
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_EQ(clips[0].name, "fine");
+        EXPECT_TRUE(log.contains("test.json sound \"broken\""));
+    }
+    LogCapture log;
+    EXPECT_TRUE(synthesizeSounds(Json::array(), "list.json").empty());
+    EXPECT_TRUE(synthesizeSoundFile("/nonexistent/sounds.json").empty());
+    EXPECT_TRUE(log.contains("/nonexistent/sounds.json"));
 }
 
 TEST(Synth, IsDeterministicAndFollowsTheSampleRate) {
-    auto a = synthesizeGameSounds(22050);
-    auto b = synthesizeGameSounds(22050);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].samples, b[i].samples) << a[i].name;
-        EXPECT_EQ(a[i].sampleRate, 22050);
-    }
-    // A nonsense rate falls back to the default instead of making empty clips.
-    for (auto& c : synthesizeGameSounds(0)) EXPECT_EQ(c.sampleRate, 44100);
+    const char* r = R"({"seconds": 0.3, "peak": 0.3, "tones": [{"note": 70}], "noise": [{"cutoff": [2000, 300], "seed": 9}]})";
+    AudioClip a = one(r, 22050), b = one(r, 22050);
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_EQ(a.sampleRate, 22050);
+    EXPECT_EQ(a.samples.size(), 6615u);
+    // a nonsense rate falls back to the default instead of making empty clips
+    EXPECT_EQ(one(r, 0).sampleRate, 44100);
 }
 
 // A device that plays nothing keeps time by clip length: the lengths must match the real clips.
 TEST(Synth, LengthsOnlyKeepsEveryLengthAndSynthesisesNothing) {
-    auto real = synthesizeGameSounds(22050);
-    auto dry = synthesizeGameSounds(22050, true);
-    ASSERT_EQ(real.size(), dry.size());
+    const auto doc = Json::parse(R"({"sounds": {
+        "tone": {"seconds": 0.3, "peak": 0.3, "tones": [{"note": 70}], "noise": [{"cutoff": [2000, 300]}]},
+        "bed": {"seconds": 1.5, "peak": 0.2, "wind": {"bands": [{"cutoff": 300}]}, "loop": {"length": 1.0, "crossfade": 0.25}},
+        "song": {"seconds": 1.2, "peak": 0.2, "tones": [{"note": 60, "hold": 0.9}], "loop": {"length": 1.0, "wrap": true}}}})");
+    auto real = synthesizeSounds(doc, "test", 22050);
+    auto dry = synthesizeSounds(doc, "test", 22050, true);
+    ASSERT_EQ(real.size(), 3u);
+    ASSERT_EQ(dry.size(), real.size());
     for (size_t i = 0; i < real.size(); ++i) {
         EXPECT_EQ(dry[i].name, real[i].name);
         EXPECT_EQ(dry[i].samples.size(), real[i].samples.size()) << real[i].name;
-        EXPECT_TRUE(std::all_of(dry[i].samples.begin(), dry[i].samples.end(), [](int16_t s) { return s == 0; }));
+        EXPECT_TRUE(std::all_of(dry[i].samples.begin(), dry[i].samples.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_TRUE(std::any_of(real[i].samples.begin(), real[i].samples.end(), [](int16_t v) { return v != 0; }));
     }
-    EXPECT_EQ(synthesizeGameSounds(22050)[0].samples, real[0].samples);  // the next real run is real again
+    EXPECT_EQ(synthesizeSounds(doc, "test", 22050)[0].samples, real[0].samples);  // the next real run is real again
     EXPECT_FALSE(makeSilentAudio()->playsSamples());
 }
 

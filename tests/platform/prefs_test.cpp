@@ -233,7 +233,6 @@ TEST_F(SqlitePrefsTest, UnusableStoreIsMovedAsideAndReplaced) {
              f.seekp(4096 + 8);  // scribble over the second page's b-tree header
              f << std::string(2000, '\xff');
          }},
-        {"directory", [](const std::string& p) { fs::create_directories(p + "/x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

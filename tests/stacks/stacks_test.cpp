@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "support/inventory_assets.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "economy/resource_basket.h"
 #include "economy/warehouse.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scene.h"
-#include "stacks/stacks.h"
+#include "stacks/item_stack.h"
+#include "stacks/resource_stack.h"
+#include "stacks/resources_storage.h"
+#include "stacks/stack_layout.h"
+#include "stacks/stack_manager.h"
+#include "support/inventory_assets.h"
 
 using namespace pa;
 
@@ -195,10 +200,18 @@ TEST_F(StacksTest, BasketSavesItsAmountAsDecimalText) {
     GameObject* mushroom = scene.createObject("mushroom");
     mushroom->setActive(false);
 
-    auto makeBasket = [&] { return scene.createObject("basket")->addComponent<ResourceBasket>(); };
-    prefs->setString("basket", "5");
+    // a worker's basket loads once its warehouse names it, under the warehouse's id
+    const std::string key = ResourceBasket::IdFor("Warehouse_Wheat");
+    auto makeBasket = [&] {
+        auto* basket = scene.createObject("basket")->addComponent<ResourceBasket>();
+        EXPECT_TRUE(basket->WaitingForWarehouse());
+        basket->MyWarehouse = w;
+        basket->TakeIdFrom("Warehouse_Wheat");
+        EXPECT_EQ(basket->SaveId(), key);
+        return basket;
+    };
+    prefs->setString(key, "5");
     ResourceBasket* b = makeBasket();
-    b->MyWarehouse = w;
     b->_mushroom = mushroom;
     EXPECT_EQ(b->Amount(), 5);
     EXPECT_EQ(b->Save(), "5");
@@ -215,9 +228,11 @@ TEST_F(StacksTest, BasketSavesItsAmountAsDecimalText) {
     for (const char* bad : {"abc", "-3", "7x"}) {
         scene.destroy(&b->object());
         frame();
-        prefs->setString("basket", bad);
+        prefs->setString(key, bad);
         b = makeBasket();
         EXPECT_EQ(b->Amount(), 0) << bad;
     }
-    EXPECT_TRUE(cap.contains("is not a number"));
+    EXPECT_TRUE(cap.contains("is not a count"));
+    EXPECT_EQ(prefs->getString(key + ".unreadable"), "abc");
+    EXPECT_EQ(prefs->getString(key + ".unreadable-3"), "7x") << "an earlier copy is never overwritten";
 }

@@ -21,6 +21,7 @@ struct BootTest : ::testing::Test {
     void SetUp() override {
         content.copy("assets/ui.json");
         content.copy("assets/startup.json");
+        content.copy("assets/ads.json");
         content.copy("scenes/Boot.json");
         content.write("scenes/Main.json", R"({"objects":[{"id":"farm"}]})");
         HostPlatform::setCurrent(&host);
@@ -84,10 +85,7 @@ TEST_F(BootTest, FirstStartGoesThroughBothConsentScreensToTheGame) {
     EXPECT_FALSE(shown("privacy"));
     EXPECT_TRUE(shown("agreeNode"));
 
-    tap("beginBtn");  // not ticked: the begin button takes no press
-    EXPECT_TRUE(host.calls.empty());
-    tap("agreeToggle");
-    tap("beginBtn", 0);
+    tap("beginBtn", 0);  // like the notice's agree, begin does not wait for the check box
     EXPECT_EQ(host.calls, (std::vector<std::string>{"requestPhoneState"}));
     frame();  // the host answers on a later frame
     EXPECT_EQ(pref("agreements"), 1);

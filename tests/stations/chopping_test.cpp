@@ -10,6 +10,7 @@
 #include "platform/scene.h"
 #include "core/core_types.h"
 #include "platform/render.h"
+#include "game/game.h"
 #include "platform/variables.h"
 #include "stations/chopping.h"
 
@@ -356,10 +357,8 @@ TEST(ChoppingContentTest, TreeAndRockTemplatesLoadAndStandReadyToChop) {
     services.prefs = prefs.get();
     TypeRegistry types;
     types.component<Collider>("Collider");
-    registerRenderTypes(types);
     registerVariableTypes(types);
-    registerCoreTypes(types);
-    registerChoppingTypes(types);
+    registerGameTypes(types);
     AssetDb db;
     services.assets = &db;
     ContentLoader loader(types, db, services);
@@ -367,6 +366,12 @@ TEST(ChoppingContentTest, TreeAndRockTemplatesLoadAndStandReadyToChop) {
     auto assets = readJsonFile(std::string(PA_CONTENT_DIR) + "/assets/chopping.json", &err);
     auto templates = readJsonFile(std::string(PA_CONTENT_DIR) + "/templates/chopping.json", &err);
     ASSERT_TRUE(assets && templates) << err;
+    // the sway reads the player's heading, whose assets lean on the core ones
+    for (const char* f : {"core.json", "player.json"}) {
+        auto doc = readJsonFile(std::string(PA_CONTENT_DIR) + "/assets/" + f, &err);
+        ASSERT_TRUE(doc) << err;
+        ASSERT_TRUE(loader.loadAssetsDocument(*doc, f));
+    }
     ASSERT_TRUE(loader.loadAssetsDocument(*assets, "chopping.json"));
     ASSERT_TRUE(loader.loadTemplatesDocument(*templates, "chopping.json"));
     loader.enableAssets();

@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "ads/ads_types.h"
 #include "startup/startup_types.h"
 #include "ui/ui_types.h"
 
@@ -38,6 +39,7 @@ inline void registerAll(Engine& e) {
     registerUiKitTypes(e.types());
     registerUiTypes(e.types());
     registerStartupTypes(e.types());
+    registerAdsTypes(e.types());
 }
 
 }  // namespace pa::test

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/audio.h"
+#include "platform/icons.h"
 #include "platform/input.h"
 #include "platform/render_list.h"
 
@@ -48,6 +49,8 @@ public:
     glm::ivec2 drawableSize() const;
     // Width and line height in pixels of `text` drawn at `pixelSize`.
     glm::vec2 measureText(const std::string& text, float pixelSize);
+    // The shapes icons are drawn from; a name the set lacks draws as a lettered tile.
+    void setIcons(IconSet icons);
     // Never fails: falls back to SDL's dummy driver, then to silent audio.
     std::unique_ptr<AudioDevice> openAudio();
     // The same on another thread (it may wait on the system's device search); with no

@@ -250,6 +250,34 @@ struct DesktopWindow::Impl {
         return ok;
     }
 
+    // Fullscreen is a borderless window over the whole display, not a mode switch: without a
+    // window manager a mode switch is refused while SDL already reports the display's size,
+    // so the frame would be drawn for a window that never grew. A resize always lands.
+    glm::ivec4 windowed{0};
+    void setFullscreen(bool on) {
+        if (on == fullscreen) return;
+        if (on) {
+            int d = SDL_GetWindowDisplayIndex(window);
+            SDL_Rect b;
+            if (d < 0 || SDL_GetDisplayBounds(d, &b) != 0) {
+                Log::warn(std::string("window: fullscreen switch failed: ") + SDL_GetError());
+                return;
+            }
+            SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+            SDL_GetWindowSize(window, &windowed.z, &windowed.w);
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, b.x, b.y);
+            SDL_SetWindowSize(window, b.w, b.h);
+        } else {
+            SDL_SetWindowBordered(window, SDL_TRUE);
+            if (windowed.z > 0 && windowed.w > 0) {
+                SDL_SetWindowSize(window, windowed.z, windowed.w);
+                SDL_SetWindowPosition(window, windowed.x, windowed.y);
+            }
+        }
+        fullscreen = on;
+    }
+
     glm::ivec2 drawable() const {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
@@ -312,7 +340,6 @@ SDL_Window* createWindow(const WindowOptions& o, bool es) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own targets
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 64),
                             std::max(o.height, 64), flags);
 }
@@ -343,7 +370,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::info(std::string("window: no game controller support: ") + SDL_GetError());
     auto impl = std::make_unique<Impl>();
-    impl->fullscreen = o.fullscreen;
     // PA_GLES=1 skips desktop GL, to check the GLES path on a desktop driver.
     const bool forceEs = SDL_getenv("PA_GLES") != nullptr;
     for (bool es : {false, true}) {
@@ -396,6 +422,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     impl->worldOk = impl->world.init(impl->gl);
     impl->uiOk = impl->ui.init(impl->gl);
     if (!impl->worldOk || !impl->uiOk) Log::error("window: renderer setup failed; drawing the clear colour only");
+    if (o.fullscreen) impl->setFullscreen(true);
     if (!impl->makeTargets(impl->drawable())) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
         if (SDL_IsGameController(i)) impl->pad = SDL_GameControllerOpen(i);
@@ -591,7 +618,7 @@ void DesktopWindow::warmUp() {
         c.radius = 8;
         c.outline = 2;
         c.shadow = 3;
-        c.text = kind == gfx::UiKind::Icon ? "Coin" : "Panda";
+        c.text = "Panda";
         f.ui.push_back(c);
         c.clip = {0, 0, 100, 100};
         c.outline = 0;
@@ -690,12 +717,9 @@ glm::vec2 DesktopWindow::measureText(const std::string& text, float pixelSize) {
     return impl_->uiOk ? impl_->ui.measure(text, pixelSize) : glm::vec2(0.55f * pixelSize * float(text.size()), pixelSize);
 }
 
-void DesktopWindow::setFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        impl_->fullscreen = on;
-    else
-        Log::warn(std::string("window: fullscreen switch failed: ") + SDL_GetError());
-}
+void DesktopWindow::setIcons(IconSet icons) { impl_->ui.setIcons(std::move(icons)); }
+
+void DesktopWindow::setFullscreen(bool on) { impl_->setFullscreen(on); }
 
 void DesktopWindow::openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::warn("window: cannot open " + url + ": " + SDL_GetError());

@@ -458,167 +458,24 @@ void UiRenderer::icon(const gfx::UiCmd& c) {
     const float side = std::min(std::abs(c.size.x), std::abs(c.size.y));
     if (side < 2) return;
     const glm::vec2 ctr = c.pos + c.size * 0.5f;
-    const float u = side * 0.5f;  // shapes are laid out on a -1..1 grid
-    const float ow = std::max(1.5f, side * 0.055f);
-    const glm::vec4 tint = c.color;
-    auto T = [&](glm::vec4 col) { return col * tint; };
-    auto P = [&](float x, float y) { return ctr + glm::vec2(x, y) * u; };
-
-    struct Part {
-        int mode;
-        float x, y, w, h, r, rot;
-        uint32_t col;
-    };
-    // Parts of one silhouette share an outline: all outlines first, then all fills.
-    auto group = [&](std::initializer_list<Part> parts, uint32_t outlineCol) {
-        glm::vec4 oc = T(hex(outlineCol));
-        for (auto& p : parts) {
-            glm::vec2 half(p.w * u * 0.5f, p.h * u * 0.5f);
-            if (p.mode == 0)
-                shape(0, P(p.x, p.y), half + glm::vec2(ow), p.r * u + ow, oc, 0, {}, p.rot);
-            else
-                shape(p.mode, P(p.x, p.y), half, ow, oc, 0, {}, p.rot);
+    const Icon* icon = icons_.find(c.text);
+    iconShapes_.clear();
+    layoutIcon(icon ? *icon : IconSet::fallbackTile(), ctr, side, c.color, iconShapes_);
+    for (const IconShape& s : iconShapes_) {
+        int mode = 0;
+        switch (s.kind) {
+            case IconShapeKind::RoundRect: mode = 0; break;
+            case IconShapeKind::Circle: mode = 1; break;
+            case IconShapeKind::Triangle: mode = 4; break;
+            case IconShapeKind::Star: mode = 5; break;
+            case IconShapeKind::Crescent: mode = 6; break;
         }
-        for (auto& p : parts)
-            shape(p.mode, P(p.x, p.y), glm::vec2(p.w * u * 0.5f, p.h * u * 0.5f), p.mode == 0 ? p.r * u : 0,
-                  T(hex(p.col)), 0, {}, p.rot);
-    };
-    auto dot = [&](float x, float y, float r, uint32_t col, float a = 1.0f) {
-        shape(1, P(x, y), glm::vec2(r * u), 0, T(hex(col, a)));
-    };
-    auto ring = [&](float x, float y, float r, float width, uint32_t col) {
-        shape(1, P(x, y), glm::vec2(r * u), 0, glm::vec4(0), width * u, T(hex(col)));
-    };
-    auto bar = [&](float x, float y, float w, float h, float r, uint32_t col, float rot = 0, float a = 1.0f) {
-        shape(0, P(x, y), glm::vec2(w, h) * u * 0.5f, r * u, T(hex(col, a)), 0, {}, rot);
-    };
-    const float q = 0.785398f;
-    const std::string& n = c.text;
-
-    if (n == "Coin") {
-        group({{1, 0, 0, 1.8f, 1.8f, 0, 0, 0xF6C744}}, 0xB5801F);
-        ring(0, 0, 0.6f, 0.1f, 0xD9A12E);
-        bar(-0.32f, -0.38f, 0.34f, 0.16f, 0.08f, 0xFFF3C4, -0.6f, 0.85f);
-    } else if (n == "Log") {
-        group({{0, -0.15f, 0.05f, 1.45f, 0.95f, 0.35f, 0, 0xC98B55}, {1, 0.55f, 0.05f, 0.95f, 0.95f, 0, 0, 0xEBC48F}},
-              0x7A4E2C);
-        ring(0.55f, 0.05f, 0.26f, 0.07f, 0xB07A45);
-        dot(0.55f, 0.05f, 0.07f, 0xB07A45);
-        bar(-0.35f, -0.16f, 0.7f, 0.08f, 0.04f, 0xA9744F);
-        bar(-0.5f, 0.25f, 0.5f, 0.08f, 0.04f, 0xA9744F);
-    } else if (n == "Rock/Stone" || n == "Stone" || n == "Rock") {
-        group({{1, -0.35f, 0.2f, 1.0f, 1.0f, 0, 0, 0xA7ADB5},
-               {1, 0.3f, 0.15f, 1.1f, 1.1f, 0, 0, 0xA7ADB5},
-               {1, -0.02f, -0.22f, 1.0f, 1.0f, 0, 0, 0xB4BAC2},
-               {0, 0, 0.42f, 1.6f, 0.6f, 0.28f, 0, 0xA7ADB5}},
-              0x686E77);
-        dot(-0.15f, -0.38f, 0.14f, 0xD5DADF, 0.9f);
-    } else if (n == "Rock/Mushroom" || n == "Mushroom") {
-        group({{0, 0, 0.4f, 0.55f, 0.8f, 0.2f, 0, 0xF3E6CF}, {0, 0, -0.2f, 1.6f, 0.85f, 0.42f, 0, 0xE0604F}}, 0x8E3A2E);
-        dot(-0.38f, -0.3f, 0.12f, 0xFFF6E5);
-        dot(0.22f, -0.38f, 0.1f, 0xFFF6E5);
-        dot(0.48f, -0.12f, 0.08f, 0xFFF6E5);
-    } else if (n == "Seed") {
-        group({{0, -0.42f, 0.15f, 0.5f, 0.78f, 0.25f, -0.5f, 0xA9744F},
-               {0, 0.4f, 0.2f, 0.5f, 0.78f, 0.25f, 0.45f, 0xB98153},
-               {0, 0, -0.35f, 0.5f, 0.78f, 0.25f, 0.1f, 0x9A6846}},
-              0x5E3B24);
-        bar(-0.47f, 0.05f, 0.12f, 0.3f, 0.06f, 0xD9A878, -0.5f);
-        bar(0.35f, 0.1f, 0.12f, 0.3f, 0.06f, 0xD9A878, 0.45f);
-        bar(-0.03f, -0.45f, 0.12f, 0.3f, 0.06f, 0xD9A878, 0.1f);
-    } else if (n == "Wheat") {
-        group({{0, 0, 0.42f, 0.14f, 1.1f, 0.07f, 0, 0xC9A740},
-               {0, -0.2f, -0.5f, 0.3f, 0.5f, 0.15f, -0.5f, 0xE8C15A},
-               {0, 0.2f, -0.5f, 0.3f, 0.5f, 0.15f, 0.5f, 0xE8C15A},
-               {0, -0.2f, -0.15f, 0.3f, 0.5f, 0.15f, -0.5f, 0xE8C15A},
-               {0, 0.2f, -0.15f, 0.3f, 0.5f, 0.15f, 0.5f, 0xE8C15A},
-               {0, -0.2f, 0.2f, 0.3f, 0.5f, 0.15f, -0.5f, 0xE8C15A},
-               {0, 0.2f, 0.2f, 0.3f, 0.5f, 0.15f, 0.5f, 0xE8C15A},
-               {0, 0, -0.75f, 0.28f, 0.5f, 0.14f, 0, 0xF0CD6A}},
-              0x9A7420);
-    } else if (n == "Carrot") {
-        group({{0, -0.18f, -0.62f, 0.22f, 0.6f, 0.11f, -0.45f, 0x6DBE45},
-               {0, 0.18f, -0.62f, 0.22f, 0.6f, 0.11f, 0.45f, 0x6DBE45},
-               {0, 0, -0.7f, 0.22f, 0.6f, 0.11f, 0, 0x7ACB4E}},
-              0x3E7A2A);
-        group({{4, 0, 0.2f, 0.9f, 1.35f, 0, 3.14159f, 0xF08A3C}}, 0xA4521C);
-        bar(-0.1f, -0.05f, 0.3f, 0.07f, 0.035f, 0xC9672A, 0.2f);
-        bar(0.06f, 0.3f, 0.25f, 0.07f, 0.035f, 0xC9672A, -0.2f);
-    } else if (n == "Bamboo") {
-        group({{0, -0.05f, 0, 0.42f, 1.8f, 0.14f, 0, 0x9BD36A}, {0, 0.45f, -0.5f, 0.22f, 0.6f, 0.11f, 0.9f, 0x7DC655}},
-              0x4F8A32);
-        bar(-0.05f, -0.35f, 0.5f, 0.1f, 0.05f, 0x73B34C);
-        bar(-0.05f, 0.3f, 0.5f, 0.1f, 0.05f, 0x73B34C);
-        bar(-0.15f, -0.05f, 0.08f, 0.4f, 0.04f, 0xC4EA9A, 0, 0.8f);
-    } else if (n == "Wood") {
-        group({{0, 0, -0.32f, 1.7f, 0.5f, 0.12f, -0.08f, 0xC98B55}, {0, 0, 0.25f, 1.7f, 0.5f, 0.12f, 0.06f, 0xB87A48}},
-              0x6E4528);
-        dot(-0.6f, -0.27f, 0.06f, 0x6E4528);
-        dot(0.6f, -0.37f, 0.06f, 0x6E4528);
-        dot(-0.6f, 0.2f, 0.06f, 0x6E4528);
-        dot(0.6f, 0.3f, 0.06f, 0x6E4528);
-    } else if (n == "Ice") {
-        group({{0, 0, 0, 1.2f, 1.2f, 0.22f, q, 0xBFEFFF}}, 0x5FA9C8);
-        bar(-0.22f, -0.22f, 0.14f, 0.5f, 0.07f, 0xF2FCFF, q, 0.9f);
-    } else if (n == "Lock") {
-        ring(0, -0.32f, 0.42f, 0.16f, 0x7D838C);
-        group({{0, 0, 0.3f, 1.35f, 1.0f, 0.2f, 0, 0xF0B944}}, 0x9A7220);
-        dot(0, 0.22f, 0.13f, 0x5A4632);
-        bar(0, 0.4f, 0.1f, 0.28f, 0.05f, 0x5A4632);
-    } else if (n == "Worker") {
-        dot(-0.58f, -0.58f, 0.3f, 0x2E2B2B);
-        dot(0.58f, -0.58f, 0.3f, 0x2E2B2B);
-        shape(1, P(0, 0.08f), glm::vec2(0.82f * u), 0, T(hex(0xF7F5EF)), ow, T(hex(0x2E2B2B)));
-        bar(-0.32f, -0.02f, 0.32f, 0.44f, 0.16f, 0x2E2B2B, 0.5f);
-        bar(0.32f, -0.02f, 0.32f, 0.44f, 0.16f, 0x2E2B2B, -0.5f);
-        dot(-0.3f, -0.06f, 0.07f, 0xF7F5EF);
-        dot(0.3f, -0.06f, 0.07f, 0xF7F5EF);
-        bar(0, 0.3f, 0.22f, 0.14f, 0.07f, 0x2E2B2B);
-    } else if (n == "Arrow") {
-        group({{0, 0, 0.35f, 0.5f, 0.95f, 0.1f, 0, 0x7ACB4A}, {4, 0, -0.38f, 1.3f, 0.8f, 0, 0, 0x7ACB4A}}, 0x3E7A2A);
-    } else if (n == "Speed") {
-        group({{4, -0.3f, 0, 1.1f, 0.8f, 0, 1.5708f, 0xF6C744}, {4, 0.35f, 0, 1.1f, 0.8f, 0, 1.5708f, 0xF6C744}},
-              0xB5801F);
-    } else if (n == "Storage") {
-        group({{0, 0, 0.15f, 1.6f, 1.2f, 0.12f, 0, 0xC98B55}, {0, 0, -0.52f, 1.75f, 0.32f, 0.1f, 0, 0xB07440}},
-              0x6E4528);
-        bar(0, 0.15f, 0.12f, 1.35f, 0.05f, 0xA0683C, 0.72f);
-        bar(0, 0.15f, 0.12f, 1.35f, 0.05f, 0xA0683C, -0.72f);
-    } else if (n == "Close") {
-        shape(1, P(0, 0), glm::vec2(0.9f * u), 0, T(hex(0xE0604F)), ow, T(hex(0x9C3A2E)));
-        bar(0, 0, 0.26f, 1.0f, 0.13f, 0xFFF6E5, q);
-        bar(0, 0, 0.26f, 1.0f, 0.13f, 0xFFF6E5, -q);
-    } else if (n == "Star") {
-        group({{5, 0, 0.06f, 1.95f, 1.95f, 0, 0, 0xF6C744}}, 0xB5801F);
-        dot(-0.15f, -0.2f, 0.1f, 0xFFF3C4, 0.8f);
-    } else if (n == "Water") {
-        group({{1, 0, 0.28f, 1.2f, 1.2f, 0, 0, 0x4FC3E8}, {4, 0, -0.38f, 0.98f, 0.72f, 0, 0, 0x4FC3E8}}, 0x2A86AD);
-        bar(-0.25f, 0.25f, 0.14f, 0.38f, 0.07f, 0xCFF2FB, 0.3f, 0.9f);
-    } else if (n == "Axe") {
-        group({{0, 0.1f, 0.1f, 0.24f, 1.75f, 0.12f, 0.5f, 0xC98B55}}, 0x6E4528);
-        group({{0, -0.25f, -0.5f, 0.8f, 0.55f, 0.18f, 0.5f, 0xA7ADB5}}, 0x5E646C);
-    } else if (n == "Pickaxe") {
-        group({{0, 0.1f, 0.12f, 0.24f, 1.7f, 0.12f, 0.55f, 0xC98B55}}, 0x6E4528);
-        group({{0, -0.45f, -0.4f, 0.95f, 0.26f, 0.13f, -0.35f + 0.55f, 0xA7ADB5},
-               {0, 0.02f, -0.72f, 0.95f, 0.26f, 0.13f, 0.35f + 0.55f, 0xA7ADB5}},
-              0x5E646C);
-    } else if (n == "Hoe") {
-        group({{0, 0.1f, 0.12f, 0.22f, 1.7f, 0.11f, 0.45f, 0xC98B55}}, 0x6E4528);
-        group({{0, -0.45f, -0.6f, 0.62f, 0.34f, 0.08f, 0.45f, 0xA7ADB5}}, 0x5E646C);
-    } else if (n == "Can") {
-        ring(0.32f, -0.32f, 0.38f, 0.14f, 0x3D8CB0);
-        group({{0, 0.1f, 0.22f, 1.05f, 0.95f, 0.22f, 0, 0x5FB7D9}, {0, -0.6f, -0.05f, 0.9f, 0.22f, 0.11f, -0.7f, 0x5FB7D9}},
-              0x2F7294);
-        dot(-0.92f, -0.38f, 0.13f, 0x5FB7D9);
-    } else if (n == "Sickle") {
-        group({{0, 0.42f, 0.52f, 0.24f, 0.8f, 0.12f, -0.6f, 0xC98B55}}, 0x6E4528);
-        group({{6, -0.12f, -0.12f, 1.5f, 0.6f, 0, -0.35f, 0xC4CAD2}}, 0x5E646C);
-        bar(0.2f, 0.25f, 0.34f, 0.22f, 0.1f, 0x5E646C, -0.6f);
-    } else {
-        // Unknown: a tile with the first letter, so a missing icon is visible but not broken.
-        group({{0, 0, 0, 1.8f, 1.8f, 0.38f, 0, 0x9AA7C7}}, 0x56627F);
-        std::string letter = n.empty() ? "?" : n.substr(0, 1);
-        text(letter, ctr, side * 0.62f, T(hex(0xFFF6E5)), std::max(1.0f, side * 0.04f), T(hex(0x3A4256)),
+        shape(mode, s.centre, s.half, s.radius, s.color, s.outline, s.outlineColor, s.rot);
+    }
+    if (!icon) {
+        // an unknown name shows its first letter, so a missing icon is visible but not broken
+        std::string letter = c.text.empty() ? "?" : c.text.substr(0, 1);
+        text(letter, ctr, side * 0.62f, hex(0xFFF6E5) * c.color, std::max(1.0f, side * 0.04f), hex(0x3A4256) * c.color,
              gfx::TextAlign::Center);
     }
 }

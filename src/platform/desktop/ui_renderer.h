@@ -1,7 +1,7 @@
 #pragma once
 // Draws gfx::UiCmd lists: SDF rounded rects/circles/shapes with outline and soft shadow,
-// text from a DejaVu Sans Bold glyph atlas (SDL_ttf), and procedural icons. Everything
-// goes into one vertex batch that only breaks on a clip change.
+// text from a DejaVu Sans Bold glyph atlas (SDL_ttf), and icons laid out from an IconSet.
+// Everything goes into one vertex batch that only breaks on a clip change.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/desktop/gl_common.h"
+#include "platform/icons.h"
 #include "platform/render_list.h"
 
 namespace pa::desktop {
@@ -21,6 +22,7 @@ public:
     void shutdown();
     void draw(const std::vector<gfx::UiCmd>& cmds, glm::ivec2 viewport);
     glm::vec2 measure(const std::string& text, float pixelSize);
+    void setIcons(IconSet icons) { icons_ = std::move(icons); }
 
 private:
     struct Vert {
@@ -68,6 +70,8 @@ private:
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<uint32_t> codepoints_;
     std::vector<uint8_t> scratch_;
+    IconSet icons_;
+    std::vector<IconShape> iconShapes_;
     static constexpr int kAtlas = 2048;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "economy/upgrades.h"
+#include "activities/upgrades.h"
 
 #include <algorithm>
 

@@ -39,8 +39,8 @@ struct UpgradeCostItem : DictionaryItem<std::string, std::vector<int32_t>> {
     std::vector<int32_t> Value() const override { return costs; }
     template <class Vis>
     void fields(Vis& v) {
-        v("activity", activity);
-        v("costs", costs);
+        v("activity", activity, kRequired);
+        v("costs", costs, kRequired | kNotNegative);
     }
 };
 class ActivityUpgradesCosts : public DictionaryObject<std::string, std::vector<int32_t>, UpgradeCostItem> {};

@@ -1,0 +1,56 @@
+#include "activities/resource_indicator.h"
+
+#include "ui/screen_projector.h"
+
+namespace pa {
+
+namespace {
+// Sign and number, built without the operator+ that trips a false -Wrestrict in GCC 12.
+std::string signedCount(char sign, int32_t n) {
+    std::string s(1, sign);
+    s += std::to_string(n);
+    return s;
+}
+}  // namespace
+
+void ResourceIndicator::onStart() {
+    if (resourcesIcons) {
+        if (Image* i = resourceImage.get()) i->icon = (*resourcesIcons)[resource];
+        if (Image* i = consumedResourceImage.get()) i->icon = (*resourcesIcons)[consumedResource];
+    }
+    UpdateText(count);
+    if (onPlayerEnterArea) onPlayerEnterArea->AddListener(this, &ResourceIndicator::OnPlayerEnterArea);
+    if (onPlayerExitArea) onPlayerExitArea->AddListener(this, &ResourceIndicator::OnPlayerExitArea);
+}
+
+void ResourceIndicator::onDestroy() {
+    if (onPlayerEnterArea) onPlayerEnterArea->RemoveListener(this, &ResourceIndicator::OnPlayerEnterArea);
+    if (onPlayerExitArea) onPlayerExitArea->RemoveListener(this, &ResourceIndicator::OnPlayerExitArea);
+}
+
+void ResourceIndicator::UpdateText(int32_t n) {
+    count = n;
+    if (Label* l = _countText.get()) l->text = signedCount('+', n);
+    if (Label* l = _consumedCountText.get()) l->text = signedCount('-', n);
+}
+
+void ResourceIndicator::OnPlayerEnterArea(Activity* activity) {
+    if (activity && _area && activity->area() == _area.get()) show(false);
+}
+
+void ResourceIndicator::OnPlayerExitArea() { show(true); }
+
+void ResourceIndicator::show(bool on) {
+    _shown = on;
+    if (auto* g = object().get<CanvasGroup>()) g->alpha = on ? 1.0f : 0.0f;
+    else
+        for (GameObject* c : object().children()) c->setActive(on);
+}
+
+void ResourceIndicator::lateUpdate() {
+    ActivityArea* a = _area.get();
+    auto* r = object().get<UiRect>();
+    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->object().position() + worldOffset));
+}
+
+}  // namespace pa

@@ -1,0 +1,29 @@
+#include "stacks/stacks_types.h"
+
+#include "platform/content.h"
+#include "stacks/baskets_size.h"
+#include "stacks/full_stack_feedback.h"
+#include "stacks/item_stack.h"
+#include "stacks/resource_stack.h"
+#include "stacks/resources_storage.h"
+#include "stacks/stack_layout.h"
+#include "stacks/stack_manager.h"
+#include "stacks/transform_socket.h"
+
+namespace pa {
+
+void registerStackTypes(TypeRegistry& t) {
+    registerFullStackTypes(t);
+    t.component<StackItem>("StackItem");
+    t.component<ItemStack>("ItemStack");
+    t.component<StackManager>("StackManager");
+    t.component<ResourceStackItem>("ResourceStackItem");
+    t.component<ResourceStack>("ResourceStack");
+    t.component<ResourcesStorage>("ResourcesStorage");
+    t.component<ResourceStackManager>("ResourceStackManager");
+    t.component<StackLayout>("StackLayout");
+    t.component<TransformSocket>("TransformSocket");
+    t.asset<BasketsSize>("BasketsSize");
+}
+
+}  // namespace pa

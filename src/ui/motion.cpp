@@ -1,0 +1,144 @@
+#include "ui/motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene.h"
+#include "ui/screen_projector.h"
+
+namespace pa {
+
+void Billboard::lateUpdate() {
+    // face the same way as the camera
+    const glm::vec3 f = ScreenProjector::Instance().forward();
+    if (glm::length(f) < 1e-5f) return;
+    object().setRotation(glm::quatLookAtLH(glm::normalize(f), glm::vec3(0, 1, 0)));
+}
+
+void Rotator::update() {
+    const float a = glm::radians(speed * services().clock.dt());
+    object().setLocalRotation(object().localRotation() * glm::angleAxis(a, glm::vec3(0, 1, 0)));
+}
+
+void Rotate::onStart() { angle = glm::degrees(glm::eulerAngles(object().localRotation())); }
+
+void Rotate::update() {
+    angle.y += 100.0f * services().clock.dt();
+    object().setLocalRotation(glm::quat(glm::radians(angle)));
+}
+
+void Shaker::onCreate() {
+    if (!_renderer) _renderer = object().getInChildren<MeshRenderer>(true);
+}
+
+void Shaker::setParams(float freq, float amp, glm::vec3 dir) {
+    _curFreq = freq;
+    _curAmp = amp;
+    _curDir = dir;
+    if (MeshRenderer* r = _renderer.get()) {
+        r->SetFloat("_Frequency", freq);
+        r->SetFloat("_Amplitude", amp);
+        r->SetFloat("_ShakingDirection.x", dir.x);
+        r->SetFloat("_ShakingDirection.y", dir.y);
+        r->SetFloat("_ShakingDirection.z", dir.z);
+    }
+}
+
+void Shaker::InitWind(float freq, float amp) {
+    _freq = freq;
+    _amp = amp;
+    const glm::vec3 world = glm::normalize(object().right() + 0.5f * object().forward());
+    _direction = glm::inverse(object().rotation()) * world;
+    WindUpdate();
+}
+
+void Shaker::WindUpdate() {
+    if (_wind) setParams(_freq, _amp, _direction);
+    else setParams(_curFreq, 0.0f, _curDir);
+}
+
+void Shaker::Shake() {
+    glm::vec3 right{1, 0, 0};
+    if (Player)
+        if (GameObject* p = Player->Value.get()) right = p->right();
+    _curDir = glm::inverse(object().rotation()) * right;
+    stopRoutines("Shake");  // a new chop restarts at full strength
+    startRoutine(Shaking(), "Shake");
+}
+
+Routine Shaker::Shaking() {
+    _isShaking = true;
+    const double t0 = services().clock.time();
+    for (;;) {
+        const float t = float(services().clock.time() - t0);
+        const float a = std::exp(-15.0f * t);
+        if (a <= 0.01f) break;
+        setParams(50.0f, 0.5f * a, _curDir);
+        co_await Wait::endOfFrame();
+    }
+    setParams(_curFreq, 0.0f, _curDir);
+    _isShaking = false;
+    WindUpdate();
+}
+
+void Shaker::update() {
+    _time += services().clock.dt();
+    // tilt about the horizontal axis across the sway direction; applied as a change on top
+    // of whatever else turns the object (a falling tree keeps its fall)
+    glm::vec3 axis = glm::cross(glm::vec3(0, 1, 0), _curDir);
+    if (glm::length(axis) < 1e-4f) axis = glm::vec3(1, 0, 0);
+    const float deg = _curAmp * 20.0f * std::sin(_time * _curFreq);
+    const glm::quat tilt = glm::angleAxis(glm::radians(deg), glm::normalize(axis));
+    object().setLocalRotation(object().localRotation() * glm::inverse(_lastTilt) * tilt);
+    _lastTilt = tilt;
+}
+
+void Projectile::Move(glm::vec3 start, glm::vec3 end, float duration, std::function<void()> onFinished) {
+    stopRoutines("Move");
+    startRoutine(Moving(start, end, duration, std::move(onFinished)), "Move");
+}
+
+Routine Projectile::Moving(glm::vec3 start, glm::vec3 end, float duration, std::function<void()> onFinished) {
+    float time = 0;
+    while (time < duration) {
+        co_await Wait::endOfFrame();
+        time += services().clock.dt();
+        const float t = std::min(time / duration, 1.0f);
+        object().setPosition(start + (end - start) * t + glm::vec3(0, _maxHeight * _heightCurve.Evaluate(t), 0));
+    }
+    if (onFinished) onFinished();
+}
+
+void ColorAnim::onEnable() {
+    if (PlayOnAwake) begin();
+}
+
+void ColorAnim::Play() {
+    BaseAnim::Play();
+    begin();
+}
+
+void ColorAnim::begin() {
+    mStartTime = float(services().clock.time());
+    apply(Curve.Evaluate(0));
+}
+
+void ColorAnim::apply(float v) {
+    auto mix = [&](glm::vec4& c) {
+        if (DoR) c.r = v;
+        if (DoG) c.g = v;
+        if (DoB) c.b = v;
+        if (DoA) c.a = v;
+    };
+    if (auto* i = object().get<Image>()) mix(i->color);
+    if (auto* l = object().get<Label>()) mix(l->color);
+    if (auto* p = object().get<Panel>()) mix(p->color);
+    if (auto* m = object().get<MeshRenderer>()) mix(m->color);
+}
+
+void ColorAnim::update() {
+    const float t = float(services().clock.time()) - mStartTime - DelayTime;
+    if (t > 0) apply(Curve.Evaluate(t));
+}
+
+}  // namespace pa

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+using namespace pa;
+
+namespace {
+
+bool inside(const glm::vec4& a, const glm::vec4& outer) {
+    const float e = 0.5f;
+    return a.x >= outer.x - e && a.y >= outer.y - e && a.x + a.z <= outer.x + outer.z + e &&
+           a.y + a.w <= outer.y + outer.w + e;
+}
+
+bool apart(const glm::vec4& b, const glm::vec4& c) {
+    const float e = 0.5f;
+    return b.x + b.z <= c.x + e || c.x + c.z <= b.x + e || b.y + b.w <= c.y + e || c.y + c.w <= b.y + e;
+}
+
+std::string name(const GameObject* o) { return o->contentId.empty() ? o->name : o->contentId; }
+
+// A background stretched over its parent is meant to lie under its siblings.
+bool background(const UiRect& r) { return r.anchorMin == glm::vec2(0) && r.anchorMax == glm::vec2(1); }
+
+// The shipped island's HUD and windows at the shapes a player's screen comes in.
+struct LayoutTest : ::testing::Test {
+    std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    std::unique_ptr<UiSystem> ui;
+
+    void SetUp() override {
+        engine.services().prefs = prefs.get();
+        registerGameTypes(engine.types());
+        ASSERT_TRUE(engine.loadAssets());
+        ASSERT_TRUE(engine.loadScene("Main"));
+        ui = std::make_unique<UiSystem>(engine.services());
+        engine.tick(1.0f / 60);
+    }
+    GameObject* obj(const char* id) { return engine.activeScene()->findByContentId(id); }
+    glm::vec4 rectOf(const GameObject* o) { return o->get<UiRect>()->rect(); }
+    void layout(glm::vec2 size) {
+        auto& in = engine.services().input;
+        in.screenSize = size;
+        in.uiScale = std::min(size.x, size.y) / 1080.0f;
+        std::vector<gfx::UiCmd> cmds;
+        ui->draw({&engine.persistent(), engine.activeScene()}, cmds);
+    }
+    // Inside a window every element lies inside its parent and apart from its siblings.
+    void checkTree(GameObject* o, const std::string& where) {
+        auto* r = o->get<UiRect>();
+        std::vector<GameObject*> kids;
+        for (GameObject* k : o->children())
+            if (k->activeSelf() && k->get<UiRect>()) kids.push_back(k);
+        for (size_t i = 0; i < kids.size(); ++i) {
+            glm::vec4 b = rectOf(kids[i]);
+            EXPECT_TRUE(inside(b, r->rect())) << name(kids[i]) << " spills out of " << name(o) << where;
+            if (background(*kids[i]->get<UiRect>())) continue;
+            for (size_t j = i + 1; j < kids.size(); ++j) {
+                if (background(*kids[j]->get<UiRect>())) continue;
+                EXPECT_TRUE(apart(b, rectOf(kids[j]))) << name(kids[i]) << " overlaps " << name(kids[j]) << where;
+            }
+            checkTree(kids[i], where);
+        }
+    }
+};
+
+TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
+    const glm::vec2 sizes[] = {{1280, 720}, {800, 600}, {1920, 1080}, {720, 1280}};
+    GameObject* bar = obj("topBar");
+    ASSERT_NE(bar, nullptr);
+    // every window opened at once, so each is laid out
+    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel"};
+    for (const char* w : windows) {
+        ASSERT_NE(obj(w), nullptr) << w;
+        obj(w)->setActive(true);
+    }
+    for (glm::vec2 sz : sizes) {
+        layout(sz);
+        const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
+        const glm::vec4 screen{0, 0, sz.x, sz.y};
+        // what shows together while walking: the top bar's items and the activity button
+        std::vector<GameObject*> hud;
+        for (GameObject* k : bar->children())
+            if (k->activeSelf()) hud.push_back(k);
+        hud.push_back(obj("actButton"));
+        for (size_t i = 0; i < hud.size(); ++i) {
+            ASSERT_NE(hud[i], nullptr);
+            EXPECT_TRUE(inside(rectOf(hud[i]), screen)) << name(hud[i]) << " leaves the screen" << where;
+            for (size_t j = i + 1; j < hud.size(); ++j)
+                EXPECT_TRUE(apart(rectOf(hud[i]), rectOf(hud[j])))
+                    << name(hud[i]) << " overlaps " << name(hud[j]) << where;
+        }
+        // a window opens below the counters, which stay readable over it
+        for (const char* w : windows) {
+            GameObject* win = obj(w);
+            EXPECT_TRUE(inside(rectOf(win), screen)) << w << " leaves the screen" << where;
+            for (GameObject* k : bar->children())
+                EXPECT_TRUE(apart(rectOf(win), rectOf(k))) << w << " covers " << name(k) << where;
+            checkTree(win, where);
+            // text and buttons stay a readable size
+            EXPECT_GE(win->get<UiRect>()->pixelScale(), 0.45f) << w << where;
+        }
+        // in portrait the counters wrap instead of running off the side
+        if (sz.x < sz.y) {
+            EXPECT_GE(bar->get<FlowLayout>()->rows(), 2) << where;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+"""The world beyond the first island: the islands' templates, the extension spots that open
+them, the bridges, the badges and their screens.
+
+make-island calls world(h) with itself as h (its helpers obj, mesh, instance, rect, ...):
+it returns the first island's share of the scene and writes the islands' templates to
+content/templates/islands.json and the badge assets to content/assets/world.json.
+"""
+import json
+import math
+import os
+import random
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
+ASSETS = os.path.join(ROOT, "content", "assets", "world.json")
+
+# badge key, name, opens zones, icon, produced resource or hired-worker resource
+BADGES = [
+    ("Harvest", "Harvest Hand", True, "Wheat", "produced", "Wheat"),
+    ("Carrot", "Carrot Crunch", True, "Carrot", "produced", "Carrot"),
+    ("Farmhand", "First Farmhand", True, "Worker", "hired", "Wheat"),
+    ("Bamboo", "Bamboo Grove", True, "Bamboo", "produced", "Bamboo"),
+    ("Lumberjack", "Lumberjack", False, "Log", "produced", "Log"),
+    ("Quarry", "Quarry Master", False, "Rock/Stone", "produced", "Rock/Stone"),
+]
+
+# The islands after the first. Each is opened by a spot standing on an island that exists
+# before it (`on`: 1 is the first island), at `spot` in that island's coordinates; a bridge
+# from `bridge_from` to `bridge_to` (world) opens with it.
+ISLANDS = [
+    dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=400,
+         on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
+         unlocks=["Chop", "Farm", "Grow", "Release"], stations="wood"),
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
+         on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
+         unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release"], stations="stone"),
+    dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
+         on=1, spot=(0, 0, 17.5), bridge=((0, 21), (0, 40)), ground="#7CC05A",
+         unlocks=["Farm", "Grow", "Release", "ChopRock"], stations="bamboo"),
+    dict(index=5, name="Frost Isle", key="Island_5", centre=(-60, 0, 58), size=(40, 36), badge="Bamboo", price=6000,
+         on=4, spot=(-19, 0, 0), bridge=((-22, 58), (-40, 58)), ground="#CFE6EE",
+         unlocks=["Chop", "ChopRock"], stations="ice"),
+]
+
+# Not the first island's ground layer: the workers' walkable ground is baked from that at
+# start, while these islands may still be scaling in.
+ISLAND_GROUND_LAYER = 10
+SPOT_COLOR, SPOT_RIM, BRIDGE, PLANK = "#F2C94C", "#B5801F", "#B07A4A", "#D9A36B"
+
+
+def _island(i):
+    return next(x for x in ISLANDS if x["index"] == i)
+
+
+def spot(h, isl):
+    """The extension spot of one island: a ring on the ground, a padlock until its badge is
+    earned, and a sign with the badge, then the price paid so far."""
+    k = isl["index"]
+    ids = {n: f"spot{k}{n}" for n in ("Lock", "Badge", "BadgeIcon", "Icon", "Paid", "Price", "Disc")}
+    sign = h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", components=[
+            h.rect((0, 0), (0.5, 1), (0, 0), (250, 150)),
+            h.panel(radius=18),
+            {"type": "SpotSign", "worldOffset": [0, 1.6, 0]},
+        ], children=[
+            h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 8), (236, 44)),
+                                       h.label(isl["name"], 32, "#5A4030")]),
+            # the badge it waits for, with a padlock; both go when the badge is earned
+            h.obj("Badge", oid=ids["Badge"], components=[
+                h.rect((0.5, 0), (0.5, 0), (20, 58), (80, 80)),
+                {"type": "Image", "icon": "Star"}, {"type": "Badge", "_icon": "#" + ids["Badge"],
+                                                    "_icons": "@BadgeIcons"}], children=[
+                h.obj("Lock", components=[h.rect((0, 0.5), (1, 0.5), (-4, 0), (70, 70)),
+                                          {"type": "Image", "icon": "Lock"}])]),
+            h.obj("Icon", oid=ids["Icon"], active=False, components=[
+                h.rect((0, 0), (0, 0), (14, 62), (70, 70)), {"type": "Image", "icon": "Coin"}]),
+            h.obj("Paid", oid=ids["Paid"], active=False, components=[
+                h.rect((0, 0), (0, 0), (86, 62), (80, 70)), h.label("0", 36, "#2E2B2B", align=2)]),
+            h.obj("Price", oid=ids["Price"], active=False, components=[
+                h.rect((0, 0), (0, 0), (166, 62), (80, 70)), h.label("/0", 36, "#7A6450", align=0)]),
+        ]),
+    ])
+    lock = h.obj("Padlock", oid=ids["Lock"], components=[
+        h.mesh("RoundedBox", "#8A8F99", offset=(0, 0.55, 0), size=(0.9, 0.7, 0.3)),
+        h.mesh("Torus", "#A7ADB5", offset=(0, 1.0, 0), size=(0.6, 0.6, 0.6), rotation=(90, 0, 0)),
+    ])
+    return h.obj(f"Extension Spot {k}", isl["spot"], oid=f"spot{k}", components=[
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(3.2, 1, 3.2), shadow=False),
+        h.mesh("Disc", SPOT_COLOR, offset=(0, 0.05, 0), size=(2.6, 1, 2.6), shadow=False),
+        {"type": "IslandExtendArea", "_saveId": isl["key"], "unlockedUpgradesDataContext": "@UnlockedUpgrades",
+         "icons": "@Feedback/ResourceIcons", "inventory": "@Inventory", "islandPrefab": "$" + "Islands/" + isl["key"],
+         "resource": "Coin", "numOfRequiredResource": isl["price"], "_iconImage": "#" + ids["Icon"],
+         "unlockCountText": "#" + ids["Paid"], "unlockNumText": "#" + ids["Price"], "unlockBadge": isl["badge"],
+         "onBadgeUnlocked": "@OnBadgeUnlocked", "badge": "#" + ids["Badge"], "_onAreaExtended": "@OnAreaExtended",
+         "_lock": "#" + ids["Lock"], "_island": isl["name"], "_renderers": [f"#spot{k}:0", f"#spot{k}:1"],
+         "activitiesToUnlock": isl["unlocks"], "_countSFX": "Count",
+         "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2},
+    ], children=[lock, sign])
+
+
+def bridge(h, isl, local_to=None):
+    """Planks from one island's shore to the next; built when the island opens."""
+    (x0, z0), (x1, z1) = isl["bridge"]
+    if local_to:
+        x0, z0, x1, z1 = x0 - local_to[0], z0 - local_to[2], x1 - local_to[0], z1 - local_to[2]
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    length = math.hypot(x1 - x0, z1 - z0) + 4
+    along_x = abs(x1 - x0) > abs(z1 - z0)
+    size = (length, 0.3, 3.2) if along_x else (3.2, 0.3, length)
+    parts = [h.mesh("Box", BRIDGE, offset=(0, -0.05, 0), size=size, shadow=False)]
+    n = int(length // 1.2)
+    for i in range(n):
+        t = -length / 2 + 0.6 + i * 1.2
+        off = (t, 0.12, 0) if along_x else (0, 0.12, t)
+        psize = (1.0, 0.08, 3.0) if along_x else (3.0, 0.08, 1.0)
+        parts.append(h.mesh("Box", PLANK, offset=off, size=psize, shadow=False))
+    for s in (-1, 1):
+        for i in range(0, n, 3):
+            t = -length / 2 + 0.6 + i * 1.2
+            off = (t, 0.45, s * 1.55) if along_x else (s * 1.55, 0.45, t)
+            parts.append(h.mesh("Cylinder", "#8A5A3B", offset=off, size=(0.16, 0.9, 0.16)))
+    return h.obj(f"Bridge to {isl['name']}", (cx, 0, cz), parts, oid=f"bridge{isl['index']}", active=False)
+
+
+def bridge_unlocker(h, isl, local_to=None):
+    return h.obj(f"Bridge Unlocker {isl['index']}", components=[
+        {"type": "BuildingUnlocker", "_saveId": f"Bridge_{isl['index']}", "_building": f"#bridge{isl['index']}",
+         "_onIslansUnlocked": "@OnAreaExtended", "_island": isl["key"]},
+    ]), bridge(h, isl, local_to)
+
+
+def ground(h, isl):
+    w, d = isl["size"]
+    return [
+        h.obj("Ground", (0, -0.5, 0), [
+            h.mesh("RoundedBox", isl["ground"], size=(w, 1, d), shadow=False),
+            {"type": "Collider", "shape": "Box", "size": [w, 1, d]},
+        ], layer=ISLAND_GROUND_LAYER),
+        h.obj("Beach", (0, -0.62, 0), [h.mesh("RoundedBox", h.SAND, size=(w + 4, 1, d + 4), shadow=False)]),
+        h.obj("Path", (0, 0.02, 0), [h.mesh("RoundedBox", "#D9C08A", size=(w - 10, 0.04, 2.6), shadow=False)]),
+        h.obj("Path 2", (0, 0.02, 0), [h.mesh("RoundedBox", "#D9C08A", size=(2.6, 0.04, d - 10), shadow=False)]),
+    ]
+
+
+def scenery(h, isl, keep_clear=()):
+    """Trees along the shore, bushes and flowers, away from the paths and the places."""
+    w, d = isl["size"]
+    r = random.Random(isl["index"] * 101)
+    out = []
+    frost = isl["stations"] == "ice"
+
+    def clear(x, z):
+        if abs(x) < 3 or abs(z) < 3:
+            return False  # the paths
+        return all(math.hypot(x - cx, z - cz) > rad for cx, cz, rad in keep_clear)
+
+    for i in range(18):
+        a = i / 18 * math.tau + r.uniform(-0.1, 0.1)
+        x, z = math.cos(a) * (w / 2 - 2.5), math.sin(a) * (d / 2 - 2.5)
+        if clear(x, z):
+            if frost:
+                out.append(ice_shard(h, f"Ice Shard {i}", (x, 0, z), r))
+            else:
+                out.append(h.decor_tree(f"Shore Tree {i}", (x, 0, z), r.uniform(0.85, 1.2), seed=isl["index"] * 50 + i))
+    for i in range(10):
+        x, z = r.uniform(-w / 2 + 4, w / 2 - 4), r.uniform(-d / 2 + 4, d / 2 - 4)
+        if clear(x, z):
+            out.append(h.bush(f"Bush {i}", (x, 0, z), isl["index"] * 30 + i) if not frost else
+                       h.obj(f"Snow {i}", (x, 0, z), [h.mesh("Sphere", "#FFFFFF", offset=(0, 0.15, 0),
+                                                             size=(1.4, 0.4, 1.1), shadow=False)]))
+    for i in range(6):
+        x, z = r.uniform(-w / 2 + 4, w / 2 - 4), r.uniform(-d / 2 + 4, d / 2 - 4)
+        if clear(x, z) and not frost:
+            out.append(h.flowers(f"Flowers {i}", (x, 0, z), isl["index"] * 20 + i))
+    return out
+
+
+def ice_shard(h, name, pos, r):
+    s = r.uniform(0.8, 1.3)
+    return h.obj(name, pos, [
+        h.mesh("Cone", "#BFE8F5", offset=(0, 1.0 * s, 0), size=(1.0 * s, 2.0 * s, 1.0 * s)),
+        h.mesh("Cone", "#E6F7FC", offset=(0.5 * s, 0.6 * s, 0.2 * s), size=(0.6 * s, 1.2 * s, 0.6 * s)),
+        {"type": "Collider", "shape": "Capsule", "radius": 0.45 * s, "height": 2 * s, "center": [0, 1 * s, 0]},
+    ], rotation=(0, r.uniform(0, 360), 0))
+
+
+def grove(h, name, pos, oid, kind):
+    """A chopping spot of trees or rocks, as on the first island."""
+    if kind == "tree":
+        items = [h.instance("Chopping/Tree", f"Tree {i}", p, overrides=[
+            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Log"}])
+            for i, p in enumerate([(-1.6, 0, 1.2), (1.5, 0, 0.6), (0, 0, -1.6)])]
+        template = "Chopping/TreeSpot"
+        boost = "@Boost/Chopping"
+    else:
+        items = [h.instance("Chopping/Rock", f"Rock {i}", p, overrides=[
+            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Rock/Stone"}])
+            for i, p in enumerate([(-1.2, 0, 0.4), (1.3, 0, -0.5), (0, 0, 1.6)])]
+        template = "Chopping/RockSpot"
+        boost = "@Boost/Mining"
+    return h.instance(template, name, pos, oid=oid, overrides=[
+        dict(type="ActivityArea", **h.AREA_CHANNELS),
+        {"type": "ChoppingActivity", "_inventory": "@Inventory", "fullStackEvent": "@OnStackFull",
+         "activityAdsSO": boost},
+    ], children=items)
+
+
+def yard(h, name, pos, color, parts=()):
+    """Level ground where a station of a later building step will stand."""
+    return h.obj(name, pos, [
+        h.mesh("RoundedBox", color, offset=(0, 0.03, 0), size=(7, 0.06, 6), shadow=False),
+    ] + list(parts))
+
+
+def stations(h, isl):
+    """What each island brings; returns (objects, places kept clear of scenery)."""
+    kind = isl["stations"]
+    if kind == "wood":
+        return [
+            grove(h, "Timber Grove", (-9, 0, -7), "timberGrove", "tree"),
+            grove(h, "Timber Grove 2", (9, 0, -7), "timberGrove2", "tree"),
+            yard(h, "Saw Yard", (9, 0, 8), "#C9A27A", [
+                h.mesh("Box", "#8A5A3B", offset=(-2, 0.4, -1.5), size=(2.4, 0.8, 0.8)),
+                h.mesh("Cylinder", "#C98B55", offset=(2, 0.4, 1.5), size=(0.8, 0.8, 2.4), rotation=(90, 0, 0)),
+            ]),
+        ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3)]
+    if kind == "stone":
+        return [
+            grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
+            grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
+            yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8", [
+                h.mesh("Cylinder", "#A7ADB5", offset=(0, 0.8, 0), size=(2.2, 1.6, 2.2)),
+            ]),
+        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 5)]
+    if kind == "bamboo":
+        pen = panda_pen(h)
+        return [
+            h.instance("Farming/BambooField", "Bamboo Field", (-9, 0, -5), oid="bambooField"),
+            h.obj("Bamboo Seed Stand", (-9, 0, 6), [
+                {"type": "Collider", "shape": "Box", "size": [3.4, 2, 3.0], "center": [0, 1, 0], "isTrigger": True},
+                {"type": "SeedStand", "_inventory": "@Inventory", "_seeds": ["Seed/Bamboo"],
+                 "_notEnoughCoins": "@OnNotEnoughCoins"},
+                h.mesh("RoundedBox", h.WOOD, offset=(0, 0.5, 0.6), size=(2.6, 1.0, 1.0)),
+                h.mesh("RoundedBox", "#7FBF5A", offset=(0, 2.0, 0.7), size=(3.0, 0.2, 1.6)),
+                h.mesh("Cylinder", h.WOOD, offset=(-1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
+                h.mesh("Cylinder", h.WOOD, offset=(1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
+            ]),
+        ] + pen, [(-9, -5, 6), (-9, 6, 3.5), (10, 4, 7), (-19, 0, 3)]
+    # ice and magic
+    return [
+        yard(h, "Ice Field", (-8, 0, -7), "#E6F4F8", [
+            h.mesh("RoundedBox", "#BFE8F5", offset=(-1.5, 0.6, 0), size=(1.4, 1.2, 1.4)),
+            h.mesh("RoundedBox", "#BFE8F5", offset=(1.4, 0.5, 1), size=(1.2, 1.0, 1.2)),
+        ]),
+        yard(h, "Magic Circle", (8, 0, 7), "#D8C8F0", [
+            h.mesh("Sphere", "#B58CF0", offset=(0, 1.2, 0), size=(1.2, 1.2, 1.2), castShadow=False,
+                   params=[0.8, 0, 0, 0]),
+            h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
+        ]),
+    ], [(-8, -7, 5), (8, 7, 5)]
+
+
+def panda(h, name, pos, oid=None, active=True):
+    return h.obj(name, pos, [
+        h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
+        h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
+        h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
+        h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
+        h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
+    ], oid=oid, active=active)
+
+
+def panda_pen(h):
+    """A fenced pen with a panda, and a spot that buys a second panda."""
+    posts = []
+    for i in range(8):
+        a = i / 8 * math.tau
+        posts.append(h.mesh("Cylinder", h.WOOD, offset=(math.cos(a) * 4, 0.45, math.sin(a) * 3.2),
+                            size=(0.16, 0.9, 0.16)))
+    pen = h.obj("Panda Pen", (10, 0, 4), [
+        h.mesh("Disc", "#9BD16B", offset=(0, 0.03, 0), size=(8, 1, 6.4), shadow=False),
+        {"type": "PandaAreaExtender", "unluckablePanda": "#secondPanda"},
+    ] + posts, children=[
+        panda(h, "Panda", (-1.4, 0, 0)),
+        panda(h, "Second Panda", (1.6, 0, 0.4), oid="secondPanda", active=False),
+    ], oid="pandaPen")
+    spot = h.obj("Panda Spot", (10, 0, -1.5), [
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.4, 1, 2.4), shadow=False),
+        h.mesh("Disc", "#FFFFFF", offset=(0, 0.05, 0), size=(1.9, 1, 1.9), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [2, 2, 2], "center": [0, 1, 0], "isTrigger": True},
+        {"type": "AreaExtender", "_saveId": "PandaSpot_4", "_inventoryDataContext": "@Inventory", "resource": "Coin",
+         "requiredResources": 500, "extendedArea": "#pandaPen", "resourceText": "#pandaSpotPrice",
+         "_countSFX": "Count"},
+        {"type": "SceneTrigger", "onTriggerEnter": [{"target": "", "operation": "StartDeductingResources"}],
+         "onTriggerExit": [{"target": "", "operation": "StopDeducting"}]},
+    ], children=[
+        h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+            h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
+                                       {"type": "SpotSign", "worldOffset": [0, 1.2, 0]}], children=[
+                h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
+                                          {"type": "Image", "icon": "Coin"}]),
+                h.obj("Price", oid="pandaSpotPrice", components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
+                                                                 h.label("500", 36, "#2E2B2B", align=0)]),
+            ]),
+        ]),
+    ])
+    return [pen, spot]
+
+
+def island_template(h, isl):
+    cx, cy, cz = isl["centre"]
+    objs, keep = stations(h, isl)
+    children = ground(h, isl) + objs
+    # spots and bridges to the islands this one leads to
+    for nxt in ISLANDS:
+        if nxt["on"] == isl["index"]:
+            children.append(spot(h, nxt))
+            u, b = bridge_unlocker(h, nxt, local_to=isl["centre"])
+            children += [u, b]
+            keep.append((nxt["spot"][0], nxt["spot"][2], 3))
+    children += scenery(h, isl, keep)
+    root = h.obj(isl["name"], (cx, cy, cz), [
+        {"type": "Land", "index": isl["index"]},
+        {"type": "DoScale", "canScaleIn": True},
+    ], children=children)
+    root["id"] = "Islands/" + isl["key"]
+    return root
+
+
+# ---- the badge screens ----
+
+def badge_entry(h):
+    return {"id": "UI/BadgeEntry", "name": "Badge Entry", "components": [
+        h.rect((0, 0), (0, 0), (0, 0), (0, 96), anchor_max=(1, 0)),
+        {"type": "Panel", "color": "#F6E7C8", "cornerRadius": 12, "outline": 0, "shadow": 0},
+        {"type": "BadgeItemUI", "_displayName": "#beName", "_icon": "#beIcon", "_lockedColor": "#4A4A55",
+         "_lockedMaterial": "Grey"},
+    ], "children": [
+        h.obj("Icon", oid="beIcon", components=[h.rect((0, 0.5), (0, 0.5), (14, 0), (76, 76)),
+                                                {"type": "Image", "icon": "Star"}]),
+        h.obj("Name", oid="beName", components=[h.rect((0, 0), (0, 0), (104, 14), (440, 68)),
+                                                h.label("????", 38, "#5A4030", align=0)]),
+    ]}
+
+
+def badge_hud(h):
+    button = h.obj("Badges Button", oid="badgesButton", components=[
+        h.rect((0, 0), (0, 0), (24, 140), (110, 110)),
+        dict(h.button("", "#F2C94C"), cornerRadius=55),
+        {"type": "BadgesButton", "_notification": "#badgesMarker", "_onBadgeUnlockedEvent": "@OnBadgeUnlocked",
+         "_icon": "#badgesIcon", "_openIcon": "Star", "_closedIcon": "Star", "_badgesWindow": "#badgesWindow"},
+    ], children=[
+        h.obj("Icon", oid="badgesIcon", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (74, 74)),
+                                                    {"type": "Image", "icon": "Star"}]),
+        h.obj("Marker", oid="badgesMarker", active=False, components=[
+            h.rect((1, 0), (0.5, 0.5), (-12, 12), (34, 34)),
+            {"type": "Panel", "color": "#E0604F", "cornerRadius": 17, "outline": 3, "shadow": 0}]),
+    ])
+    window = h.obj("Badges Window", oid="badgesWindow", components=[
+        h.rect((0.5, 0.5), (0.5, 0.5), (0, 30), (680, 800)),
+        {"type": "CanvasGroup", "alpha": 0, "interactable": False},
+        h.panel(),
+        {"type": "BadgesWindow", "_content": "#badgesList", "_badgeItemUIPrefab": "$UI/BadgeEntry",
+         "_badges": "@Badges"},
+    ], children=[
+        h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 22), (600, 70)),
+                                   h.label("Badges", 54, "#FFFFFF", outline=4)]),
+        h.obj("List", oid="badgesList", components=[h.rect((0, 0), (0, 0), (24, 110), (-48, -210), anchor_max=(1, 1)),
+                                                    {"type": "ScrollList", "spacing": 12, "padding": 4}]),
+        h.obj("Close", components=[h.rect((0.5, 1), (0.5, 1), (0, -20), (260, 80)),
+                                   h.button("Close", "#67BF4F", 38,
+                                            on_click=[{"target": "#badgesWindow", "operation": "Close"}])]),
+    ])
+    popup = h.obj("Badge Pop-up", oid="badgePopup", components=[
+        h.stretch(),
+        {"type": "CanvasGroup", "alpha": 0, "interactable": False},
+        {"type": "BadgeUnlockedNotificationWindow", "_popup": "#badgePopupPanel", "_zonesUnlocked": "#badgeZones",
+         "_icon": "#badgePopupIcon", "_badges": "@Badges", "_sfx": "Badge"},
+    ], children=[
+        h.obj("Panel", oid="badgePopupPanel", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, -40), (560, 480)),
+                                                          h.panel(radius=24)], children=[
+            h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 24), (500, 64)),
+                                       h.label("New badge!", 54, "#FFFFFF", outline=4)]),
+            h.obj("Icon", oid="badgePopupIcon", components=[h.rect((0.5, 0), (0.5, 0), (0, 100), (160, 160)),
+                                                            {"type": "Image", "icon": "Star"}]),
+            h.obj("Zones", oid="badgeZones", components=[
+                h.rect((0.5, 0), (0.5, 0), (0, 274), (460, 64)),
+                {"type": "Panel", "color": "#67BF4F", "cornerRadius": 14, "outline": 3, "shadow": 0},
+            ], children=[h.obj("Text", components=[h.stretch(), h.label("New land to open!", 34, "#FFFFFF",
+                                                                        outline=3)])]),
+            h.obj("OK", components=[h.rect((0.5, 1), (0.5, 1), (0, -22), (240, 84)),
+                                    h.button("Nice!", "#F2C94C", 40,
+                                             on_click=[{"target": "#badgePopup", "operation": "Close"}])]),
+        ]),
+    ])
+    return [
+        h.obj("World HUD", components=[{"type": "UiCanvas", "sortOrder": 5}, h.stretch()], children=[button]),
+        h.obj("World Windows", components=[{"type": "UiCanvas", "sortOrder": 20}, h.stretch()],
+              children=[window, popup]),
+    ]
+
+
+def assets():
+    def table(items):
+        return [{"_resource": r, "_badge": k} for k, _, _, _, kind, r in BADGES if kind == items]
+    return {"assets": [
+        {"id": "OnBadgeUnlocked", "type": "StringEventSO"},
+        {"id": "OnAreaExtended", "type": "StringEventSO"},
+        {"id": "OnTreasureBoxReward", "type": "EventSO<int>"},
+        {"id": "BadgeTable", "type": "BadgesHolder", "_itemsList": [
+            {"ID": k, "Data": {"_displayName": n, "_unlocksZones": z, "IsUnlocked": False}}
+            for k, n, z, _, _, _ in BADGES]},
+        {"id": "BadgeIcons", "type": "BadgesIcons", "_itemsList": [{"_type": k, "_icon": i} for k, _, _, i, _, _ in BADGES]},
+        {"id": "ProducedResourceBadges", "type": "ResourceBadges", "_itemsList": table("produced")},
+        {"id": "HiredWorkerBadges", "type": "ResourceBadges", "_itemsList": table("hired")},
+        {"id": "Badges", "type": "BadgesHolderDataContext", "playerPrefsKey": "Badges", "data": "@BadgeTable",
+         "OnBadgeUnlocked": "@OnBadgeUnlocked", "Icons": "@BadgeIcons"},
+    ]}
+
+
+def world(h):
+    """The first island's share of the world; writes the islands' templates and assets."""
+    templates = [island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)]
+    with open(TEMPLATES, "w") as f:
+        json.dump({"templates": templates}, f, indent=1)
+        f.write("\n")
+    with open(ASSETS, "w") as f:
+        json.dump(assets(), f, indent=1)
+        f.write("\n")
+    first = [
+        h.obj("Meadow Isle", components=[{"type": "Land", "index": 1}]),
+        h.obj("World", components=[
+            {"type": "BadgesController", "_onResourceProduced": "@OnResourceProduced",
+             "_onWorkerHired": "@OnWorkerHired", "_producedResourceBadges": "@ProducedResourceBadges",
+             "_hiredWorkersBadges": "@HiredWorkerBadges", "_badges": "@Badges"},
+            {"type": "UlnockFirstIsland", "_treasureBoxRewardEvent": "@OnTreasureBoxReward"},
+        ]),
+    ]
+    for isl in ISLANDS:
+        if isl["on"] == 1:
+            first.append(spot(h, isl))
+            first += list(bridge_unlocker(h, isl))
+    return first + badge_hud(h)
