@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/inventory.h"
 #include "game/game.h"
 #include "platform/log.h"
 
@@ -52,3 +53,17 @@ static void BM_ContentLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ContentLoad)->Unit(benchmark::kMillisecond);
+
+// The summary line of an inventory with as many types as a save may bring: linear in them.
+static void BM_SummaryOfALargeInventory(benchmark::State& state) {
+    auto g = startIsland(0);
+    if (!g) {
+        state.SkipWithError("content failed to load");
+        return;
+    }
+    auto* inv = g->engine().assets().get<InventoryDataContext>("Inventory");
+    for (int64_t i = 0; i < state.range(0); ++i) inv->AddResource("Type" + std::to_string(i), 1);
+    for (auto _ : state) benchmark::DoNotOptimize(g->summary(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SummaryOfALargeInventory)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);

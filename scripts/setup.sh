@@ -41,7 +41,7 @@ build() {
   else
     cmake "$dir" "$@" >/dev/null
   fi
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"${PA_JOBS:-$(nproc)}"  # PA_JOBS caps it on a shared machine
 }
 
 if [ "${1:-}" = "--install-only" ]; then install_missing; fi

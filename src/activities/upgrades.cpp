@@ -10,7 +10,7 @@ namespace {
 void dropNegative(std::vector<UpgradeItem>& items, const std::string& what) {
     for (auto& it : items)
         if (it.level < 0) {
-            Log::warn("Saved " + what + " of " + it.activityType + " is negative; using 0");
+            Log::warn("Saved " + what + " of " + Log::quote(it.activityType) + " is negative; using 0");
             it.level = 0;
         }
 }

@@ -76,7 +76,7 @@ bool Game::start() {
     s.headless = options_.headless;
     if (!prefs_) {
         PrefsOpenReport report;
-        prefs_ = openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report);
+        prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));
         if (report.state == PrefsState::InUse) {
             Log::error("Panda Acres is already running with the saves in " + dataDirFor(options_) +
                        ": close it first (this one stops without touching them)");
@@ -106,6 +106,7 @@ bool Game::start() {
         Log::error("content failed to load: the game stops here and leaves the stored progress untouched");
         contentOk_ = false;
         startProblem_ = StartProblem::Content;
+        prefs_->close();
         return false;
     }
     startAdverts();
@@ -114,6 +115,7 @@ bool Game::start() {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
         contentOk_ = false;
         startProblem_ = StartProblem::Content;
+        prefs_->close();  // what was built of it saves as it is torn down: nothing may land
         return false;
     }
     contentOk_ = true;

@@ -88,7 +88,7 @@ private:
     std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<PrefsStore> prefs_;
+    std::unique_ptr<PrefsGate> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;
     std::unique_ptr<Haptics> noHaptics_;
     std::unique_ptr<AutoPlayer> autoplay_;

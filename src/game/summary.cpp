@@ -65,7 +65,8 @@ std::string RunStats::summaryLine(double wallMs) const {
     j["wall_ms"] = std::round(wallMs);
     j["inventory"] = inventoryJson();
     OrderedJson produced = OrderedJson::object();
-    for (auto& [k, v] : produced_) produced[k] = v;
+    auto& made = produced.get_ref<OrderedJson::object_t&>();
+    for (auto& [k, v] : produced_) made.emplace_back(k, v);  // unique keys: no search (see inventoryJson)
     j["produced"] = produced;
     j["coins_earned"] = earned_;
     for (auto& extra : extras_) extra(j);

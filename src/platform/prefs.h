@@ -42,6 +42,42 @@ public:
     virtual int failedWrites() const { return 0; }
 };
 
+// Passes everything through to a store until closed; from then on writes are dropped. For a
+// game that failed to start: what was built of it still saves as it is torn down.
+class PrefsGate final : public PrefsStore {
+public:
+    explicit PrefsGate(std::unique_ptr<PrefsStore> inner) : inner_(std::move(inner)) {}
+    void close() { closed_ = true; }
+    void setInt(const std::string& key, int32_t value) override {
+        if (!closed_) inner_->setInt(key, value);
+    }
+    void setFloat(const std::string& key, float value) override {
+        if (!closed_) inner_->setFloat(key, value);
+    }
+    void setString(const std::string& key, const std::string& value) override {
+        if (!closed_) inner_->setString(key, value);
+    }
+    void deleteKey(const std::string& key) override {
+        if (!closed_) inner_->deleteKey(key);
+    }
+    int32_t getInt(const std::string& key, int32_t fallback) const override { return inner_->getInt(key, fallback); }
+    float getFloat(const std::string& key, float fallback) const override { return inner_->getFloat(key, fallback); }
+    std::string getString(const std::string& key, const std::string& fallback) const override {
+        return inner_->getString(key, fallback);
+    }
+    bool hasKey(const std::string& key) const override { return inner_->hasKey(key); }
+    void beginBatch() override { inner_->beginBatch(); }
+    void commitBatch() override { inner_->commitBatch(); }
+    std::map<std::string, PrefValue> all() const override { return inner_->all(); }
+    std::optional<PrefValue> value(const std::string& key) const override { return inner_->value(key); }
+    bool persistent() const override { return inner_->persistent(); }
+    int failedWrites() const override { return inner_->failedWrites(); }
+
+private:
+    std::unique_ptr<PrefsStore> inner_;
+    bool closed_ = false;
+};
+
 // Groups the writes of one save call; nests.
 class PrefsBatch {
 public:

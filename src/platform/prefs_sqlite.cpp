@@ -610,7 +610,7 @@ std::unique_ptr<PrefsStore> openSqlitePrefs(const std::string& path, PrefsAccess
         if (err.fault != Fault::Busy || attempt >= 4) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50 << attempt));
     }
-    if (!found) removeCreated(path, before);
+    removeCreated(path, before);  // e.g. an empty -wal a full disk left behind
 
     if (err.fault == Fault::Foreign) {
         unlock();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,17 +168,34 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     EXPECT_FALSE(second->ishoovering());
     EXPECT_EQ(enterTutorial.listenerCount(), 0u);
     EXPECT_EQ(exitTutorial.listenerCount(), 0u);
+    ActivityButton::tutorialExists = [] { return true; };
+    enterTutorial.Invoke();  // a tutorial appearing later changes nothing: it stopped for good
+    step();
+    EXPECT_FALSE(second->ishoovering());
+    EXPECT_FALSE(second->outline->object().activeSelf());
+    ActivityButton::tutorialExists = nullptr;
 
     // with a tutorial the outline pulses until the exit event
     auto* third = b->addComponent<ActivityButton>();
     third->outline = second->outline;
     step();
+    third->outlineColor = glm::vec4(1, 0.5f, 0, 0.8f);
     ActivityButton::tutorialExists = [] { return true; };
     third->StartHooveringButton();
-    for (int i = 0; i < 10; ++i) step();
+    // the outline pulses between clear and the authored alpha, once every 2π/10 s
+    float lowest = 1, highest = 0;
+    for (int i = 0; i < 60; ++i) {
+        step();
+        const float a = third->outline->color.a;
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+        EXPECT_NEAR(a, 0.8f * (std::sin(float(scene().time()) * 10.0f) + 1.0f) * 0.5f, 1e-4f);
+    }
+    EXPECT_LT(lowest, 0.1f);
+    EXPECT_GT(highest, 0.7f);
+    EXPECT_EQ(glm::vec3(third->outline->color), glm::vec3(1, 0.5f, 0));
     EXPECT_TRUE(third->ishoovering());
     EXPECT_TRUE(third->outline->object().activeSelf());
-    EXPECT_LE(third->outline->color.a, 1.0f);
     third->StopHooveringButton();
     EXPECT_FALSE(third->outline->object().activeSelf());
     ActivityButton::tutorialExists = nullptr;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <typeinfo>
 
 #include "ai/ai_farmer.h"
+#include "economy/resource_basket.h"
+#include "economy/warehouse.h"
+#include "farming/farm_activities.h"
+#include "game/game.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
@@ -334,3 +340,81 @@ TEST(Navigation, PathsGoRoundAGapAndFallBackToAStraightLine) {
 }
 
 }  // namespace
+
+// The real bindings of a hired worker on the shipped island: the farm's phase as the
+// worker reads and sets it, the seeds it prepays, and the delivery through the warehouse's
+// trigger.
+TEST(AiFarmerOnTheIsland, ReadsAndSetsThePhasePrepaysAsAiAndDeliversAtTheWarehouse) {
+    char tmpl[] = "/tmp/pa-worker-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir;
+    o.contentDir = PA_CONTENT_DIR;
+    o.scene = "Main";
+    o.autosaveSeconds = 0;
+    o.quiet = true;
+    Game game(o);
+    ASSERT_TRUE(game.start());
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) game.frame(1.0f / 60);
+    };
+    frames(5);
+    Scene& scene = *game.engine().activeScene();
+    auto* inv = game.engine().assets().get<InventoryDataContext>("Inventory");
+    auto* wh = scene.findComponent<Warehouse>();
+    ASSERT_TRUE(inv && wh);
+    inv->AddResource("Coin", wh->GetHirePrice());
+    wh->HireWorker();
+    frames(2);
+    ASSERT_NE(wh->Worker(), nullptr);
+    auto* farmer = wh->Worker()->get<AIFarmer>();
+    ASSERT_NE(farmer, nullptr);
+    GameObject* field = scene.findByContentId("wheatField");
+    ASSERT_NE(field, nullptr);
+    auto* area = field->get<ActivityArea>();
+
+    // phase: the farm's next activity, both ways
+    const std::pair<Activity*, GroundState> phases[] = {
+        {field->get<FarmingActivity>(), GroundState::Empty},
+        {field->get<GrowingActivity>(), GroundState::Planted},
+        {field->get<ReleasingActivity>(), GroundState::Grown},
+    };
+    for (auto [activity, state] : phases) {
+        area->_initialActivity = activity;
+        EXPECT_EQ(farmer->State(), state) << activity->_activityName;
+        farmer->SetPhase(GroundState::Empty);
+        farmer->SetPhase(state);
+        EXPECT_EQ(area->_initialActivity.get(), activity) << activity->_activityName;
+    }
+
+    // planting prepays every free plot from the inventory, reported as the worker's
+    farmer->SetPhase(GroundState::Empty);
+    auto* farming = field->get<FarmingActivity>();
+    farming->slicesInventory = 0;
+    std::vector<GtSeedsCost> reports;
+    FarmingActivity::onSeedsCost.Add(&reports, [&reports](const GtSeedsCost& e) { reports.push_back(e); });
+    const int32_t seeds = inv->GetCount("Seed/Wheat");
+    farmer->StartFarming();
+    FarmingActivity::onSeedsCost.Remove(&reports);
+    EXPECT_EQ(farming->slicesInventory, 6);
+    EXPECT_EQ(inv->GetCount("Seed/Wheat"), seeds - 6);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].automation, "ai_auto");
+    farmer->StopWork();
+
+    // a basket walked into the warehouse's trigger is handed over there
+    ResourceBasket* basket = wh->Worker()->getInChildren<ResourceBasket>(true);
+    ASSERT_NE(basket, nullptr);
+    const int32_t stored = wh->ResourceAmount();
+    ASSERT_TRUE(basket->AddResources(3));
+    GameObject* door = nullptr;
+    for (GameObject* g : scene.findAllWithTag("Warehouse")) door = g;
+    ASSERT_NE(door, nullptr) << "the warehouse's trigger is tagged for the workers";
+    wh->Worker()->setPosition(door->transformPoint(glm::vec3(0, 0, 2.6f)));  // the trigger's centre
+    frames(3);
+    EXPECT_EQ(wh->ResourceAmount(), stored + 3);
+    EXPECT_FALSE(basket->HasResources());
+    game.quit();
+    std::filesystem::remove_all(dir);
+}

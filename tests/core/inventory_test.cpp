@@ -74,9 +74,36 @@ TEST_F(InventoryTest, ReadingAMissingTypeIsZeroAndAddsNothing) {
     EXPECT_FALSE(table->ContainsKey("Rock/Stone"));
 }
 
+// Forwards to a store and notes every write and batch boundary, in order.
+struct RecordingPrefs : PrefsStore {
+    PrefsStore& inner;
+    std::vector<std::string> log;
+    explicit RecordingPrefs(PrefsStore& s) : inner(s) {}
+    void setInt(const std::string& k, int32_t v) override { log.push_back("set " + k), inner.setInt(k, v); }
+    void setFloat(const std::string& k, float v) override { log.push_back("set " + k), inner.setFloat(k, v); }
+    void setString(const std::string& k, const std::string& v) override {
+        log.push_back("set " + k);
+        inner.setString(k, v);
+    }
+    int32_t getInt(const std::string& k, int32_t f) const override { return inner.getInt(k, f); }
+    float getFloat(const std::string& k, float f) const override { return inner.getFloat(k, f); }
+    std::string getString(const std::string& k, const std::string& f) const override { return inner.getString(k, f); }
+    bool hasKey(const std::string& k) const override { return inner.hasKey(k); }
+    void deleteKey(const std::string& k) override { log.push_back("delete " + k), inner.deleteKey(k); }
+    void beginBatch() override { log.push_back("begin"), inner.beginBatch(); }
+    void commitBatch() override { log.push_back("commit"), inner.commitBatch(); }
+    std::map<std::string, PrefValue> all() const override { return inner.all(); }
+};
+
 TEST_F(InventoryTest, SaveWritesItemsInTableOrderInOneBatch) {
     inv->AddResource("Rock/Stone", 4);
+    RecordingPrefs recording(*prefs);
+    services.prefs = &recording;
+    enableAssets(services, {inv});  // the saver writes to the store it was made with
+    recording.log.clear();
     inv->Save();
+    services.prefs = prefs.get();
+    EXPECT_EQ(recording.log, (std::vector<std::string>{"begin", "set inv", "commit"}));
     EXPECT_EQ(prefs->getString("inv"),
               R"({"items":[{"Type":"Coin","Count":30},{"Type":"Wood","Count":5},{"Type":"Rock/Stone","Count":4}]})");
 }

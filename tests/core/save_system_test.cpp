@@ -13,6 +13,7 @@ struct Counter : Saveable {
     int value = 0;
     bool loadedText = false;
     std::string Save() override { return std::to_string(value); }
+    const char* typeName() const override { return "Counter"; }
 
 protected:
     void Load() override {
@@ -103,9 +104,13 @@ TEST_F(SaveSystemTest, DestroyedObjectIsDroppedUnlessItStaysRegistered) {
     EXPECT_EQ(prefs->getString("island"), "9");  // written again at every later save
 }
 
-TEST_F(SaveSystemTest, SharedSaveIdLaterRegistrationWins) {
+TEST_F(SaveSystemTest, SharedSaveIdIsAnErrorNamingBothAndTheLaterRegistrationWins) {
+    LogCapture cap;
     make<Counter>("a", "same")->value = 1;
+    EXPECT_EQ(cap.count(LogLevel::Error), 0);
     make<Counter>("b", "same")->value = 2;
+    ASSERT_EQ(cap.count(LogLevel::Error), 1);
+    EXPECT_TRUE(cap.contains("\"same\" is used by both a (Counter) and b (Counter)")) << cap.lines().back().text;
     scene.pause(true);
     EXPECT_EQ(prefs->getString("same"), "2");
 }

@@ -8,9 +8,11 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "farming/farm_activities.h"
+#include "farming/farm_area_saver.h"
 #include "farming/plant_area.h"
 #include "game/game.h"
 #include "platform/content.h"
+#include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -107,15 +109,67 @@ TEST_F(FarmContentTest, EveryFieldHasSixPlotsAndPlaysAWholeCycle) {
 TEST_F(FarmContentTest, FirstUpgradesAreOpenAndPricedForTheFirstMinute) {
     auto* upgrades = db.get<UpgradesDataContext>("Upgrades");
     ASSERT_NE(upgrades, nullptr);
-    for (const char* a : {"Grow", "Release", "Farm"}) {
+    for (const char* a : {"Grow", "Chop", "ChopRock"}) {
         SCOPED_TRACE(a);
         EXPECT_TRUE(upgrades->CanUpgrade(a));
         EXPECT_GT(upgrades->GetActivityCost(a), 0);
         EXPECT_LE(upgrades->GetActivityCost(a), 60);
     }
+    // planting and harvesting levels change nothing yet, so none is for sale
+    for (const char* a : {"Release", "Farm"}) EXPECT_FALSE(upgrades->CanUpgrade(a)) << a;
     auto* icons = db.get<ActionButtonIcons>("ActionButtonIcons");
     ASSERT_NE(icons, nullptr);
     EXPECT_EQ(icons->GetIcon("Farm"), "Seed");
+}
+
+// A field's stored record comes back as the phase to offer, every plot's state and the
+// prepaid seeds, held to what the field can hold; and it is written back unchanged.
+TEST_F(FarmContentTest, AStoredFieldComesBackInsideTheFieldsRanges) {
+    using G = GroundState;
+    struct Case {
+        const char* stored;  // nullptr: no record
+        const char* initial;
+        std::vector<G> plots;
+        int32_t seeds;
+        bool warned;
+    };
+    const Case cases[] = {
+        {R"({"currentActivity":"Release","areaStates":[2,2,1,0,0,0],"upgradesCount":0,"slicesInventory":3,"upgradePrice":0})",
+         "Release", {G::Grown, G::Grown, G::Planted, G::Empty, G::Empty, G::Empty}, 3, false},
+        {R"({"currentActivity":"Grow","areaStates":[1,7,-2],"slicesInventory":40,"upgradesCount":2,"upgradePrice":350})",
+         "Grow", {G::Planted, G::Grown, G::Empty, G::Empty, G::Empty, G::Empty}, 6, true},
+        {R"({"currentActivity":"Harvest","areaStates":[1,1,1,1,1,1,1,1],"slicesInventory":-5})", "Farm",
+         {G::Planted, G::Planted, G::Planted, G::Planted, G::Planted, G::Planted}, 0, true},
+        {"not json", "Farm", std::vector<G>(6, G::Empty), 0, true},
+        {nullptr, "Farm", std::vector<G>(6, G::Empty), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no record");
+        if (c.stored) prefs->setString("Wheat Field", c.stored);
+        else prefs->deleteKey("Wheat Field");
+        LogCapture cap;
+        GameObject* field = loader->instantiate(*db.findTemplate("Farming/WheatField"), *scenePtr);
+        ASSERT_NE(field, nullptr);
+        step();
+        auto* area = field->get<ActivityArea>();
+        ASSERT_NE(area->_initialActivity.get(), nullptr);
+        EXPECT_EQ(area->_initialActivity->_activityName, c.initial);
+        auto* saver = field->get<FarmAreaSaver>();
+        ASSERT_NE(saver, nullptr);
+        auto plots = saver->Plots();
+        ASSERT_EQ(plots.size(), c.plots.size());
+        for (size_t i = 0; i < plots.size(); ++i) {
+            EXPECT_EQ(plots[i]->state, c.plots[i]) << "plot " << i;
+            EXPECT_EQ(plots[i]->plant->activeSelf(), c.plots[i] == G::Grown) << "plot " << i << " shows its crop";
+        }
+        EXPECT_EQ(field->get<FarmingActivity>()->slicesInventory, c.seeds);
+        EXPECT_EQ(cap.count(LogLevel::Warning) > 0, c.warned);
+        if (c.stored && !c.warned) {
+            EXPECT_EQ(saver->Save(), c.stored) << "written back as it was read";
+        }
+        scenePtr->destroy(field);
+        step();
+    }
 }
 
 }  // namespace

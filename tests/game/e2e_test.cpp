@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -155,9 +156,37 @@ TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
     ASSERT_TRUE(dump.contains("Inventory")) << "nothing was saved before the kill";
     json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
     ASSERT_TRUE(saved.is_object());
-    int64_t total = 0;
-    for (auto& item : saved["items"]) total += item["Count"].get<int64_t>();
-    EXPECT_GT(total, 0);
+    // the starting stock alone proves nothing: something played must have been written
+    const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
+    bool played = false;
+    for (auto& item : saved["items"]) {
+        auto it = start.find(item["Type"].get<std::string>());
+        played |= item["Count"].get<int64_t>() != (it == start.end() ? 0 : it->second);
+    }
+    EXPECT_TRUE(played) << dump["Inventory"];
+}
+
+// Play, save, start again from the store, save again: every stored text is the same, so
+// nothing is forgotten or reset by a restart. Each field keeps one record of its own.
+TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
+    TempDir dir;
+    const std::string at = " --data-dir " + dir.path.string();
+    run("--headless --seconds 600 --autoplay" + at);
+    json before = lastJsonLine(run("--dump-prefs" + at));
+    ASSERT_TRUE(before.is_object());
+    for (const char* field : {"Wheat Field", "Carrot Field"}) {
+        ASSERT_TRUE(before.contains(field)) << field << " has no record";
+        json record = json::parse(before[field].get<std::string>(), nullptr, false);
+        ASSERT_TRUE(record.is_object()) << before[field];
+        EXPECT_EQ(record["areaStates"].size(), 6u) << field;
+        for (const char* key : {"currentActivity", "upgradesCount", "slicesInventory", "upgradePrice"})
+            EXPECT_TRUE(record.contains(key)) << field << " " << key;
+    }
+    run("--headless --seconds 0.05" + at);
+    json after = lastJsonLine(run("--dump-prefs" + at));
+    ASSERT_TRUE(after.is_object());
+    for (auto& [key, text] : before.items()) EXPECT_EQ(after[key], text) << key;
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST(EndToEnd, BrokenContentLeavesTheStoredProgressUntouched) {

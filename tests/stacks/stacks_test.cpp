@@ -6,6 +6,7 @@
 #include "economy/warehouse.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "stacks/item_stack.h"
 #include "stacks/resource_stack.h"
@@ -112,6 +113,7 @@ TEST_F(StacksTest, MixedPilePullsFromTheMiddleAndKeepsTheOrder) {
         GameObject* slot = scene.createObject("slot", o);
         slot->addComponent<StackItem>();
         slot->addComponent<GameStackItem<std::string>>();
+        slot->addComponent<MeshRenderer>();
     }
     o->addComponent<ItemStack>();
     auto* st = o->addComponent<ResourceStack>();
@@ -128,7 +130,21 @@ TEST_F(StacksTest, MixedPilePullsFromTheMiddleAndKeepsTheOrder) {
     EXPECT_EQ(st->contents(), (std::vector<std::string>{"A", "B", "D"}));
     EXPECT_NE(st->Pop("A"), nullptr);
     EXPECT_EQ(st->contents(), (std::vector<std::string>{"B", "D"}));
-    EXPECT_FALSE(o->children()[2]->activeSelf());  // the freed top slot is hidden
+    // the freed slot stays active (its item may still be flying out); only its own
+    // renderer goes off, and the stale copy it held is hidden
+    GameObject* freed = o->children()[2];
+    EXPECT_FALSE(freed->get<MeshRenderer>()->enabled());
+    for (GameObject* ch : freed->children()) EXPECT_FALSE(ch->activeSelf());
+
+    // popping the top item hands its slot back still active
+    GameObject* top = o->children()[1];
+    top->setActive(true);
+    top->get<MeshRenderer>()->setEnabled(true);
+    StackItem* popped = st->Pop("D");
+    ASSERT_NE(popped, nullptr);
+    EXPECT_EQ(&popped->object(), top);
+    EXPECT_TRUE(top->activeSelf());
+    EXPECT_FALSE(top->get<MeshRenderer>()->enabled());
 }
 
 TEST_F(StacksTest, StorageCountsFeedItsPileAndAFullPileStopsTakingItems) {

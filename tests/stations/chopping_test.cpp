@@ -11,6 +11,8 @@
 #include "core/core_types.h"
 #include "platform/render.h"
 #include "game/game.h"
+#include "activities/animator.h"
+#include "stations/chopping_animation_controller.h"
 #include "platform/variables.h"
 #include "stations/chopping.h"
 
@@ -309,6 +311,60 @@ TEST_F(ChoppingTest, FinishReportsTheRawMaterialWithTheToolMethodOnlyWhileBooste
     EXPECT_EQ(events[0].rawmaterialcyleft, 3);
     EXPECT_EQ(events[0].method, boost.IsActive() ? "tool" : "general");
     EXPECT_TRUE(boost.IsActive());
+}
+
+// A hired chopper's tools: the tool for the area's name, a swing at whatever is in reach
+// every half second into the worker's own pile, and everything put away on stop.
+TEST_F(ChoppingTest, AWorkersToolsSwingAtWhatIsInReachAndFillItsOwnPile) {
+    struct WorkerChopper : Component, IAIChopper {
+        int32_t pile = 0;
+        Vector3Variable where;
+        int32_t ChopStack() const override { return pile; }
+        int32_t StackCapacity() const override { return 10; }
+        Vector3Variable* ActivityLocation() const override { return const_cast<Vector3Variable*>(&where); }
+        void IncrementChopStack() override { ++pile; }
+    };
+    makeArea("Chop", 5);
+    scene().beginBuild();  // fields first, then the creation hooks, as content builds it
+    GameObject* w = scene().createObject("Chopper");
+    w->setPosition({1, 0, 0});  // within 1.5 of the tree
+    auto* worker = w->addComponent<WorkerChopper>();
+    auto* animator = w->addComponent<Animator>();
+    GameObject* axe = scene().createObject("Axe", w);
+    GameObject* pick = scene().createObject("PickAxe", w);
+    auto* tools = w->addComponent<ChoppingAnimationController>();
+    tools->axe = axe;
+    tools->pickAxe = pick;
+    scene().endBuild({w});
+    frame();
+    EXPECT_FALSE(axe->activeSelf());
+
+    ChoppingActivity rock;
+    rock._activityName = "ChopRock";
+    tools->StartActivity(&rock);
+    EXPECT_TRUE(pick->activeSelf());
+    EXPECT_FALSE(axe->activeSelf());
+    tools->StopActivity();
+    EXPECT_FALSE(pick->activeSelf());
+
+    tools->StartActivity(activity);
+    EXPECT_TRUE(axe->activeSelf());
+    EXPECT_TRUE(tools->IsWorking());
+    seconds(0.4f);
+    EXPECT_EQ(worker->pile, 0) << "the hit lands at the end of the swing";
+    seconds(0.2f);
+    EXPECT_EQ(worker->pile, 1);
+    EXPECT_EQ(tree->chopCount, 1);
+    EXPECT_EQ(animator->lastTrigger(), "Chop");
+    seconds(1.0f);
+    EXPECT_GE(worker->pile, 2);
+    EXPECT_EQ(logs(), 0) << "a worker fills its own pile, not the player's";
+    tools->StopActivity();
+    EXPECT_FALSE(tools->IsWorking());
+    EXPECT_FALSE(axe->activeSelf());
+    const int32_t pile = worker->pile;
+    seconds(1.0f);
+    EXPECT_EQ(worker->pile, pile);
 }
 
 TEST(ChoppingStackUpgraderTest, CarryCapacityAndColumnHeightsFollowTheLevel) {
