@@ -24,7 +24,7 @@ while IFS=, read -r name t unit; do
     *FrameWithTriggerObjects*) row "engine frame, ${name#BM_FrameWithTriggerObjects/} trigger objects" "$(printf '%.1f %s' "$t" "$unit")" "about linear" ;;
     *StaticColliderChange*) row "static collider change, ${name#BM_StaticColliderChange/} statics" "$(printf '%.2f %s' "$t" "$unit")" "<= 20 us, flat" ;;
   esac
-done < <(gbench "$DIR/pa_bench_engine" 'FrameWithTriggerObjects/|StaticColliderChange/')
+done < <(gbench "$DIR/pa_bench_engine" 'FrameWithTriggerObjects/'; gbench "$DIR/pa_bench_engine" 'StaticColliderChange/')  # CSV wants one set of counters per run
 
 # thread-CPU time of every frame over ten game minutes: the median minute and the worst one
 while IFS=, read -r workers median worst minutes; do
