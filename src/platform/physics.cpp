@@ -333,6 +333,7 @@ void PhysicsWorld::place(Collider* c) {
     const Aabb b = bounds_[size_t(c->slot_)] = shapeBounds(w);
     setDynamic(c, c->dynamic);
     const int kind = kindOf(c);
+    grids_[kind].layers |= 1u << (c->object().layer & 31);  // read at each move, like the shape
     const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
     const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
     const bool huge = (x1 - x0) > 64 || (z1 - z0) > 64;
@@ -379,12 +380,12 @@ void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
 }
 
 template <class F>
-void PhysicsWorld::forCandidates(const Aabb& box, bool includeTriggers, F&& f) {
+void PhysicsWorld::forCandidates(const Aabb& box, bool includeTriggers, uint32_t layerMask, F&& f) {
     // queries between steps see objects where they stand now
     flush();
     ++queryStamp_;
     for (int k = 0; k < 4; ++k)
-        if (includeTriggers || !(k & 1)) visitGrid(grids_[k], box, f);
+        if ((includeTriggers || !(k & 1)) && (grids_[k].layers & layerMask)) visitGrid(grids_[k], box, f);
 }
 
 void PhysicsWorld::sendEnter(Collider* a, Collider* b) {
@@ -462,7 +463,7 @@ void PhysicsWorld::step() {
 std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& c, float r, uint32_t mask, bool includeTriggers) {
     std::vector<Collider*> out;
     Aabb box{c - glm::vec3(r), c + glm::vec3(r)};
-    forCandidates(box, includeTriggers, [&](Collider* col) {
+    forCandidates(box, includeTriggers, mask, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
         if (roundOverlapsSphere(shapes_[size_t(col->slot_)], c, r)) out.push_back(col);
@@ -483,7 +484,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     glm::vec3 end = origin + dir * std::min(maxDist, 1e4f);
     Aabb box{glm::min(origin, end), glm::max(origin, end)};
     std::optional<RayHit> best;
-    forCandidates(box, includeTriggers, [&](Collider* col) {
+    forCandidates(box, includeTriggers, mask, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
         if (auto t = col->raycast(origin, dir, maxDist))

@@ -123,6 +123,7 @@ private:
     struct Grid {
         std::unordered_map<CellKey, std::vector<Collider*>> cells;
         std::vector<Collider*> huge;  // spans too many cells (the ground): always a candidate
+        uint32_t layers = 0;          // every layer placed in it so far: a query for others skips it
     };
     enum GridKind { StaticSolid = 0, StaticTrigger = 1, DynamicSolid = 2, DynamicTrigger = 3 };
     static int kindOf(const Collider* c) { return (c->dynamic ? 2 : 0) + (c->isTrigger ? 1 : 0); }
@@ -132,7 +133,7 @@ private:
     void unplace(Collider* c);
     void setDynamic(Collider* c, bool on);
     template <class F>
-    void forCandidates(const Aabb& box, bool includeTriggers, F&& f);
+    void forCandidates(const Aabb& box, bool includeTriggers, uint32_t layerMask, F&& f);
     template <class F>
     void visitGrid(Grid& g, const Aabb& box, F&& f);
     void sendEnter(Collider* a, Collider* b);
