@@ -4,7 +4,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
-install_missing
+install_missing test
 DIR="$ROOT/build/release"
 build "$DIR" Release >/dev/null
 BIN="$DIR/panda-acres"

@@ -61,7 +61,7 @@ def spot(h, isl):
         h.obj("Board", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (250, 150)),
             h.panel(radius=18),
-            {"type": "SpotSign", "worldOffset": [0, 1.6, 0]},
+            {"type": "WorldAnchor", "_offset": [0, 1.6, 0]},
         ], children=[
             h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 8), (236, 44)),
                                        h.label(isl["name"], 32, "#5A4030")]),
@@ -235,7 +235,7 @@ def stations(h, isl):
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
-            h.instance("Farming/BambooField", "Bamboo Field", (-9, 0, -5), oid="bambooField"),
+            bamboo_field(h),
             h.obj("Bamboo Seed Stand", (-9, 0, 6), [
                 {"type": "Collider", "shape": "Box", "size": [3.4, 2, 3.0], "center": [0, 1, 0], "isTrigger": True},
                 {"type": "SeedStand", "_inventory": "@Inventory", "_seeds": ["Seed/Bamboo"],
@@ -258,6 +258,64 @@ def stations(h, isl):
             h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
         ]),
     ], [(-8, -7, 5), (8, 7, 5)]
+
+
+def _plot_rows(template_id):
+    """The authored plots of a field template, to copy into an extra row."""
+    with open(os.path.join(ROOT, "content", "templates", "farming.json")) as f:
+        doc = json.load(f)
+    t = next(x for x in doc["templates"] if x["id"] == template_id)
+    return [c for c in t["children"] if c["name"].startswith("Plot")]
+
+
+def _renamed(node, old, new):
+    """A deep copy with every id and reference renamed (a plot's parts name each other)."""
+    return json.loads(json.dumps(node).replace(old, new))
+
+
+def bamboo_field(h):
+    """The bamboo field, one enlargement step bigger: a hidden row of plots behind a fence,
+    bought on the pad beyond it."""
+    plots = _plot_rows("Farming/BambooField")[:3]
+    row = []
+    for i, p in enumerate(plots):
+        prefix = p["id"].split("_plot")[0] + "_"
+        q = _renamed(p, prefix, f"bfx{i}_")
+        q["name"] = f"Plot {7 + i}"
+        q["position"] = [p["position"][0], 0, 2.25]
+        row.append(q)
+    extra = h.obj("Extra Row", (0, 0, 0), [
+        h.mesh("RoundedBox", "#76B84A", offset=(0, 0.01, 2.25), size=(4.9, 0.04, 1.6), shadow=False),
+    ], children=row, oid="bambooExtraRow", active=False)
+    fence = h.obj("Row Fence", (0, 0, 1.75), [
+        h.mesh("Box", h.WOOD, offset=(x, 0.35, 0), size=(0.12, 0.7, 0.12)) for x in (-2.4, -1.2, 0, 1.2, 2.4)
+    ] + [h.mesh("Box", "#D9A36B", offset=(0, 0.5, 0), size=(4.9, 0.1, 0.06))], oid="bambooRowFence")
+    pad = h.obj("Field Pad", (0, 0, 4.2), [
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.2, 1, 2.2), shadow=False),
+        h.mesh("Disc", "#FFFFFF", offset=(0, 0.05, 0), size=(1.7, 1, 1.7), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [1.8, 2, 1.8], "center": [0, 1, 0], "isTrigger": True},
+        {"type": "FarmExtender", "_inventoryDataContext": "@Inventory", "resource": "Coin", "requiredResources": 800,
+         "_farmAreaUpgrader": "#bambooField", "resourceText": "#bambooPadPrice", "_countSFX": "Count"},
+        {"type": "SceneTrigger", "onTriggerEnter": [{"target": "", "operation": "StartDeductingResources"}],
+         "onTriggerExit": [{"target": "", "operation": "StopDeducting"}]},
+    ], children=[price_sign(h, "bambooPadPrice", 800)])
+    return h.instance("Farming/BambooField", "Bamboo Field", (-9, 0, -5), oid="bambooField", overrides=[
+        {"type": "FarmAreaUpgrader", "colliderBounds": {"center": [0, 1, 0.75], "size": [5.2, 2, 5.6]},
+         "upgradableArea": "#bambooExtraRow", "border": "#bambooRowFence", "outlineShift": [0, 0, 0.75],
+         "outlineSize": [22, 0.4, 22]},
+    ], children=[extra, fence, pad])
+
+
+def price_sign(h, oid, price):
+    return h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
+                                   {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+            h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
+                                      {"type": "Image", "icon": "Coin"}]),
+            h.obj("Price", oid=oid, components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
+                                                h.label(str(price), 36, "#2E2B2B", align=0)]),
+        ]),
+    ])
 
 
 def panda(h, name, pos, oid=None, active=True):
@@ -296,7 +354,7 @@ def panda_pen(h):
     ], children=[
         h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
             h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                       {"type": "SpotSign", "worldOffset": [0, 1.2, 0]}], children=[
+                                       {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
                 h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                           {"type": "Image", "icon": "Coin"}]),
                 h.obj("Price", oid="pandaSpotPrice", components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),

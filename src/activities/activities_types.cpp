@@ -3,6 +3,7 @@
 #include "activities/activity.h"
 #include "activities/activity_ads.h"
 #include "activities/activity_module.h"
+#include "activities/ads_activity_button.h"
 #include "activities/resource_indicator.h"
 
 namespace pa {
@@ -18,6 +19,7 @@ void registerActivityTypes(TypeRegistry& types) {
     types.component<ResourceIndicator>("ResourceIndicator");
     types.asset<ActivityAreaSO>("ActivityAreaSO");
     types.asset<ActivityAdsSO>("ActivityAdsSO");
+    registerAdsActivityTypes(types);
 }
 
 }  // namespace pa

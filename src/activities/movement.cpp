@@ -245,6 +245,9 @@ void ThirdPersonController::Step(float dt) {
     glm::vec3 pos = object().position() + delta;
     // stand on the ground rather than sinking into it
     if (Grounded && _verticalVelocity <= 0.0f && pos.y < groundY) pos.y = groundY;
+    // buildings, fences and big props stop the farmer; he slides along them
+    if (const Collider* body = object().get<Collider>(); body && body->dynamic && !body->isTrigger)
+        pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f));
     const glm::vec3 before = object().position();
     object().setPosition(pos);
     _velocity = (pos - before) / dt;

@@ -106,8 +106,7 @@ void BadgesButton::OpenBadgesWindow() {
 }
 
 Routine BadgesButton::UpdateIcon() {
-    Ref<Window> window = _badgesWindow;
-    co_await Wait::until([window] { return !window || !window->IsOpen(); });
+    while (_badgesWindow && _badgesWindow->IsOpen()) co_await Wait::frame();
     if (_icon) _icon->icon = _closedIcon;
 }
 

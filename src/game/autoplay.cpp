@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "ui/screen_projector.h"
@@ -10,12 +11,13 @@
 namespace pa {
 
 AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
-    // A new player's loop: farm both fields through their cycle, chop, sell, spend.
+    // A new player's loop: farm both fields through their cycle, chop, sell, then spend: a
+    // worker first, then the tools.
     route_ = {
         {"Seed Stand", 1, false, ""},
+        {"Seed Gift", 2, false, ""},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
-        {"Upgrade Board", 3, false, "Upgrade"},
         {"Tree Grove", 14, true, ""},
         {"Carrot Field", 30, true, ""},
         {"Rock Spot", 12, true, ""},
@@ -54,7 +56,21 @@ GameObject* AutoPlayer::player() {
 void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     GameObject* p = player();
     if (!p) return;
-    glm::vec3 d = target - p->position();
+    // round buildings and fences as a person would: along the walkable paths, asked again a
+    // few times a second or when the goal moves
+    const double now = engine_.services().clock.time();
+    if (glm::length(target - pathGoal_) > 0.2f || now - pathAt_ > 0.5 || path_.empty()) {
+        Scene* scene = engine_.activeScene();
+        path_ = scene ? FindWalkPath(*scene, p->position(), target) : std::vector<glm::vec3>{};
+        pathGoal_ = target;
+        pathAt_ = now;
+        pathIndex_ = 1;  // the first corner is where the farmer stood
+    }
+    while (pathIndex_ + 1 < path_.size() &&
+           glm::length(glm::vec2(path_[pathIndex_].x - p->position().x, path_[pathIndex_].z - p->position().z)) < 0.4f)
+        ++pathIndex_;
+    const glm::vec3 next = pathIndex_ < path_.size() ? path_[pathIndex_] : target;
+    glm::vec3 d = next - p->position();
     glm::vec2 flat(d.x, d.z);
     float len = glm::length(flat);
     // the camera looks along +Z, so stick up is world +Z and stick right is world -X
@@ -62,7 +78,7 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
 }
 
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
-    const glm::vec2 at = ScreenProjector::Instance().project(place);
+    const glm::vec2 at = engine_.services().view.worldToScreen(place);
     for (const auto& c : screen)
         if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
             glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))
@@ -140,6 +156,14 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         return;
     }
     screenSize_ = input.screenSize;
+    // an offer paid by a short advert: a player who likes free things takes it
+    if (now - lastAdTap_ > 2.0)
+        for (const char* offer : {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"})
+            if (tapWhere(input, screen, offer)) {
+                lastAdTap_ = lastTap_ = now;
+                Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
+                return;
+            }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
     if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
         lastTap_ = now;

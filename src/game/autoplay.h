@@ -47,10 +47,15 @@ private:
     std::string goal_ = "start";
     double arrived_ = -1;
     double lastTap_ = -10;
+    double lastAdTap_ = -10;
     bool pressing_ = false;
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
     glm::vec3 lastPos_{0};
+    std::vector<glm::vec3> path_;  // the walk to the current goal
+    glm::vec3 pathGoal_{0};
+    double pathAt_ = -1;
+    size_t pathIndex_ = 1;
     int spotIndex_ = 0;
     unsigned taps_ = 0;
     std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen

@@ -6,6 +6,7 @@
 #include "ai/ai_farmer.h"
 #include "core/core_types.h"
 #include "economy/badges.h"
+#include "economy/rewards.h"
 #include "economy/shop.h"
 #include "economy/upgrade_types.h"
 #include "economy/warehouse.h"
@@ -38,6 +39,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerChoppingTypes(types);
     registerShopTypes(types);
     registerWarehouseTypes(types);
+    registerRewardTypes(types);
     registerAiTypes(types);
     registerUiTypes(types);
     registerStartupTypes(types);

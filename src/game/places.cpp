@@ -65,7 +65,7 @@ std::string SeedStand::Receipt(const std::vector<std::pair<std::string, int32_t>
         std::string kind = seed.substr(seed.find('/') == std::string::npos ? 0 : seed.find('/') + 1);
         for (auto& c : kind) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (!out.empty()) out += ", ";
-        out += "+" + std::to_string(n) + " " + kind + (kind == seed ? "" : " seeds");
+        out += "+" + std::to_string(n) + " " + kind + (kind == seed ? "" : n == 1 ? " seed" : " seeds");
     }
     std::string money = currency == "Coin" ? "coin" : currency;
     if (paid > 0) out += " for " + std::to_string(paid) + " " + money + (paid == 1 ? "" : "s");

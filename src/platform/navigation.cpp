@@ -124,6 +124,7 @@ bool NavMesh::Build(const std::vector<glm::vec3>& verts, const std::vector<int>&
     rcFilterLedgeSpans(&ctx, walkHeight, walkClimb, *st.hf);
     rcFilterWalkableLowHeightSpans(&ctx, walkHeight, *st.hf);
     if (!rcBuildCompactHeightfield(&ctx, walkHeight, walkClimb, *st.hf, *st.chf)) return false;
+    for (const auto& [lo, hi] : s.obstacles) rcMarkBoxArea(&ctx, &lo.x, &hi.x, RC_NULL_AREA, *st.chf);
     if (!rcErodeWalkableArea(&ctx, walkRadius, *st.chf)) return false;
     if (!rcBuildDistanceField(&ctx, *st.chf)) return false;
     if (!rcBuildRegions(&ctx, *st.chf, 0, 8, 20)) return false;
@@ -239,6 +240,13 @@ void NavMeshSurface::Rebuild() {
     for (auto& p : polygons) NavMesh::AddPolygon(p, verts, tris);
     NavSettings s;
     s.agentRadius = agentRadius;
+    // what stops the farmer stops the workers' paths too
+    for (Collider* c : scene().findComponents<Collider>()) {
+        if (c->isTrigger || c->dynamic || c->object().layer != 0) continue;
+        const Aabb b = c->worldBounds();
+        if (b.max.y < s.agentClimb) continue;
+        s.obstacles.emplace_back(b.min, b.max);
+    }
     if (mesh_.Build(verts, tris, s)) Log::info("Navigation mesh built from " + std::to_string(tris.size() / 3) + " triangles");
 }
 

@@ -4,6 +4,7 @@
 // mesh, paths are straight lines.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -29,6 +30,8 @@ struct NavSettings {
     float agentHeight = 1.6f;
     float agentClimb = 0.3f;
     float maxSlopeDegrees = 45.0f;
+    // boxes (min, max) nobody walks through: buildings, fences, trunks
+    std::vector<std::pair<glm::vec3, glm::vec3>> obstacles;
 };
 
 class NavMesh {

@@ -476,6 +476,57 @@ bool PhysicsWorld::checkSphere(const glm::vec3& c, float r, uint32_t mask, bool 
     return !overlapSphere(c, r, mask, includeTriggers).empty();
 }
 
+glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, float step) {
+    if (!(radius > 0) || !std::isfinite(feet.x) || !std::isfinite(feet.z)) return feet;
+    // a few passes settle a body wedged between two solids
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        Aabb box{feet - glm::vec3(radius, 0, radius), feet + glm::vec3(radius, 2.0f, radius)};
+        flush();
+        ++queryStamp_;
+        // only standing solids push: their own grid
+        visitGrid(grids_[StaticSolid], box, [&](Collider* col) {
+            if (col->isTrigger || col->dynamic || !col->isActiveAndEnabled()) return;
+            if (!(mask & (1u << (col->object().layer & 31)))) return;
+            const Aabb b = bounds_[size_t(col->slot_)];
+            if (b.max.y < feet.y + step || b.min.y > feet.y + 2.0f) return;
+            glm::vec2 p{feet.x, feet.z};
+            glm::vec2 lo{b.min.x, b.min.z}, hi{b.max.x, b.max.z};
+            glm::vec2 push{0};
+            if (col->shape != Shape::Box) {
+                // round bodies push out radially from their axis
+                glm::vec2 c = (lo + hi) * 0.5f;
+                float r = std::min(hi.x - lo.x, hi.y - lo.y) * 0.5f + radius;
+                glm::vec2 d = p - c;
+                float len = glm::length(d);
+                if (len >= r) return;
+                push = len > 1e-5f ? d / len * (r - len) : glm::vec2(r, 0);
+            } else {
+                glm::vec2 q = glm::clamp(p, lo, hi);
+                glm::vec2 d = p - q;
+                float len = glm::length(d);
+                if (len >= radius) return;
+                if (len > 1e-5f) {
+                    push = d / len * (radius - len);
+                } else {
+                    // inside: leave by the nearest side
+                    float l = p.x - lo.x, rr = hi.x - p.x, dn = p.y - lo.y, up = hi.y - p.y;
+                    float m = std::min({l, rr, dn, up});
+                    if (m == l) push = {-(l + radius), 0};
+                    else if (m == rr) push = {rr + radius, 0};
+                    else if (m == dn) push = {0, -(dn + radius)};
+                    else push = {0, up + radius};
+                }
+            }
+            feet.x += push.x;
+            feet.z += push.y;
+            moved = true;
+        });
+        if (!moved) break;
+    }
+    return feet;
+}
+
 std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& dirIn, float maxDist,
                                             uint32_t mask, bool includeTriggers) {
     float len = glm::length(dirIn);

@@ -104,6 +104,11 @@ public:
     std::vector<Collider*> overlapSphere(const glm::vec3& c, float r, uint32_t layerMask = kAllLayers,
                                          bool includeTriggers = true);
     bool checkSphere(const glm::vec3& c, float r, uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+    // Where a body of this radius standing at `feet` ends up once moved out of the solid,
+    // still colliders on the mask's layers it overlaps, in the ground plane; what rises less
+    // than `step` above the feet is walked over. Default: the default layer only, so plots,
+    // the ground and other working layers never block.
+    glm::vec3 pushOut(glm::vec3 feet, float radius, uint32_t layerMask = 1u, float step = 0.3f);
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist,
                                   uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     size_t colliderCount() const { return live_; }

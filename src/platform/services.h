@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/view.h"
 
 namespace pa {
 
@@ -34,6 +35,8 @@ struct Services {
     std::function<float(const std::string&, float)> measureText = [](const std::string& t, float px) {
         return float(t.size()) * px * 0.58f;
     };
+    // Where the camera of this frame looks; the game aims it every frame.
+    LiveView view;
     bool headless = true;
 };
 

@@ -10,7 +10,7 @@ namespace pa {
 
 void Billboard::lateUpdate() {
     // face the same way as the camera
-    const glm::vec3 f = ScreenProjector::Instance().forward();
+    const glm::vec3 f = services().view.forward();
     if (glm::length(f) < 1e-5f) return;
     object().setRotation(glm::quatLookAtLH(glm::normalize(f), glm::vec3(0, 1, 0)));
 }

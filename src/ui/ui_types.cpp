@@ -11,6 +11,7 @@
 #include "ui/particles.h"
 #include "ui/sawing_progress_ui.h"
 #include "ui/scene_utilities.h"
+#include "ui/see_through.h"
 #include "ui/tabs.h"
 #include "ui/window.h"
 #include "ui/world_anchor.h"
@@ -25,6 +26,7 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<GameMenu>("GameMenu");
     t.component<WorldAnchor>("WorldAnchor");
     t.component<FloatingNote>("FloatingNote");
+    t.component<SeeThrough>("SeeThrough");
     t.asset<SFXDatatset>("SFXDatatset");
     t.asset<MovetoUIAnimation>("MovetoUIAnimation");
     t.component<UIResoureceGenerator>("UIResoureceGenerator");

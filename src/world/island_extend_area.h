@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/land_events.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
@@ -28,25 +29,6 @@ struct ExtendAreaData {
         v("NumOfRequiredResource", NumOfRequiredResource);
         v("IsUnlocked", IsUnlocked);
     }
-};
-
-// Reported to analytics ("gt_currency_cost", "gt_land_unlock").
-struct GtCurrencyCost {
-    int32_t currency_change = 0;
-    int32_t currency_left = 0;
-    std::string method;
-};
-struct GtLandUnlock {
-    std::string land_id;
-    int32_t land_sequence = 0;
-    std::string land_type;
-    std::string unlock_result;  // "success" or "fail"
-};
-// Heard by the analytics bridge.
-struct LandAnalytics {
-    static Callback<const GtCurrencyCost&> onCurrencyCost;
-    static Callback<const GtLandUnlock&> onLandUnlock;
-    static void Report(int32_t change, int32_t left, int32_t land, const std::string& landType, bool success);
 };
 
 class IslandExtendArea : public Saveable {

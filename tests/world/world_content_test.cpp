@@ -121,6 +121,22 @@ TEST(WorldContent, AStoreWithEveryIslandPaidBuildsTheWholeWorldAtLoad) {
     for (int i = 0; i < 600 && !second->activeSelf(); ++i) w.tick(1);
     EXPECT_TRUE(second->activeSelf());
     EXPECT_EQ(w.inventory()->GetCount("Coin"), 1500);
+
+    // the bamboo field grows by a row bought on its pad, and keeps it
+    GameObject* pad = w.find("Field Pad");
+    GameObject* row = w.find("Extra Row");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->activeSelf());
+    w.player()->setPosition(pad->position());
+    for (int i = 0; i < 600 && !row->activeSelf(); ++i) w.tick(1);
+    EXPECT_TRUE(row->activeSelf());
+    EXPECT_EQ(w.inventory()->GetCount("Coin"), 700);
+    EXPECT_FALSE(w.find("Row Fence")->activeSelf());
+    w.engine.pause(true);
+    Json record = Json::parse(prefs->getString("Bamboo Field", "{}"));
+    EXPECT_EQ(record.value("upgradesCount", -1), 1) << record;
+    EXPECT_EQ(record["areaStates"].size(), 9u) << "the hidden row's plots are saved too";
     w.noErrors();
 }
 

@@ -56,7 +56,6 @@ public:
     // The same on another thread (it may wait on the system's device search); with no
     // sound device at all it takes the dummy driver at once. Needs no window.
     static std::future<std::unique_ptr<AudioDevice>> openAudioAsync();
-    static std::unique_ptr<AudioDevice> openAudioDevice();
     // A light impact is a short rumble on the open game controller; must not outlive the window.
     std::unique_ptr<Haptics> haptics();
     void setFullscreen(bool on);

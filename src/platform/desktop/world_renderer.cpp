@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "platform/view.h"
 
 namespace pa::desktop {
 namespace {
@@ -155,7 +156,14 @@ float linearDepth(float d) {
 }
 
 #ifndef WATER
+// A see-through fade without sorting: a colour alpha below 1 drops that share of the pixels
+// in a fixed 4x4 pattern, so a roof between the camera and the farmer shows him through it.
+const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 void main() {
+    if (vColor.a < 0.99) {
+        ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+        if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
+    }
     vec3 albedo = vColor.rgb;
     if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
     float ndl = vShade.y;
@@ -318,14 +326,8 @@ bool inFrustum(const glm::mat4& vp, const glm::vec3& c, float r) {
 void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     viewport_ = glm::max(viewport, glm::ivec2(1));
     const auto& cam = frame.camera;
-    // Camera.
-    float aspect = float(viewport_.x) / float(viewport_.y);
-    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), aspect,
-                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
-    glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
-    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
-    glm::mat4 view = glm::inverse(camWorld);
-    viewProj_ = proj * view;
+    // Camera: the same maths the live view projects with, so the UI lines up with the world.
+    viewProj_ = cameraViewProjection(cam, float(viewport_.x) / float(viewport_.y));
 
     // Shadow box: where the view frustum meets the ground, seen from the sun, padded.
     glm::vec3 sun = glm::normalize(frame.light.sunDirection);

@@ -1,0 +1,137 @@
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "core/inventory.h"
+#include "game/game.h"
+#include "game/places.h"
+#include "platform/engine.h"
+#include "ui/floating_note.h"
+#include "platform/services.h"
+#include "ui/see_through.h"
+
+using namespace pa;
+
+namespace {
+
+// The shipped island as a newcomer meets it: where to stand, and what a place says it did.
+struct NewcomerTest : ::testing::Test {
+    std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    InventoryDataContext* inv = nullptr;
+    GameObject* player = nullptr;
+
+    void SetUp() override {
+        engine.services().prefs = prefs.get();
+        registerGameTypes(engine.types());
+        ASSERT_TRUE(engine.loadAssets());
+        ASSERT_TRUE(engine.loadScene("Main"));
+        inv = engine.assets().get<InventoryDataContext>("Inventory");
+        player = engine.activeScene()->findByContentId("player");
+        ASSERT_NE(player, nullptr);
+        run(0.2f);
+    }
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60) engine.tick(1.0f / 60);
+    }
+    GameObject* obj(const char* id) { return engine.activeScene()->findByContentId(id); }
+    // The pad of a place, in world space.
+    glm::vec3 padOf(GameObject* place) {
+        for (GameObject* c : place->children())
+            if (c->name == "Pad") return c->position();
+        ADD_FAILURE() << place->name << " has no pad";
+        return place->position();
+    }
+    void standAt(glm::vec3 p) {
+        player->setPosition(p);
+        run(0.3f);
+    }
+    // The game's camera, up and behind, looking at a point.
+    void aimCameraAt(glm::vec3 at) {
+        gfx::Camera cam;
+        cam.position = at + glm::vec3(0, 17, -13.5f);
+        cam.rotation = glm::quatLookAt(glm::normalize(at - cam.position), glm::vec3(0, 1, 0));
+        engine.services().view.aim(cam, {1280, 720});
+    }
+};
+
+TEST_F(NewcomerTest, ThePadIsWhereTheSeedStallSellsAndItSaysWhatItSoldForWhat) {
+    GameObject* stall = nullptr;
+    for (auto* s : engine.activeScene()->findComponents<SeedStand>()) stall = &s->object();
+    ASSERT_NE(stall, nullptr);
+    inv->AddResource("Seed/Wheat", 20 - inv->GetCount("Seed/Wheat"));
+    inv->AddResource("Seed/Carrot", 30 - inv->GetCount("Seed/Carrot"));
+    inv->AddResource("Coin", 50);
+    // behind the stall, out of sight of the camera, nothing happens
+    standAt(stall->position() + glm::vec3(0, 0, 2.5f));
+    EXPECT_EQ(inv->GetCount("Coin"), 50);
+    standAt(glm::vec3(0, 0, 0));
+    standAt(padOf(stall));
+    EXPECT_EQ(inv->GetCount("Seed/Wheat"), 30);
+    EXPECT_EQ(inv->GetCount("Coin"), 40);
+    auto* note = obj("seedNote")->get<FloatingNote>();
+    EXPECT_EQ(note->Text(), "+10 wheat seeds for 10 coins");
+    EXPECT_GT(obj("seedNote")->get<CanvasGroup>()->alpha, 0.9f);
+    run(4.0f);
+    EXPECT_LT(obj("seedNote")->get<CanvasGroup>()->alpha, 0.01f);
+}
+
+TEST_F(NewcomerTest, EveryPlaceToActHasAPadOnTheCameraSideInsideItsTrigger) {
+    const glm::vec3 camera = player->position() + glm::vec3(0, 17, -13.5f);
+    for (const char* id : {"shop", "warehouse", "upgradeBoard", "wheatField", "carrotField", "treeGrove", "rockSpot"}) {
+        GameObject* place = obj(id);
+        ASSERT_NE(place, nullptr) << id;
+        glm::vec3 pad = padOf(place);
+        // nearer the camera than the place itself
+        EXPECT_LT(glm::distance(glm::vec2(pad.x, pad.z), glm::vec2(camera.x, camera.z)),
+                  glm::distance(glm::vec2(place->position().x, place->position().z), glm::vec2(camera.x, camera.z)))
+            << id;
+        // and the place's trigger covers it
+        bool covered = false;
+        for (auto* c : place->getAll<Collider>()) {
+            if (!c->isTrigger) continue;
+            glm::vec3 local = glm::inverse(place->worldMatrix()) * glm::vec4(pad, 1);
+            glm::vec3 d = glm::abs(local - c->center);
+            covered = covered || (d.x <= c->size.x * 0.5f && d.z <= c->size.z * 0.5f);
+        }
+        EXPECT_TRUE(covered) << id;
+    }
+}
+
+TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
+    GameObject* shop = obj("shop");
+    auto* fade = shop->getInChildren<SeeThrough>();
+    ASSERT_NE(fade, nullptr);
+    MeshRenderer* roof = nullptr;
+    for (auto* r : shop->getAllInChildren<MeshRenderer>())
+        if (!roof && r->size.y > SeeThrough::kFlat) roof = r;
+    ASSERT_NE(roof, nullptr);
+    standAt(glm::vec3(0, 0, -8));
+    auto& in = engine.services().input;
+    for (int i = 0; i < 120; ++i) {  // two seconds of walking at the shop, towards the camera
+        in.beginFrame();
+        in.keyAxis = glm::vec2(0, -1);
+        aimCameraAt(player->position());
+        engine.tick(1.0f / 60);
+    }
+    in.keyAxis = glm::vec2(0);
+    // the counter's far side stops him, short of its middle
+    EXPECT_GT(player->position().z, shop->position().z + 0.5f);
+    EXPECT_TRUE(fade->Covering());
+    EXPECT_LT(roof->color.a, 0.5f);
+    // out on the pad the shop hides no one and is solid again
+    aimCameraAt(padOf(shop));
+    standAt(padOf(shop));
+    run(1.0f);
+    EXPECT_FALSE(fade->Covering());
+    EXPECT_EQ(roof->color.a, 1.0f);
+    engine.services().view.reset();
+}
+
+TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
+    EXPECT_EQ(SeedStand::Receipt({{"Seed/Wheat", 12}, {"Seed/Carrot", 1}}, 13, "Coin"),
+              "+12 wheat seeds, +1 carrot seed for 13 coins");
+    EXPECT_EQ(SeedStand::Receipt({{"Seed/Wheat", 12}}, 0, "Coin"), "+12 wheat seeds, free");
+    EXPECT_EQ(SeedStand::Receipt({{"Seed/Wheat", 1}}, 1, "Coin"), "+1 wheat seed for 1 coin");
+}
+
+}  // namespace
