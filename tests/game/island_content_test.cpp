@@ -141,10 +141,7 @@ long listenersOf(Asset* a) {
 
 TEST_F(Island, EveryChannelTheSceneNamesIsHeardInIt) {
     // Heard by parts of the game still to come; each names what will hear it.
-    const std::map<std::string, std::string> later = {
-        {"OnHarvestAds", "the rewarded harvest offer"},
-        {"OnTreasureBoxReward", "the treasure box of the rewards"},
-    };
+    const std::map<std::string, std::string> later = {};
     int channels = 0;
     for (const std::string& id : assetsNamedByMain()) {
         Asset* a = game->engine().assets().get<Asset>(id);
