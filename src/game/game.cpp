@@ -143,7 +143,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     const std::vector<Scene*> all = scenes();
     // the camera the last frame aimed the live view with, so flights and markers match the picture
     const glm::vec2 screen(float(frame.width), float(frame.height));
-    if (screen != engine_->services().view.screenSize()) aimView(0, screen);
+    if (!engine_->services().view.aimed() || screen != engine_->services().view.screenSize()) aimView(0, screen);
     frame.camera = camera_now_;
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
