@@ -215,7 +215,10 @@ float Label::fittedPixelSize(const UiContext& ctx) const {
 
 void Label::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     if (text.empty()) return;
-    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, outlineColor));
+    // the outline fades with the letters, so a text faded out by its colour is gone entirely
+    glm::vec4 edge = outlineColor;
+    edge.a *= std::clamp(color.a, 0.0f, 1.0f);
+    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, edge));
 }
 
 // ---- button ----
