@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up (packages, Release build) and starts the game with the given options.
-# With no display it runs the headless game.
+# With no display it runs the headless game. Builds into build/play without -Werror and
+# without the tests, so a newer compiler's warning never stops a player.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$ROOT/scripts/setup.sh"
-install_missing
-build "$ROOT/build/release" Release >&2
+install_missing play
+build "$ROOT/build/play" Release -DPA_WERROR=OFF -DPA_TESTS=OFF -DPA_BENCH=OFF >&2
 ARGS=("$@")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${SDL_VIDEODRIVER:-}" ]; then
   case " ${ARGS[*]-} " in *" --headless "*|*" --dump-prefs "*) ;; *)
@@ -14,4 +15,4 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${SDL_VIDEODRIVER:-}" ]; then
     case " ${ARGS[*]} " in *" --seconds "*) ;; *) ARGS+=(--seconds 60 --autoplay) ;; esac
   esac
 fi
-exec "$ROOT/build/release/panda-acres" "${ARGS[@]}"
+exec "$ROOT/build/play/panda-acres" "${ARGS[@]}"

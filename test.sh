@@ -6,7 +6,6 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$ROOT/scripts/setup.sh"
-install_missing
 
 MODE=release
 FUZZ_SECONDS=""
@@ -19,6 +18,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+if [ -n "$FUZZ_SECONDS" ]; then install_missing test fuzz; else install_missing test; fi
 if [ "$MODE" = sanitize ]; then
   DIR="$ROOT/build/sanitize"
   build "$DIR" RelWithDebInfo -DPA_SANITIZE=ON -DPA_WERROR=ON -DPA_BENCH=OFF

@@ -1,6 +1,7 @@
 // panda-acres: the game. With a display it opens the window; without one (or with
 // --headless) it runs the headless game.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "game/game.h"
@@ -11,6 +12,23 @@ int runDesktop(const GameOptions& options);  // app/desktop_main.cpp
 bool desktopAvailable();
 }  // namespace pa
 
+namespace {
+
+// Content beside the installed game (<prefix>/share/panda-acres/content for <prefix>/bin), or
+// a content folder next to the binary; the source tree's content when run from a build.
+std::string findContentDir(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
+    const fs::path bin = exe.parent_path();
+    for (const fs::path& c : {bin / ".." / "share" / "panda-acres" / "content", bin / "content"})
+        if (fs::is_directory(c / "assets", ec)) return fs::weakly_canonical(c, ec).string();
+    return PA_CONTENT_DIR;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::string error;
     auto options = pa::parseOptions(argc, argv, &error);
@@ -20,6 +38,7 @@ int main(int argc, char** argv) {
         return error.empty() ? 0 : 64;
     }
     if (options->quiet) pa::Log::setPrintLevel(pa::LogLevel::Warning);
+    if (options->contentDir.empty()) options->contentDir = findContentDir(argc > 0 ? argv[0] : nullptr);
     if (options->dumpPrefs) return pa::dumpPrefs(*options);
     bool wantWindow = !options->headless && pa::desktopAvailable();
     if (!wantWindow) {

@@ -4,20 +4,37 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES=(
+# What each command needs: playing builds the game alone; tests add their frameworks and a
+# virtual display; fuzzing adds clang and its runtime. No compiler version is pinned.
+PACKAGES_PLAY=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
   libcurl4-openssl-dev librecast-dev libstb-dev
-  libcpp-httplib-dev libssl-dev openssl
-  libegl-mesa0 libgl1-mesa-dri libegl1 xvfb xauth gnuplot-nox
-  clang libclang-rt-14-dev
+  libegl-mesa0 libgl1-mesa-dri libegl1
 )
+PACKAGES_TEST=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev libssl-dev openssl
+  xvfb xauth
+)
+PACKAGES_FUZZ=(clang libclang-rt-dev)
+PACKAGES_PLOT=(gnuplot-nox)
 
+# install_missing [play] [test] [fuzz] [plot]   (no argument: play)
 install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+  local want=() missing=()
+  [ $# -eq 0 ] && set -- play
+  for group in "$@"; do
+    case "$group" in
+      play) want+=("${PACKAGES_PLAY[@]}") ;;
+      test) want+=("${PACKAGES_PLAY[@]}" "${PACKAGES_TEST[@]}") ;;
+      fuzz) want+=("${PACKAGES_PLAY[@]}" "${PACKAGES_FUZZ[@]}") ;;
+      plot) want+=("${PACKAGES_PLOT[@]}") ;;
+      *) echo "setup: unknown package group $group" >&2; exit 64 ;;
+    esac
+  done
+  for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -44,4 +61,4 @@ build() {
   cmake --build "$dir" -j"${PA_JOBS:-$(nproc)}"  # PA_JOBS caps it on a shared machine
 }
 
-if [ "${1:-}" = "--install-only" ]; then install_missing; fi
+if [ "${1:-}" = "--install-only" ]; then shift; install_missing "$@"; fi

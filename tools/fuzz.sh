@@ -8,7 +8,7 @@ SECONDS_EACH="${1:-60}"; shift || true
 DIR="${PA_FUZZ_PREBUILT:-$ROOT/build/fuzz}"
 if [ -z "${PA_FUZZ_PREBUILT:-}" ]; then
   source "$ROOT/scripts/setup.sh"
-  install_missing
+  install_missing fuzz
   CC=clang CXX=clang++ build "$DIR" RelWithDebInfo -DPA_FUZZ=ON -DPA_DESKTOP=OFF -DPA_TESTS=OFF -DPA_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi

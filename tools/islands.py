@@ -30,16 +30,16 @@ BADGES = [
 ISLANDS = [
     dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=400,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
-         unlocks=["Chop", "Farm", "Grow", "Release"], stations="wood"),
+         unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
     dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
-         unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release"], stations="stone"),
+         unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
          on=1, spot=(0, 0, 17.5), bridge=((0, 21), (0, 40)), ground="#7CC05A",
-         unlocks=["Farm", "Grow", "Release", "ChopRock"], stations="bamboo"),
+         unlocks=["Farm", "Grow", "Release", "ChopRock", "Saw"], stations="bamboo"),
     dict(index=5, name="Frost Isle", key="Island_5", centre=(-60, 0, 58), size=(40, 36), badge="Bamboo", price=6000,
          on=4, spot=(-19, 0, 0), bridge=((-22, 58), (-40, 58)), ground="#CFE6EE",
-         unlocks=["Chop", "ChopRock"], stations="ice"),
+         unlocks=["Chop", "ChopRock", "Saw"], stations="ice"),
 ]
 
 # Not the first island's ground layer: the workers' walkable ground is baked from that at
@@ -61,7 +61,7 @@ def spot(h, isl):
         h.obj("Board", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (250, 150)),
             h.panel(radius=18),
-            {"type": "SpotSign", "worldOffset": [0, 1.6, 0]},
+            {"type": "WorldAnchor", "_offset": [0, 1.6, 0]},
         ], children=[
             h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 8), (236, 44)),
                                        h.label(isl["name"], 32, "#5A4030")]),
@@ -212,6 +212,53 @@ def yard(h, name, pos, color, parts=()):
     ] + list(parts))
 
 
+# The saw's time unit per sawing level: a log takes 6.9 units; the upgrades make it quicker.
+SAW_LEVELS = [("Cylinder", 0.6), ("Cylinder", 0.5), ("Torus", 0.42), ("Torus", 0.35), ("Torus", 0.3)]
+
+
+def saw(h, pos):
+    """The saw: the player loads it with every log held; each log becomes two wood slices."""
+    sign = h.obj("Saw Progress", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", oid="sawBoard", components=[
+            h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
+            {"type": "SawingProgressUI", "_progress": "#sawBar", "_count": "#sawCount", "_imageParent": "#sawBoard",
+             "worldAnchor": "#sawBlade", "worldOffset": [0, 1.2, 0]},
+        ], children=[
+            h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)), {"type": "Image", "icon": "Wood"}]),
+            h.obj("Bar", oid="sawBar", components=[h.rect((0, 0.5), (0, 0.5), (64, 0), (110, 30)),
+                                                   {"type": "ProgressBar", "fill": 0}]),
+            h.obj("Count", oid="sawCount", active=False,
+                  components=[h.rect((1, 0.5), (1, 0.5), (-8, 0), (60, 56)), h.label("", 34, "#2E2B2B", align=2)]),
+        ]),
+    ])
+    log = h.obj("Saw Log", (-1.0, 0.95, 0), oid="sawLog", active=False, components=[
+        h.mesh("Cylinder", "#B87A48", size=(0.5, 2.0, 0.5), rotation=(0, 0, 90)),
+        {"type": "SawLog", "_renderer": "#sawLog", "_totalTime": "@Sawing/Time", "_cutLogPrefab": "#sawSlice",
+         "_length": 2.0, "_sliceLength": 0.2},
+    ], children=[
+        h.obj("Slice", (1.0, 0, 0), oid="sawSlice", active=False, components=[
+            h.mesh("Cylinder", "#E0B07A", size=(0.5, 0.2, 0.5), rotation=(0, 0, 90)), {"type": "LogSlice", "distance": 0.6}]),
+    ])
+    blade = h.obj("Saw Blade", (0.2, 2.25, 0), oid="sawBlade", components=[
+        h.mesh("Cylinder", "#C8CDD3", size=(1.1, 0.08, 1.1), rotation=(90, 0, 0)),
+    ])
+    return h.obj("Saw", pos, oid="saw", components=[
+        {"type": "Collider", "shape": "Box", "size": [3.0, 2, 2.2], "center": [0, 1, 2.4], "isTrigger": True},
+        dict(type="ActivityArea", _initialActivity="#saw", **h.AREA_CHANNELS),
+        {"type": "SawingActivity", "_activityName": "Saw", "_producedResource": "Seed/Wood", "_consumedResource": "Log",
+         "_inventory": "@Inventory", "_produceAmount": 2, "_log": "#sawLog", "_sawAnimation": "#sawBlade",
+         "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation"},
+        {"type": "SawingActivitySaver", "_saveId": "Saw_2"},
+        {"type": "SawingActivityUpgrader", "activity": "Saw", "_upgradesDataContext": "@Upgrades",
+         "_speedMultiplyer": "@Sawing/Time", "_blade": "#sawBlade",
+         "_upgrades": [{"Mesh": m, "Speedfactor": f} for m, f in SAW_LEVELS]},
+        h.mesh("RoundedBox", "#8A5A3B", offset=(0, 0.35, 0), size=(3.4, 0.7, 1.2)),
+        h.mesh("Box", "#6E4528", offset=(0.2, 1.6, -0.5), size=(0.2, 1.8, 0.2)),
+        h.mesh("Box", "#6E4528", offset=(0.2, 2.5, -0.2), size=(0.2, 0.2, 0.8)),
+        h.mesh("Disc", "#F2C94C", offset=(0, 0.04, 2.4), size=(2.4, 1, 1.8), shadow=False),
+    ], children=[log, blade, sign])
+
+
 def stations(h, isl):
     """What each island brings; returns (objects, places kept clear of scenery)."""
     kind = isl["stations"]
@@ -220,9 +267,9 @@ def stations(h, isl):
             grove(h, "Timber Grove", (-9, 0, -7), "timberGrove", "tree"),
             grove(h, "Timber Grove 2", (9, 0, -7), "timberGrove2", "tree"),
             yard(h, "Saw Yard", (9, 0, 8), "#C9A27A", [
-                h.mesh("Box", "#8A5A3B", offset=(-2, 0.4, -1.5), size=(2.4, 0.8, 0.8)),
-                h.mesh("Cylinder", "#C98B55", offset=(2, 0.4, 1.5), size=(0.8, 0.8, 2.4), rotation=(90, 0, 0)),
+                h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
+            saw(h, (9, 0, 7.5)),
         ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3)]
     if kind == "stone":
         return [
@@ -235,7 +282,7 @@ def stations(h, isl):
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
-            h.instance("Farming/BambooField", "Bamboo Field", (-9, 0, -5), oid="bambooField"),
+            bamboo_field(h),
             h.obj("Bamboo Seed Stand", (-9, 0, 6), [
                 {"type": "Collider", "shape": "Box", "size": [3.4, 2, 3.0], "center": [0, 1, 0], "isTrigger": True},
                 {"type": "SeedStand", "_inventory": "@Inventory", "_seeds": ["Seed/Bamboo"],
@@ -258,6 +305,64 @@ def stations(h, isl):
             h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
         ]),
     ], [(-8, -7, 5), (8, 7, 5)]
+
+
+def _plot_rows(template_id):
+    """The authored plots of a field template, to copy into an extra row."""
+    with open(os.path.join(ROOT, "content", "templates", "farming.json")) as f:
+        doc = json.load(f)
+    t = next(x for x in doc["templates"] if x["id"] == template_id)
+    return [c for c in t["children"] if c["name"].startswith("Plot")]
+
+
+def _renamed(node, old, new):
+    """A deep copy with every id and reference renamed (a plot's parts name each other)."""
+    return json.loads(json.dumps(node).replace(old, new))
+
+
+def bamboo_field(h):
+    """The bamboo field, one enlargement step bigger: a hidden row of plots behind a fence,
+    bought on the pad beyond it."""
+    plots = _plot_rows("Farming/BambooField")[:3]
+    row = []
+    for i, p in enumerate(plots):
+        prefix = p["id"].split("_plot")[0] + "_"
+        q = _renamed(p, prefix, f"bfx{i}_")
+        q["name"] = f"Plot {7 + i}"
+        q["position"] = [p["position"][0], 0, 2.25]
+        row.append(q)
+    extra = h.obj("Extra Row", (0, 0, 0), [
+        h.mesh("RoundedBox", "#76B84A", offset=(0, 0.01, 2.25), size=(4.9, 0.04, 1.6), shadow=False),
+    ], children=row, oid="bambooExtraRow", active=False)
+    fence = h.obj("Row Fence", (0, 0, 1.75), [
+        h.mesh("Box", h.WOOD, offset=(x, 0.35, 0), size=(0.12, 0.7, 0.12)) for x in (-2.4, -1.2, 0, 1.2, 2.4)
+    ] + [h.mesh("Box", "#D9A36B", offset=(0, 0.5, 0), size=(4.9, 0.1, 0.06))], oid="bambooRowFence")
+    pad = h.obj("Field Pad", (0, 0, 4.2), [
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.2, 1, 2.2), shadow=False),
+        h.mesh("Disc", "#FFFFFF", offset=(0, 0.05, 0), size=(1.7, 1, 1.7), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [1.8, 2, 1.8], "center": [0, 1, 0], "isTrigger": True},
+        {"type": "FarmExtender", "_inventoryDataContext": "@Inventory", "resource": "Coin", "requiredResources": 800,
+         "_farmAreaUpgrader": "#bambooField", "resourceText": "#bambooPadPrice", "_countSFX": "Count"},
+        {"type": "SceneTrigger", "onTriggerEnter": [{"target": "", "operation": "StartDeductingResources"}],
+         "onTriggerExit": [{"target": "", "operation": "StopDeducting"}]},
+    ], children=[price_sign(h, "bambooPadPrice", 800)])
+    return h.instance("Farming/BambooField", "Bamboo Field", (-9, 0, -5), oid="bambooField", overrides=[
+        {"type": "FarmAreaUpgrader", "colliderBounds": {"center": [0, 1, 0.75], "size": [5.2, 2, 5.6]},
+         "upgradableArea": "#bambooExtraRow", "border": "#bambooRowFence", "outlineShift": [0, 0, 0.75],
+         "outlineSize": [22, 0.4, 22]},
+    ], children=[extra, fence, pad])
+
+
+def price_sign(h, oid, price):
+    return h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
+                                   {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+            h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
+                                      {"type": "Image", "icon": "Coin"}]),
+            h.obj("Price", oid=oid, components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
+                                                h.label(str(price), 36, "#2E2B2B", align=0)]),
+        ]),
+    ])
 
 
 def panda(h, name, pos, oid=None, active=True):
@@ -296,7 +401,7 @@ def panda_pen(h):
     ], children=[
         h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
             h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                       {"type": "SpotSign", "worldOffset": [0, 1.2, 0]}], children=[
+                                       {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
                 h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                           {"type": "Image", "icon": "Coin"}]),
                 h.obj("Price", oid="pandaSpotPrice", components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),

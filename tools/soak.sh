@@ -5,7 +5,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
-install_missing
+install_missing test
 build "$ROOT/build/release" Release >/dev/null
 BIN="$ROOT/build/release/panda-acres"
 HOURS="${1:-24}"

@@ -50,7 +50,7 @@ void ResourceIndicator::show(bool on) {
 void ResourceIndicator::lateUpdate() {
     ActivityArea* a = _area.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->object().position() + worldOffset));
+    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->object().position() + worldOffset));
 }
 
 }  // namespace pa

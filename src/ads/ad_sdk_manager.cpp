@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ads/ad_config_data.h"
+#include "ads/ad_config.h"
 #include "ads/server_switch.h"
 #include "platform/engine.h"
 #include "platform/log.h"

@@ -46,7 +46,7 @@ bool hasChannel(const nlohmann::json& doc, const char* key, const std::string& c
 
 }  // namespace
 
-bool ParseAdConfig(const std::string& body, const std::string& channel, ADConfigData::ADData& out, std::string* why) {
+bool ParseAdConfig(const std::string& body, const std::string& channel, ADData& out, std::string* why) {
     auto fail = [&](const std::string& w) {
         if (why) *why = w;
         return false;
@@ -64,7 +64,7 @@ bool ParseAdConfig(const std::string& body, const std::string& channel, ADConfig
     auto list = g->find("adConfig");
     if (list == g->end()) return fail("no \"adConfig\"");
     if (!list->is_array()) return fail("\"adConfig\" is not a list");
-    ADConfigData::ADData next = out;
+    ADData next = out;
     for (const auto& entry : *list) {
         if (!entry.is_object()) return fail("an \"adConfig\" entry is not an object");
         auto n = entry.find("name");
@@ -135,7 +135,7 @@ Routine ServerSwitch::Fetch() {
         co_return;
     }
     ADConfigData& cfg = ADConfigData::Instance();
-    ADConfigData::ADData next = cfg.AdData;
+    ADData next = cfg.AdData;
     std::string why;
     if (!ParseAdConfig(r.body, cfg.ChannelName, next, &why)) {
         Log::error("Remote advert configuration refused (" + why + "); the defaults hold");

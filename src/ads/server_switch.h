@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ads/ad_config_data.h"
+#include "ads/ad_config.h"
 #include "platform/object.h"
 #include "platform/web.h"
 
@@ -13,7 +13,7 @@ namespace pa {
 // settings). The whole document is checked first: any field of the wrong type, an entry
 // without a name or a parameter, a number that does not parse, and nothing is taken
 // (false, with the reason). Accepted values are clamped to sane ranges.
-bool ParseAdConfig(const std::string& body, const std::string& channel, ADConfigData::ADData& out, std::string* why);
+bool ParseAdConfig(const std::string& body, const std::string& channel, ADData& out, std::string* why);
 
 // Sane ranges of the remote values.
 constexpr float kMinInterGap = 10, kMaxInterGap = 3600;
@@ -25,7 +25,6 @@ public:
     std::string url;        // a setting: empty = no remote configuration
     WebLimits limits;
     nlohmann::json ServerConfig;
-    const char* typeName() const override { return "ServerSwitch"; }
     // The fetch has ended (applied, refused or failed).
     bool finished() const { return finished_; }
     bool applied() const { return applied_; }
@@ -52,7 +51,6 @@ public:
     bool enabled = true;
     bool hasInter = true;
     int requests = 0;
-    const char* typeName() const override { return "UpdateInterShow"; }
 
 protected:
     void onStart() override;

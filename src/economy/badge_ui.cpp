@@ -106,8 +106,7 @@ void BadgesButton::OpenBadgesWindow() {
 }
 
 Routine BadgesButton::UpdateIcon() {
-    Ref<Window> window = _badgesWindow;
-    co_await Wait::until([window] { return !window || !window->IsOpen(); });
+    while (_badgesWindow && _badgesWindow->IsOpen()) co_await Wait::frame();
     if (_icon) _icon->icon = _closedIcon;
 }
 
@@ -172,14 +171,6 @@ void BadgeUnlockedNotificationWindow::Close() {
         _queue.pop_front();
         show(next);
     }
-}
-
-void registerBadgeUiTypes(TypeRegistry& t) {
-    t.component<Badge>("Badge");
-    t.component<BadgeItemUI>("BadgeItemUI");
-    t.component<BadgesWindow>("BadgesWindow");
-    t.component<BadgesButton>("BadgesButton");
-    t.component<BadgeUnlockedNotificationWindow>("BadgeUnlockedNotificationWindow");
 }
 
 }  // namespace pa

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/ad_sdk_manager.h"
 #include "economy/shop.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -27,19 +28,18 @@ void ShopUI::showamountOfMoney(int value) {
 }
 
 void ShopUI::AddMoney() {
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available: the double sale grants nothing");
-        return;
-    }
     const Life life = this->life();
-    showRewardVideo([this, life](bool rewarded) {
+    auto granted = [this, life](bool rewarded) {
         if (!rewarded || !life || !life->alive) return;
         const int64_t bonus = _collectedMoney;
         _collectedMoney = 0;  // one reward per sale, however often the button is pressed
         object().setActive(false);
-        if (inventory && bonus > 0) inventory->AddResource("Coin", bonus);
+        if (bonus <= 0) return;  // nothing to double: no coins notice either
+        if (inventory) inventory->AddResource("Coin", bonus);
         if (moneyNotificationEvent) moneyNotificationEvent->Invoke();
-    });
+    };
+    if (showRewardVideo) showRewardVideo(granted);
+    else ShowRewardedAdvert("rv_dobule_sell", granted);
 }
 
 bool ShopUI::callOperation(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/ad_sdk_manager.h"
 #include "core/catalogues.h"
 #include "platform/log.h"
 
@@ -187,15 +188,18 @@ void UpgradesPopup::Hide() { object().setActive(false); }
 
 void UpgradesPopup::UpgradeActivity() {
     if (_activity.empty()) return;
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available for the upgrade of " + _activity);
-        return;
-    }
     Ref<UpgradesPopup> self(this);
     std::string activity = _activity;
-    showRewardVideo([self, activity](bool rewarded) {
+    auto granted = [self, activity](bool rewarded) {
         if (UpgradesPopup* p = self.get()) p->OnRewarded(rewarded, activity);
-    });
+    };
+    if (showRewardVideo) {
+        showRewardVideo(granted);
+    } else if (AdSdkManager* ads = AdSdkManager::Instance()) {
+        ads->ShowRewardVideo(granted);  // this offer reports no click of its own
+    } else {
+        Log::warn("No advert manager: the upgrade of " + _activity + " grants nothing");
+    }
 }
 
 void UpgradesPopup::OnRewarded(bool rewarded, const std::string& activity) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/ad_sdk_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -158,15 +159,13 @@ void WarehousesUI::UpdateElements() {
 }
 
 void ClearWarehouse::OnAddToInventory() {
-    if (!showRewardVideo) {
-        Log::warn("No rewarded video available: collecting all warehouses grants nothing");
-        return;
-    }
     EventSO<>* channel = AddToInventoryEventSO;
     const Life life = this->life();
-    showRewardVideo([channel, life](bool rewarded) {
+    auto granted = [channel, life](bool rewarded) {
         if (rewarded && life && life->alive && channel) channel->Invoke();
-    });
+    };
+    if (showRewardVideo) showRewardVideo(granted);
+    else ShowRewardedAdvert("rv_collect", granted);
 }
 
 bool ClearWarehouse::callOperation(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "activities/activity.h"
 #include "farming/farm_activities.h"
+#include "farming/farm_enlargement.h"
 #include "platform/log.h"
 
 namespace pa {
@@ -12,11 +13,26 @@ void FarmAreaData::RecordData(const Activity* activity, const std::vector<PlantA
     currentActivity = activity ? activity->_activityName : std::string();
     areaStates.clear();
     for (const PlantArea* p : plants) areaStates.push_back(p ? p->state : GroundState::Empty);
-    upgradesCount = 0;  // no enlargement steps on this field yet
-    upgradePrice = 0;   // and so no extension pad
+    upgradesCount = 0;
+    upgradePrice = 0;
     slicesInventory = 0;
-    if (activity)
-        if (const auto* farming = activity->object().get<FarmingActivity>()) slicesInventory = farming->slicesInventory;
+    if (!activity) return;
+    RecordSteps(activity->object());
+    if (const auto* farming = activity->object().get<FarmingActivity>()) slicesInventory = farming->slicesInventory;
+}
+
+void FarmAreaData::RecordSteps(const GameObject& area) {
+    upgradesCount = 0;
+    for (const FarmAreaUpgrader* u : area.getAll<FarmAreaUpgrader>()) upgradesCount += u->IsUpgraded() ? 1 : 0;
+    const FarmExtender* pad = NextPad(area);
+    upgradePrice = pad ? pad->requiredResources : 0;
+}
+
+FarmExtender* FarmAreaData::NextPad(const GameObject& area) {
+    // the pad of the first step not yet done; a done step's pad is on its way out
+    for (FarmExtender* pad : area.getAllInChildren<FarmExtender>(true))
+        if (pad->_farmAreaUpgrader && !pad->_farmAreaUpgrader->IsUpgraded()) return pad;
+    return nullptr;
 }
 
 FarmAreaData::ActivityType FarmAreaData::GetActivityType() const {
@@ -32,6 +48,7 @@ std::string FarmAreaSaver::Save() {
     const Activity* initial = area ? area->_initialActivity.get() : nullptr;
     if (!initial) initial = object().get<FarmingActivity>();
     data.RecordData(initial, Plots());
+    if (!initial) data.RecordSteps(object());
     return toJsonText(data);
 }
 
@@ -42,6 +59,8 @@ void FarmAreaSaver::Load() {
     FarmAreaData read = data;
     std::string why;
     if (!fromJsonText(*text, read, &why)) {
+        // kept aside before the next save writes the authored field over it
+        KeepUnreadable("the farm record is " + why);
         Log::warn("Farm area " + SaveId() + ": saved record is unreadable (" + why + "); keeping the authored field");
         return;
     }
@@ -76,10 +95,19 @@ void FarmAreaSaver::restore() {
         }
         plots[i]->state = GroundState(s);
     }
-    if (data.upgradesCount != 0 || data.upgradePrice != 0) {
-        // this field has no enlargement steps to redo
+    // redo the steps done, in order, as far as the field has steps
+    const std::vector<FarmAreaUpgrader*> steps = object().getAll<FarmAreaUpgrader>();
+    const int32_t done = std::clamp(data.upgradesCount, 0, int32_t(steps.size()));
+    if (done != data.upgradesCount) clamped = true;
+    data.upgradesCount = done;
+    for (int32_t i = 0; i < done; ++i) steps[size_t(i)]->Upgrade();
+    if (data.upgradePrice > 0) {
+        if (FarmExtender* pad = FarmAreaData::NextPad(object())) {
+            pad->RestorePrice(data.upgradePrice);
+            if (pad->requiredResources != data.upgradePrice) clamped = true;
+        }
+    } else if (data.upgradePrice < 0) {
         clamped = true;
-        data.upgradesCount = 0;
         data.upgradePrice = 0;
     }
     if (farming) {

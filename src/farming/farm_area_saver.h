@@ -13,6 +13,7 @@ namespace pa {
 
 class Activity;
 class ActivityArea;
+class FarmExtender;
 
 // The stored record of one farm area.
 struct FarmAreaData {
@@ -34,6 +35,10 @@ struct FarmAreaData {
     // Fills the record from the area's initial activity and its plots, hidden ones included.
     void RecordData(const Activity* activity, const std::vector<PlantArea*>& plants);
     enum class ActivityType { Farm, Grow, Release };
+    // The extension pad of the area's next enlargement step, if it has one.
+    static FarmExtender* NextPad(const GameObject& area);
+    // The enlargement steps done and the rest of the next step's price.
+    void RecordSteps(const GameObject& area);
     ActivityType GetActivityType() const;
 };
 
@@ -45,7 +50,6 @@ public:
     void fields(V& v) {
         Saveable::fields(v);
     }
-    const char* typeName() const override { return "FarmAreaSaver"; }
 
     std::string Save() override;
     // Every plot under the area, hidden ones included, in scene order.

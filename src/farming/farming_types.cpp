@@ -3,6 +3,7 @@
 #include "economy/resource_basket.h"
 #include "farming/farm_activities.h"
 #include "farming/farm_area_saver.h"
+#include "farming/farm_enlargement.h"
 #include "farming/farming_animation_controller.h"
 #include "farming/panda_animator.h"
 #include "farming/plant_area.h"
@@ -20,6 +21,8 @@ void registerFarmingTypes(TypeRegistry& t) {
     t.component<FarmingAnimationController>("FarmingAnimationController");
     t.component<PandaAnimator>("PandaAnimator");
     t.component<FarmAreaSaver>("FarmAreaSaver");
+    t.component<FarmAreaUpgrader>("FarmAreaUpgrader");
+    t.component<FarmExtender>("FarmExtender");
 }
 
 }  // namespace pa

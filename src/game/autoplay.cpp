@@ -6,7 +6,6 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -15,6 +14,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     // worker first, then the tools.
     route_ = {
         {"Seed Stand", 1, false, ""},
+        {"Seed Gift", 2, false, ""},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
         {"Tree Grove", 14, true, ""},
@@ -77,7 +77,7 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
 }
 
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
-    const glm::vec2 at = ScreenProjector::Instance().project(place);
+    const glm::vec2 at = engine_.services().view.worldToScreen(place);
     for (const auto& c : screen)
         if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
             glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))
@@ -155,14 +155,22 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         return;
     }
     screenSize_ = input.screenSize;
+    // an offer paid by a short advert: a player who likes free things takes it
+    if (now - lastAdTap_ > 2.0)
+        for (const char* offer : {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"})
+            if (tapWhere(input, screen, offer)) {
+                lastAdTap_ = lastTap_ = now;
+                Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
+                return;
+            }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
-    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
-        lastTap_ = now;
+    if (now - lastNice_ > 1.0 && tapWhere(input, screen, "Nice!")) {
+        lastTap_ = lastNice_ = now;
         lookAtBadges_ = now + 1.0;
         Log::info("autoplay: a new badge at " + std::to_string(int(now)) + " s");
         return;
     }
-    if (lookAtBadges_ > 0 && now > lookAtBadges_) {
+    if (lookAtBadges_ > 0 && now > lookAtBadges_ && !shows(screen, "Nice!")) {
         lookAtBadges_ = -1;
         if (tapIcon(input, screen, "Star", {0.2f, 0.4f})) {
             lastTap_ = now;

@@ -47,6 +47,7 @@ private:
     std::string goal_ = "start";
     double arrived_ = -1;
     double lastTap_ = -10;
+    double lastAdTap_ = -10;
     bool pressing_ = false;
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
@@ -62,6 +63,7 @@ private:
     double spotSince_ = 0;
     glm::vec2 screenSize_{1280, 720};
     double lookAtBadges_ = -1;
+    double lastNice_ = -10;
     double badgesOpenedAt_ = -1;
 };
 

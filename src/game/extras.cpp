@@ -1,6 +1,7 @@
 // The summary members that come from the economy and the world: upgrade levels, hired
 // workers, islands and badges.
 #include "activities/upgrades.h"
+#include "ads/ad_sdk_manager.h"
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
@@ -23,6 +24,10 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+    game.stats()->addExtra([](OrderedJson& j) {
+        const AdRunCounts& c = AdSdkManager::RunCounts;
+        j["ads"] = OrderedJson{{"rewarded", c.rewarded}, {"rewards", c.rewards}, {"interstitials", c.interstitials}};
     });
 }
 

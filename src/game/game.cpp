@@ -11,7 +11,6 @@
 #include "platform/web.h"
 #include "game/summary.h"
 #include "ui/flight.h"
-#include "ui/screen_projector.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/synth.h"
@@ -24,32 +23,6 @@
 namespace pa {
 
 namespace {
-
-// Flights, markers and bubbles aim with the camera the frame is drawn with.
-void aimScreenProjector(const gfx::Camera& cam, glm::vec2 screen) {
-    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), screen.x / screen.y,
-                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
-    glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
-    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
-    glm::mat4 viewProj = proj * glm::inverse(camWorld);
-    glm::mat4 inv = glm::inverse(viewProj);
-    auto& p = ScreenProjector::Instance();
-    p.screenSize = screen;
-    p.cameraPosition = cam.position;
-    p.cameraForward = rot * glm::vec3(0, 0, -1);
-    p.worldToScreen = [viewProj, screen](glm::vec3 w) {
-        glm::vec4 c = viewProj * glm::vec4(w, 1);
-        if (c.w <= 1e-5f) return glm::vec2(-1e4f);  // behind the camera: far off screen
-        glm::vec2 ndc = glm::vec2(c) / c.w;
-        return glm::vec2((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
-    };
-    p.screenToRay = [inv, screen](glm::vec2 px) {
-        glm::vec2 ndc{px.x / screen.x * 2 - 1, 1 - px.y / screen.y * 2};
-        glm::vec4 n = inv * glm::vec4(ndc, -1, 1), f = inv * glm::vec4(ndc, 1, 1);
-        glm::vec3 a = glm::vec3(n) / n.w, b = glm::vec3(f) / f.w;
-        return ScreenRay{a, glm::normalize(b - a)};
-    };
-}
 
 }  // namespace
 
@@ -139,6 +112,7 @@ void Game::frame(float dt) {
     if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
     ui_->handleInput(scenes());
     engine_->tick(dt);
+    aimView(dt, s.input.screenSize);
     if (autoplay_ && s.clock.frame() % 6 == 0) {
         // what a person would see (glancing ten times a second): the autoplay player reads
         // buttons off it
@@ -161,9 +135,10 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     frame.ui.clear();
     frame.time = float(engine_->services().clock.time());
     const std::vector<Scene*> all = scenes();
-    const float aspect = frame.width > 0 && frame.height > 0 ? float(frame.width) / float(frame.height) : 0.0f;
-    if (engine_->activeScene()) frame.camera = camera_->update(*engine_->activeScene(), dt, aspect);
-    if (aspect > 0) aimScreenProjector(frame.camera, glm::vec2(float(frame.width), float(frame.height)));
+    // the camera the last frame aimed the live view with, so flights and markers match the picture
+    const glm::vec2 screen(float(frame.width), float(frame.height));
+    if (screen != engine_->services().view.screenSize()) aimView(0, screen);
+    frame.camera = camera_now_;
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
     lastUi_ = frame.ui;
@@ -201,6 +176,13 @@ void Game::startAdverts() {
     s.web = web_.get();
 }
 
+void Game::aimView(float dt, glm::vec2 screen) {
+    Services& s = engine_->services();
+    const float aspect = screen.x > 0 && screen.y > 0 ? screen.x / screen.y : 0.0f;
+    if (engine_->activeScene()) camera_now_ = camera_->update(*engine_->activeScene(), dt, aspect);
+    s.view.aim(camera_now_, screen);
+}
+
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
 std::vector<Scene*> Game::scenes() const {
@@ -214,8 +196,9 @@ void Game::creditInFlight() {
 }
 
 void Game::saveNow() {
-    pause(true);
-    pause(false);
+    if (!started_ || !contentOk_) return;
+    creditInFlight();
+    save([this] { engine_->save(); });
 }
 
 void Game::pause(bool paused) {

@@ -75,6 +75,8 @@ public:
 
 private:
     void writeReportRow();
+    // Moves the camera brain on and aims the live view with its camera for this screen.
+    void aimView(float dt, glm::vec2 screen);
     // Both scenes the frame runs: the persistent one, then the active one.
     std::vector<Scene*> scenes() const;
     // Gains still flying to a counter go into the inventory before anything saves.
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<RunStats> stats_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<CameraBrain> camera_;
+    gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
     std::FILE* report_ = nullptr;
     double nextReport_ = 0;

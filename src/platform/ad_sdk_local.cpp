@@ -66,7 +66,6 @@ public:
     double remaining = 5;
     Ref<Label> countdown;
     Ref<Button> close;
-    const char* typeName() const override { return "HouseAdvertView"; }
 
     void closePressed() {
         if (closed_) return;
@@ -83,7 +82,7 @@ protected:
             finished_ = true;
             if (countdown)
                 countdown->text = format == AdFormat::Rewarded ? "Reward earned!" : "Thanks for watching";
-            if (close) close->text = "Close";
+            if (close) close->text = "Back to the farm";
             if (sdk) sdk->houseCountdownDone(format, placement);
             return;
         }
@@ -278,14 +277,21 @@ void LocalAdSdk::openHouseAdvert(AdFormat f, const std::string& placement) {
         auto* icon = child(s, cardObj, "Icon", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {90, 80}, {260, 260})->addComponent<Image>();
         icon->icon = card.icon;
     }
-    auto* text =
-        child(s, cardObj, "Text", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {card.icon.empty() ? 80.f : 400.f, 80}, {-480, 220})
-            ->addComponent<Label>();
-    text->text = card.text;
-    text->size = 54;
-    text->color = {0.35f, 0.25f, 0.18f, 1.0f};
-    text->outline = 0;
-    text->align = UiAlign::Left;
+    // one label a line: the kit does not wrap
+    std::vector<std::string> lines;
+    std::stringstream body(card.text);
+    for (std::string line; std::getline(body, line);) lines.push_back(line);
+    const float x = card.icon.empty() ? 80.f : 400.f;
+    const float top = 80 - 32.f * float(lines.size() - 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto* text = child(s, cardObj, "Text", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {x, top + 64.f * float(i)}, {-x - 60, 60})
+                         ->addComponent<Label>();
+        text->text = lines[i];
+        text->size = 50;
+        text->color = {0.35f, 0.25f, 0.18f, 1.0f};
+        text->outline = 0;
+        text->align = UiAlign::Left;
+    }
 
     auto* count = child(s, cardObj, "Countdown", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -60}, {700, 90})->addComponent<Label>();
     count->size = 64;
@@ -301,7 +307,7 @@ void LocalAdSdk::openHouseAdvert(AdFormat f, const std::string& placement) {
     const int secs = int(std::ceil(config_.houseSeconds));
     count->text = (f == AdFormat::Rewarded ? "Reward in " : "") + std::to_string(secs);
 
-    GameObject* closeObj = child(s, root, "Close", {1, 0}, {1, 0}, {1, 0}, {-40, 40}, {220, 110});
+    GameObject* closeObj = child(s, root, "Close", {1, 0}, {1, 0}, {1, 0}, {-40, 40}, {420, 110});
     auto* close = closeObj->addComponent<Button>();
     close->text = "Skip";
     close->textSize = 48;

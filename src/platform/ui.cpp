@@ -214,11 +214,11 @@ float Label::fittedPixelSize(const UiContext& ctx) const {
 }
 
 void Label::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
-    if (text.empty()) return;
-    // the outline fades with the letters, so a text faded out by its colour is gone entirely
-    glm::vec4 edge = outlineColor;
-    edge.a *= std::clamp(color.a, 0.0f, 1.0f);
-    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, edge));
+    if (text.empty() || color.a <= 0.0f) return;
+    // a fading label fades its outline with it
+    glm::vec4 line = outlineColor;
+    line.a *= std::min(1.0f, color.a);
+    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, line));
 }
 
 // ---- button ----

@@ -85,7 +85,8 @@ Routine MovetoUIAnimation::MoveToUI(Getter getter, Setter setter, float duration
         co_return;
     }
 
-    const ScreenProjector& proj = ScreenProjector::Instance();
+    static const LiveView unaimed;
+    const LiveView& proj = services ? services->view : unaimed;
     const glm::vec3 normal = proj.forward();
     const glm::vec3 start = getter();
     const glm::vec3 planePoint = start;
@@ -95,7 +96,7 @@ Routine MovetoUIAnimation::MoveToUI(Getter getter, Setter setter, float duration
         co_await Wait::endOfFrame();
         time += services ? services->clock.dt() : 1.0f / 60.0f;
         // the counter and the camera may both move: aim again every frame
-        const ScreenRay ray = proj.ray((*_locations)[resourceName]);
+        const ScreenRay ray = proj.screenToRay((*_locations)[resourceName]);
         const float denom = glm::dot(normal, ray.direction);
         if (std::abs(denom) > 1e-6f) {
             const float t = glm::dot(planePoint - ray.origin, normal) / denom;
@@ -157,7 +158,7 @@ Routine UIResoureceGenerator::IconFlight(uint64_t id, Ref<GameObject> icon, glm:
         GameObject* o = icon.get();
         if (!o) break;
         const glm::vec3 dest = _destination ? _destination->position() : object().position();
-        const glm::vec2 target = ScreenProjector::Instance().project(dest);
+        const glm::vec2 target = services().view.worldToScreen(dest);
         if (auto* r = o->get<UiRect>()) placeUiAtPixel(*r, start + (target - start) * std::clamp(time / duration, 0.0f, 1.0f));
         time += services().clock.dt();
     }
@@ -172,9 +173,6 @@ void UIResoureceGenerator::creditAll() {
     for (auto& [id, g] : list) g->run();
 }
 
-void UIResoureceGenerator::onPause(bool paused) {
-    if (paused) creditAll();
-}
 void UIResoureceGenerator::onQuit() { creditAll(); }
 void UIResoureceGenerator::onBeforeSave() { creditAll(); }
 void UIResoureceGenerator::onDestroy() { creditAll(); }
@@ -225,7 +223,7 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
 }
 
 void AddToInventoryAnimation::lateUpdate() {
-    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, ScreenProjector::Instance().project(_worldPosition));
+    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
     else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 

@@ -53,7 +53,7 @@ void SawingProgressUI::StopProgress() {
 void SawingProgressUI::lateUpdate() {
     GameObject* a = worldAnchor.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(a->position() + worldOffset));
+    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->position() + worldOffset));
 }
 
 }  // namespace pa

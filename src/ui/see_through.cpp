@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/screen_projector.h"
+#include "platform/services.h"
 
 namespace pa {
 
@@ -32,7 +32,7 @@ bool SeeThrough::Covering() const {
     GameObject* p = _player ? _player->Value.get() : nullptr;
     if (!p) return false;
     const glm::mat4 toLocal = glm::inverse(object().worldMatrix());
-    const glm::vec3 eye = toLocal * glm::vec4(ScreenProjector::Instance().position(), 1);
+    const glm::vec3 eye = toLocal * glm::vec4(services().view.position(), 1);
     const glm::vec3 body = toLocal * glm::vec4(p->position() + glm::vec3(0, 0.8f, 0), 1);
     const glm::vec3 half = glm::abs(_size) * 0.5f;
     return segmentHitsBox(eye, body, _center - half, _center + half);

@@ -14,7 +14,7 @@ GameObject* WorldAnchor::target() const {
 void WorldAnchor::place() {
     GameObject* t = target();
     auto* r = object().get<UiRect>();
-    if (t && r) placeUiAtPixel(*r, ScreenProjector::Instance().project(t->position() + _offset));
+    if (t && r) placeUiAtPixel(*r, services().view.worldToScreen(t->position() + _offset));
 }
 
 }  // namespace pa

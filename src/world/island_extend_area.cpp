@@ -9,16 +9,6 @@
 
 namespace pa {
 
-Callback<const GtCurrencyCost&> LandAnalytics::onCurrencyCost;
-Callback<const GtLandUnlock&> LandAnalytics::onLandUnlock;
-std::function<int32_t()> IslandExtendArea::currentTutorialPhase;
-std::function<void()> IslandExtendArea::achieveTutorialPhase;
-
-void LandAnalytics::Report(int32_t change, int32_t left, int32_t land, const std::string& landType, bool success) {
-    onCurrencyCost.Invoke(GtCurrencyCost{change, left, "unlock_land_" + std::to_string(land)});
-    onLandUnlock.Invoke(GtLandUnlock{"land_" + std::to_string(land), land, landType, success ? "success" : "fail"});
-}
-
 int32_t IslandExtendArea::LandIndex() const {
     if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
     const Json& comps = islandPrefab->root.value("components", Json::array());
@@ -40,7 +30,8 @@ void IslandExtendArea::Load() {
             requiredCount = std::max(d.NumOfRequiredResource, 0);
             _isUnlocked = d.IsUnlocked;
         } else {
-            Log::error("Saved island area " + SaveId() + " is unreadable (" + why + "); keeping the authored state");
+            KeepUnreadable(why);
+            Log::error("Island area " + SaveId() + ": keeping the authored state");
         }
     }
     // at least the price: a price lowered since the payment still opens the island
@@ -157,7 +148,7 @@ void IslandExtendArea::CreateIsland() {
         Log::error("Island area " + SaveId() + " has no island template");
     }
     if (_onAreaExtended) _onAreaExtended->Invoke(_saveId);
-    if (currentTutorialPhase && achieveTutorialPhase && currentTutorialPhase() == phase) achieveTutorialPhase();
+    if (tutorial) tutorial->Achieve(phase);
     scene().destroy(&object());
 }
 

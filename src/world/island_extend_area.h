@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "activities/upgrades.h"
+#include "analytics/land_events.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
-#include "activities/upgrades.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -30,31 +32,9 @@ struct ExtendAreaData {
     }
 };
 
-// Reported to analytics ("gt_currency_cost", "gt_land_unlock").
-struct GtCurrencyCost {
-    int32_t currency_change = 0;
-    int32_t currency_left = 0;
-    std::string method;
-};
-struct GtLandUnlock {
-    std::string land_id;
-    int32_t land_sequence = 0;
-    std::string land_type;
-    std::string unlock_result;  // "success" or "fail"
-};
-// Heard by the analytics bridge.
-struct LandAnalytics {
-    static Callback<const GtCurrencyCost&> onCurrencyCost;
-    static Callback<const GtLandUnlock&> onLandUnlock;
-    static void Report(int32_t change, int32_t left, int32_t land, const std::string& landType, bool success);
-};
-
 class IslandExtendArea : public Saveable {
 public:
-    // The tutorial installs these; unset means there is no tutorial.
-    static std::function<int32_t()> currentTutorialPhase;
-    static std::function<void()> achieveTutorialPhase;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     UnlockedUpgradesDataContext* unlockedUpgradesDataContext = nullptr;
     ResourcesIcons* icons = nullptr;
     InventoryDataContext* inventory = nullptr;
@@ -83,6 +63,7 @@ public:
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
+        v("tutorial", tutorial);
         v("unlockedUpgradesDataContext", unlockedUpgradesDataContext);
         v("icons", icons);
         v("inventory", inventory);
@@ -108,7 +89,6 @@ public:
         v("playerLayer", playerLayer);
         v("radius", radius);
     }
-    const char* typeName() const override { return "IslandExtendArea"; }
     static constexpr const char* kGreyScale = "_GreyScale";
     static constexpr const char* kLandType = "mushroom_land";
 

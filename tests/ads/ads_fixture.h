@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/ad_config_data.h"
+#include "ads/ad_config.h"
 #include "ads/ad_sdk_manager.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/engine.h"

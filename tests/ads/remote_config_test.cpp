@@ -52,7 +52,7 @@ TEST(RemoteAdConfig, GroupsTypesAndRanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ADConfigData::ADData d;
+        ADData d;
         std::string why;
         EXPECT_EQ(ParseAdConfig(c.doc, c.channel, d, &why), c.applied) << why;
         EXPECT_FLOAT_EQ(d.InterGap, c.gap);
@@ -61,7 +61,7 @@ TEST(RemoteAdConfig, GroupsTypesAndRanges) {
 }
 
 TEST(RemoteAdConfig, DefaultsHoldFromConstructionAndResetKeepsTheChannel) {
-    ADConfigData::ADData fresh;
+    ADData fresh;
     EXPECT_FLOAT_EQ(fresh.InterGap, 30);
     EXPECT_FLOAT_EQ(fresh.InterDelay, 2);
     EXPECT_TRUE(fresh.InterIsOn);

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     std::string text(reinterpret_cast<const char*>(data), size);
     auto prefs = pa::makeMemoryPrefs();
-    for (const char* key : {"Inventory", "Upgrades", "UnlockedUpgrades", "Shop", "Warehouse_Wheat", "Warehouse_Wheat/Basket", "Wheat Field",
-                            "Carrot Field"})
+    for (const char* key : {"Inventory", "Upgrades", "UnlockedUpgrades", "Shop", "Warehouse_Wheat",
+                            "Warehouse_Wheat/Basket", "Wheat Field", "Carrot Field"})
         prefs->setString(key, text);
     pa::Engine engine(PA_CONTENT_DIR);
     engine.services().prefs = prefs.get();

@@ -147,22 +147,31 @@ TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
               dir.path.c_str(), (char*)nullptr);
         _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // the starting stock alone proves nothing: something played must have been written
+    const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
+    auto playedIn = [&](const json& dump) {
+        if (!dump.is_object() || !dump.contains("Inventory")) return false;
+        json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+        if (!saved.is_object()) return false;
+        bool played = false;
+        for (auto& item : saved["items"]) {
+            auto it = start.find(item["Type"].get<std::string>());
+            played |= item["Count"].get<int64_t>() != (it == start.end() ? 0 : it->second);
+        }
+        return played;
+    };
+    // kill it as soon as an autosave holds play, however slow this machine is today
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !playedIn(lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     json dump = lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()));
     ASSERT_TRUE(dump.is_object());
     ASSERT_TRUE(dump.contains("Inventory")) << "nothing was saved before the kill";
-    json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
-    ASSERT_TRUE(saved.is_object());
-    // the starting stock alone proves nothing: something played must have been written
-    const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
-    bool played = false;
-    for (auto& item : saved["items"]) {
-        auto it = start.find(item["Type"].get<std::string>());
-        played |= item["Count"].get<int64_t>() != (it == start.end() ? 0 : it->second);
-    }
+    const bool played = playedIn(dump);
     EXPECT_TRUE(played) << dump["Inventory"];
 }
 
@@ -229,4 +238,24 @@ TEST(EndToEnd, TwoHoursOfAutoplayFromAFreshStoreEarnBadgesAndOpenTheSecondIsland
     EXPECT_EQ(next["islands"], played["islands"]) << "paid islands come back at the next start";
     EXPECT_EQ(next["badges"], played["badges"]);
     EXPECT_EQ(next["inventory"], played["inventory"]);
+}
+
+// An hour of play with the scripted advert SDK: the player takes the offers it sees, and
+// their bonuses show in what it earns.
+TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
+    TempDir with, without;
+    json ads = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent yes --ads random --data-dir " +
+                                with.path.string()));
+    json none = lastJsonLine(run("--headless --seconds 3600 --autoplay --seed 5 --consent no --data-dir " +
+                                 without.path.string()));
+    ASSERT_TRUE(ads.is_object() && none.is_object());
+    ASSERT_TRUE(ads.contains("ads")) << ads;
+    const json& a = ads["ads"];
+    EXPECT_GE(a["rewarded"].get<int>(), 10) << ads;
+    EXPECT_GE(a["rewards"].get<int>(), 5) << ads;
+    EXPECT_LE(a["rewards"].get<int>(), a["rewarded"].get<int>());
+    EXPECT_GE(a["interstitials"].get<int>(), 1) << ads;
+    // a refusal means no advert at all
+    EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
+    EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }

@@ -97,10 +97,10 @@ struct Island : ::testing::Test {
         player()->setPosition(p);
         run(0.2f);
     }
-    // on the place's pad: the middle of its trigger
+    // Stands on the place's trigger (its marked pad), wherever the layout puts it.
     void standIn(const std::string& place) {
         GameObject* o = find(place);
-        for (auto* c : o->getAll<Collider>())
+        for (Collider* c : o->getAll<Collider>())
             if (c->isTrigger) return standAt(o->transformPoint(c->center) * glm::vec3(1, 0, 1));
         standAt(o->position() + glm::vec3(0, 0, 0.3f));
     }
@@ -141,10 +141,7 @@ long listenersOf(Asset* a) {
 
 TEST_F(Island, EveryChannelTheSceneNamesIsHeardInIt) {
     // Heard by parts of the game still to come; each names what will hear it.
-    const std::map<std::string, std::string> later = {
-        {"OnHarvestAds", "the rewarded harvest offer"},
-        {"OnTreasureBoxReward", "the treasure box of the rewards"},
-    };
+    const std::map<std::string, std::string> later = {};
     int channels = 0;
     for (const std::string& id : assetsNamedByMain()) {
         Asset* a = game->engine().assets().get<Asset>(id);

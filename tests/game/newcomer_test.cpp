@@ -1,3 +1,4 @@
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
@@ -7,12 +8,19 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "ui/floating_note.h"
-#include "ui/screen_projector.h"
+#include "platform/services.h"
 #include "ui/see_through.h"
 
 using namespace pa;
 
 namespace {
+
+// The live view as a camera at this place would aim it.
+void aimCamera(Engine& engine, glm::vec3 at) {
+    gfx::Camera cam;
+    cam.position = at;
+    engine.services().view.aim(cam, glm::vec2(1280, 720));
+}
 
 // The shipped island as a newcomer meets it: where to stand, and what a place says it did.
 struct NewcomerTest : ::testing::Test {
@@ -104,7 +112,7 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     for (int i = 0; i < 120; ++i) {  // two seconds of walking at the shop, towards the camera
         in.beginFrame();
         in.keyAxis = glm::vec2(0, -1);
-        ScreenProjector::Instance().cameraPosition = player->position() + glm::vec3(0, 17, -13.5f);
+        aimCamera(engine, player->position() + glm::vec3(0, 17, -13.5f));
         engine.tick(1.0f / 60);
     }
     in.keyAxis = glm::vec2(0);
@@ -113,12 +121,12 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
     // out on the pad the shop hides no one and is solid again
-    ScreenProjector::Instance().cameraPosition = padOf(shop) + glm::vec3(0, 17, -13.5f);
+    aimCamera(engine, padOf(shop) + glm::vec3(0, 17, -13.5f));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
-    ScreenProjector::Instance().reset();
+    engine.services().view.reset();
 }
 
 TEST_F(NewcomerTest, HiringShowsTheWorkersRowsAtOnceWithoutAGap) {

@@ -1,5 +1,6 @@
 // The real window under Xvfb: a screenshot of the island in play is not blank and shows
-// the world (grass, water) and the UI (cream panels). Skipped where Xvfb is missing.
+// the world (grass, water) and the UI (cream panels). Skipped where Xvfb or the desktop
+// backend is missing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -38,6 +39,9 @@ Picture load(const std::string& path) {
 }  // namespace
 
 TEST(RenderInWindow, ScreenshotOfTheIslandShowsWorldAndUi) {
+#ifndef PA_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
+#endif
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     fs::path dir = fs::temp_directory_path() / ("pa-render-" + std::to_string(::getpid()));
     fs::create_directories(dir);

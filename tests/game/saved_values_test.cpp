@@ -39,18 +39,29 @@ TEST(SavedValues, EverySaverKeepsWhatItCannotRead) {
          [](PrefsStore& p) { p.setString("Warehouse_Wheat", R"({"HasWorker":"yes")"); }, R"({"HasWorker":"yes")"},
         {"a warehouse stored as a number", "Warehouse_Wheat", [](PrefsStore& p) { p.setInt("Warehouse_Wheat", 1); },
          "1"},
-        {"a worker basket that is not a count", "WheatWorkerBasket",
+        {"a worker basket that is not a count", "Warehouse_Wheat/Basket",
          [](PrefsStore& p) {
              p.setString("Warehouse_Wheat", kHired);
-             p.setString("WheatWorkerBasket", "many");
+             p.setString("Warehouse_Wheat/Basket", "many");
          },
          "many"},
-        {"a worker basket stored as a number", "WheatWorkerBasket",
+        {"a farm record cut short", "Wheat Field",
+         [](PrefsStore& p) { p.setString("Wheat Field", R"({"currentActivity":"Grow","areaStates":[1,1)"); },
+         R"({"currentActivity":"Grow","areaStates":[1,1)"},
+        {"a farm record of the wrong shape", "Carrot Field",
+         [](PrefsStore& p) { p.setString("Carrot Field", R"({"areaStates":"all grown"})"); },
+         R"({"areaStates":"all grown"})"},
+        {"a farm record stored as a number", "Wheat Field", [](PrefsStore& p) { p.setInt("Wheat Field", 2); }, "2"},
+        {"a worker basket stored as a number", "Warehouse_Wheat/Basket",
          [](PrefsStore& p) {
              p.setString("Warehouse_Wheat", kHired);
-             p.setInt("WheatWorkerBasket", 2);
+             p.setInt("Warehouse_Wheat/Basket", 2);
          },
          "2"},
+        {"an island area of the wrong shape", "Island_2",
+         [](PrefsStore& p) { p.setString("Island_2", R"({"IsUnlocked":3})"); }, R"({"IsUnlocked":3})"},
+        {"a bridge flag that is neither true nor false", "Bridge_2",
+         [](PrefsStore& p) { p.setString("Bridge_2", "maybe"); }, "maybe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

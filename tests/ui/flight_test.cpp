@@ -7,7 +7,6 @@
 #include "ui/notices.h"
 #include "ui/particles.h"
 #include "ui/sawing_progress_ui.h"
-#include "ui/screen_projector.h"
 
 using namespace pa;
 
@@ -23,7 +22,6 @@ struct FlightTest : ::testing::Test {
     Runner* runner = nullptr;
 
     void SetUp() override {
-        ScreenProjector::Instance().reset();
         flights.services = &services;
         flights._locations = &locations;
         flights._flyingSound.clear();
@@ -43,7 +41,7 @@ struct FlightTest : ::testing::Test {
 
 TEST_F(FlightTest, ObjectEndsUnderItsCounterAndCompletesOnce) {
     const glm::vec3 counterWorld{10, 0, 5};
-    locations.Set("Coin", ScreenProjector::Instance().project(counterWorld));
+    locations.Set("Coin", services.view.worldToScreen(counterWorld));
     GameObject* coin = scene.createObject("coin");
     int done = 0;
     runner->startRoutine(flights.MoveToUI(Ref<GameObject>(coin), 0.5f, "Coin", 0.1f, [&] { ++done; }));

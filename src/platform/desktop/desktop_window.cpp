@@ -1,145 +1,23 @@
+// The window and its GL context, the per-frame passes, and the glue to input mapping,
+// audio, post effects and screenshots, which live in their own files.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/gl_common.h"
+#include "platform/desktop/input_map.h"
+#include "platform/desktop/mixer_audio.h"
+#include "platform/desktop/post_effects.h"
 #include "platform/desktop/ui_renderer.h"
 #include "platform/desktop/world_renderer.h"
 #include "platform/log.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace pa::desktop {
-
-// ---------------------------------------------------------------- audio
-
-namespace {
-
-class MixerAudio final : public AudioDevice {
-public:
-    MixerAudio(int rate, Uint16 format, int channels) : rate_(rate), format_(format), channels_(channels) {
-        Mix_AllocateChannels(kChannels);
-        voiceOf_.assign(kChannels, 0);
-    }
-    ~MixerAudio() override {
-        Mix_HaltChannel(-1);
-        for (auto& [name, c] : clips_) Mix_FreeChunk(c.chunk);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-
-    void addClip(const AudioClip& clip) override {
-        if (clip.samples.empty()) return;
-        SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, format_, Uint8(channels_), rate_) < 0) {
-            Log::warn("audio: cannot convert clip '" + clip.name + "': " + SDL_GetError());
-            return;
-        }
-        Clip c;
-        size_t bytes = clip.samples.size() * sizeof(int16_t);
-        c.data.resize(bytes * size_t(std::max(cvt.len_mult, 1)));
-        std::memcpy(c.data.data(), clip.samples.data(), bytes);
-        cvt.buf = c.data.data();
-        cvt.len = int(bytes);
-        if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-            Log::warn("audio: conversion failed for '" + clip.name + "'");
-            return;
-        }
-        c.data.resize(size_t(cvt.needed ? cvt.len_cvt : cvt.len));
-        c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
-        if (!c.chunk) return;
-        auto old = clips_.find(clip.name);
-        if (old != clips_.end()) {
-            Mix_HaltChannel(-1);
-            Mix_FreeChunk(old->second.chunk);
-            clips_.erase(old);
-        }
-        clips_.emplace(clip.name, std::move(c));
-    }
-    bool hasClip(const std::string& name) const override { return clips_.count(name) != 0; }
-
-    VoiceId play(const std::string& clip, float volume, bool loop) override {
-        auto it = clips_.find(clip);
-        if (it == clips_.end()) {
-            Log::warn("audio: no clip named '" + clip + "'");
-            return 0;
-        }
-        int ch = Mix_PlayChannel(-1, it->second.chunk, loop ? -1 : 0);
-        if (ch < 0 || ch >= kChannels) return 0;  // all channels busy: drop the sound
-        Mix_Volume(ch, toMix(volume));
-        VoiceId id = ++next_;
-        voiceOf_[size_t(ch)] = id;
-        return id;
-    }
-    void setVolume(VoiceId v, float volume) override {
-        if (int ch = channelOf(v); ch >= 0) Mix_Volume(ch, toMix(volume));
-    }
-    void stop(VoiceId v) override {
-        if (int ch = channelOf(v); ch >= 0) {
-            Mix_HaltChannel(ch);
-            voiceOf_[size_t(ch)] = 0;
-        }
-    }
-    bool isPlaying(VoiceId v) const override { return channelOf(v) >= 0; }
-
-private:
-    struct Clip {
-        std::vector<Uint8> data;
-        Mix_Chunk* chunk = nullptr;
-    };
-    static constexpr int kChannels = 32;
-    static int toMix(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
-    int channelOf(VoiceId v) const {
-        if (v <= 0) return -1;
-        for (int ch = 0; ch < kChannels; ++ch)
-            if (voiceOf_[size_t(ch)] == v) return Mix_Playing(ch) ? ch : -1;
-        return -1;
-    }
-
-    int rate_;
-    Uint16 format_;
-    int channels_;
-    std::unordered_map<std::string, Clip> clips_;
-    std::vector<VoiceId> voiceOf_;
-    VoiceId next_ = 0;
-};
-
-class PadHaptics final : public Haptics {
-public:
-    explicit PadHaptics(SDL_GameController** pad) : pad_(pad) {}
-    void lightImpact() override {
-        if (*pad_) SDL_GameControllerRumble(*pad_, 0x2800, 0x4800, 45);
-    }
-
-private:
-    SDL_GameController** pad_;
-};
-
-bool tryOpenMixer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- window state
 
@@ -151,7 +29,8 @@ struct DesktopWindow::Impl {
     WorldRenderer world;
     UiRenderer ui;
     bool worldOk = false, uiOk = false;
-    bool fullscreen = false, paused = false, focused = true, minimized = false;
+    bool fullscreen = false, paused = false;
+    WindowFocus focus;
     int samples = 4;
 
     // Targets: multisampled scene, resolved colour (UI goes here, screenshots read it),
@@ -279,44 +158,6 @@ struct DesktopWindow::Impl {
 
 namespace {
 
-// A full-screen triangle from gl_VertexID, no buffers.
-const char* kFxaaVs = R"(
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// Luma-edge antialiasing: blends along the edge direction found from four diagonal taps.
-const char* kFxaaFs = R"(
-in vec2 vUv;
-uniform sampler2D uScene;
-uniform vec2 uTexel;
-layout(location=0) out vec4 fragColor;
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-void main() {
-    vec3 m = texture(uScene, vUv).rgb;
-    float lNW = luma(texture(uScene, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
-    float lNE = luma(texture(uScene, vUv + vec2(1.0, -1.0) * uTexel).rgb);
-    float lSW = luma(texture(uScene, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
-    float lSE = luma(texture(uScene, vUv + vec2(1.0, 1.0) * uTexel).rgb);
-    float lM = luma(m);
-    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
-    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
-    float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
-    float rcp = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-    dir = clamp(dir * rcp, vec2(-6.0), vec2(6.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uScene, vUv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uScene, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
-    float lB = luma(b);
-    vec3 c = (lB < lMin || lB > lMax) ? a : b;
-    fragColor = vec4(lMax - lMin < 0.04 ? m : c, 1.0);
-}
-)";
-
 SDL_Window* createWindow(const WindowOptions& o, bool es) {
     SDL_GL_ResetAttributes();
     if (es) {
@@ -397,7 +238,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     // FXAA costs about 40% more frame time on software GL, so there it is opt-in (PA_FXAA=1),
     // for stills where smooth edges matter more than speed.
     if (impl->samples == 0 && SDL_getenv("PA_FXAA")) {
-        impl->fxaaProg = buildProgram(impl->gl, "fxaa", kFxaaVs, kFxaaFs);
+        impl->fxaaProg = buildFxaaProgram(impl->gl);
         glGenVertexArrays(1, &impl->emptyVao);
     }
     impl->worldOk = impl->world.init(impl->gl);
@@ -414,17 +255,6 @@ glm::ivec2 DesktopWindow::drawableSize() const { return impl_->drawable(); }
 
 // ---------------------------------------------------------------- input
 
-namespace {
-
-Pointer& pointerFor(InputState& in, int64_t id, glm::vec2 pos) {
-    for (auto& p : in.pointers)
-        if (p.id == id) return p;
-    in.pointers.push_back({id, pos, false, false, false});
-    return in.pointers.back();
-}
-
-}  // namespace
-
 WindowEvents DesktopWindow::poll(InputState& input) {
     input.beginFrame();
     WindowEvents ev;
@@ -432,126 +262,40 @@ WindowEvents DesktopWindow::poll(InputState& input) {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(m.window, &ww, &wh);
     glm::ivec2 ds = m.drawable();
-    glm::vec2 pixelRatio(float(ds.x) / float(std::max(ww, 1)), float(ds.y) / float(std::max(wh, 1)));
-    auto setPaused = [&](bool p) {
-        if (p != m.paused) {
-            m.paused = p;
-            ev.pauseChanged = true;
-        }
-    };
+    InputGeometry geometry;
+    geometry.pixelRatio = {float(ds.x) / float(std::max(ww, 1)), float(ds.y) / float(std::max(wh, 1))};
+    geometry.drawable = glm::vec2(ds);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT: ev.quit = true; break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: ev.quit = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: m.focused = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: m.focused = true; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: m.minimized = true; break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN: m.minimized = false; break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: ev.resized = true; break;
-                    default: break;
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND: m.minimized = true; break;
-            case SDL_APP_DIDENTERFOREGROUND: m.minimized = false; break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                for (auto& p : input.pointers)
-                    if (p.id == 0) p.position = glm::vec2(float(e.motion.x), float(e.motion.y)) * pixelRatio;
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                glm::vec2 pos = glm::vec2(float(e.button.x), float(e.button.y)) * pixelRatio;
-                Pointer& p = pointerFor(input, 0, pos);
-                p.position = pos;
-                if (e.type == SDL_MOUSEBUTTONDOWN) {
-                    p.down = p.pressed = true;
-                } else {
-                    p.down = false;
-                    p.released = true;
-                }
-                break;
-            }
-            case SDL_FINGERDOWN:
-            case SDL_FINGERUP:
-            case SDL_FINGERMOTION: {
-                glm::vec2 pos(e.tfinger.x * float(ds.x), e.tfinger.y * float(ds.y));
-                Pointer& p = pointerFor(input, int64_t(e.tfinger.fingerId) + 1, pos);
-                p.position = pos;
-                if (e.type == SDL_FINGERDOWN) p.down = p.pressed = true;
-                if (e.type == SDL_FINGERUP) {
-                    p.down = false;
-                    p.released = true;
-                }
-                break;
-            }
-            case SDL_KEYDOWN: {
-                if (e.key.repeat) break;
-                SDL_Keycode k = e.key.keysym.sym;
-                bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-                if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt)) {
-                    input.toggleFullscreen = true;
-                    setFullscreen(!m.fullscreen);
-                } else if (k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-                    input.padConfirm = true;
-                } else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
-                    input.back = true;
-                }
-                break;
-            }
-            case SDL_CONTROLLERDEVICEADDED:
-                if (!m.pad) m.pad = SDL_GameControllerOpen(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                if (m.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m.pad)) == e.cdevice.which) {
-                    SDL_GameControllerClose(m.pad);
-                    m.pad = nullptr;
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) input.padConfirm = true;
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) input.back = true;
-                break;
-            default: break;
+        const WindowRequest r = mapEvent(e, geometry, input, m.focus);
+        ev.quit = ev.quit || r.quit;
+        ev.resized = ev.resized || r.resized;
+        if (r.toggleFullscreen) m.setFullscreen(!m.fullscreen);
+        if (r.padAdded >= 0 && !m.pad) m.pad = SDL_GameControllerOpen(r.padAdded);
+        if (r.padRemoved >= 0 && m.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m.pad)) == r.padRemoved) {
+            SDL_GameControllerClose(m.pad);
+            m.pad = nullptr;
         }
     }
-    setPaused(m.minimized || !m.focused);
+    if (m.focus.pausing() != m.paused) {
+        m.paused = m.focus.pausing();
+        ev.pauseChanged = true;
+    }
     ev.paused = m.paused;
 
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    glm::vec2 axis(0);
-    if (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]) axis.x -= 1;
-    if (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) axis.x += 1;
-    if (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) axis.y += 1;
-    if (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]) axis.y -= 1;
-    if (glm::length(axis) > 1) axis = glm::normalize(axis);
-    input.keyAxis = axis;
-
-    input.padAxis = glm::vec2(0);
-    if (m.pad) {
-        glm::vec2 s(float(SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
-                    -float(SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
-        float len = glm::length(s);
-        const float dead = 0.2f;
-        // Rescale past the dead zone so small deflections still start from zero.
-        if (len > dead) input.padAxis = s / len * std::min(1.0f, (len - dead) / (1.0f - dead));
-    }
+    int keyCount = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+    input.keyAxis = keyAxis(keys, keyCount);
+    input.padAxis = m.pad ? stickAxis(SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTX),
+                                      SDL_GameControllerGetAxis(m.pad, SDL_CONTROLLER_AXIS_LEFTY))
+                          : glm::vec2(0);
 
     ds = m.drawable();
     input.screenSize = glm::vec2(ds);
-    float dpiFactor = 1.0f;
     float ddpi = 0;
-    int display = SDL_GetWindowDisplayIndex(m.window);
-    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) {
-        // Drawable pixels already carry a high-DPI backing scale; only the rest counts.
-        dpiFactor = std::clamp(ddpi / (96.0f * std::max(pixelRatio.x, 1.0f)), 1.0f, 1.5f);
-    }
-    input.uiScale = std::clamp(float(std::min(ds.x, ds.y)) / 1080.0f * dpiFactor, 0.5f, 3.0f);
+    const int display = SDL_GetWindowDisplayIndex(m.window);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
+    input.uiScale = uiScaleFor(ds, ddpi, geometry.pixelRatio.x);
     return ev;
 }
 
@@ -586,17 +330,7 @@ void DesktopWindow::render(const gfx::Frame& frame) {
     }
     if (m.sceneTex) {
         glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(m.fxaaProg);
-        glUniform2f(glGetUniformLocation(m.fxaaProg, "uTexel"), 1.0f / float(size.x), 1.0f / float(size.y));
-        glUniform1i(glGetUniformLocation(m.fxaaProg, "uScene"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m.sceneTex);
-        glBindVertexArray(m.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
+        drawFxaa(m.fxaaProg, m.emptyVao, m.sceneTex, size);
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
@@ -619,28 +353,7 @@ bool DesktopWindow::saveScreenshot(const std::string& path) {
         Log::warn("screenshot: nothing rendered yet");
         return false;
     }
-    glm::ivec2 s = m.targetSize;
-    m.pixels.resize(size_t(s.x) * size_t(s.y) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, m.pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    // GL rows start at the bottom; PNG rows at the top. Alpha is dropped.
-    std::vector<uint8_t> rgb(size_t(s.x) * size_t(s.y) * 3);
-    for (int y = 0; y < s.y; ++y) {
-        const uint8_t* src = m.pixels.data() + size_t(s.y - 1 - y) * size_t(s.x) * 4;
-        uint8_t* dst = rgb.data() + size_t(y) * size_t(s.x) * 3;
-        for (int x = 0; x < s.x; ++x) {
-            dst[x * 3 + 0] = src[x * 4 + 0];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
-    if (!stbi_write_png(path.c_str(), s.x, s.y, 3, rgb.data(), s.x * 3)) {
-        Log::error("screenshot: cannot write " + path);
-        return false;
-    }
-    return true;
+    return writeFramebufferPng(m.resolveFbo, m.targetSize, path, m.pixels);
 }
 
 glm::vec2 DesktopWindow::measureText(const std::string& text, float pixelSize) {
@@ -655,24 +368,8 @@ void DesktopWindow::openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::warn("window: cannot open " + url + ": " + SDL_GetError());
 }
 
-std::unique_ptr<AudioDevice> DesktopWindow::openAudio() {
-    bool ok = tryOpenMixer();
-    if (!ok) {
-        std::string why = SDL_GetError();
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        ok = tryOpenMixer();
-        if (ok) Log::info("audio: no sound device (" + why + "); playing silently on the dummy driver");
-    }
-    if (!ok) {
-        Log::info(std::string("audio: cannot open any audio driver (") + SDL_GetError() + "); audio is silent");
-        return makeSilentAudio();
-    }
-    int rate = 44100, channels = 2;
-    Uint16 format = AUDIO_S16SYS;
-    Mix_QuerySpec(&rate, &format, &channels);
-    return std::make_unique<MixerAudio>(rate, format, channels);
-}
+std::unique_ptr<AudioDevice> DesktopWindow::openAudio() { return openMixerAudio(); }
 
-std::unique_ptr<Haptics> DesktopWindow::haptics() { return std::make_unique<PadHaptics>(&impl_->pad); }
+std::unique_ptr<Haptics> DesktopWindow::haptics() { return makePadHaptics(&impl_->pad); }
 
 }  // namespace pa::desktop

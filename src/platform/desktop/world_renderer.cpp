@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "platform/view.h"
 
 namespace pa::desktop {
 namespace {
@@ -350,14 +351,8 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     if (!staging_.empty())
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(staging_.size() * sizeof(Instance)), staging_.data());
 
-    // Camera.
-    float aspect = float(viewport_.x) / float(viewport_.y);
-    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), aspect,
-                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
-    glm::quat rot = glm::length(cam.rotation) > 1e-6f ? glm::normalize(cam.rotation) : glm::quat(1, 0, 0, 0);
-    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(rot);
-    glm::mat4 view = glm::inverse(camWorld);
-    viewProj_ = proj * view;
+    // Camera: the same maths the live view projects with, so the UI lines up with the world.
+    viewProj_ = cameraViewProjection(cam, float(viewport_.x) / float(viewport_.y));
 
     // Shadow box: where the view frustum meets the ground, seen from the sun, padded.
     glm::vec3 sun = glm::normalize(frame.light.sunDirection);

@@ -1,0 +1,59 @@
+#include "platform/view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace pa {
+
+namespace {
+glm::quat cameraRotation(const gfx::Camera& c) {
+    return glm::length(c.rotation) > 1e-6f ? glm::normalize(c.rotation) : glm::quat(1, 0, 0, 0);
+}
+}  // namespace
+
+glm::mat4 cameraViewProjection(const gfx::Camera& cam, float aspect) {
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)), aspect,
+                                      std::max(cam.nearZ, 0.01f), std::max(cam.farZ, cam.nearZ + 1.0f));
+    glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(cameraRotation(cam));
+    return proj * glm::inverse(camWorld);
+}
+
+void LiveView::aim(const gfx::Camera& camera, glm::vec2 screenSize) {
+    if (!(screenSize.x >= 1 && screenSize.y >= 1)) return;  // no screen yet: keep what we had
+    screen_ = screenSize;
+    viewProj_ = cameraViewProjection(camera, screenSize.x / screenSize.y);
+    inverse_ = glm::inverse(viewProj_);
+    position_ = camera.position;
+    forward_ = cameraRotation(camera) * glm::vec3(0, 0, -1);
+    aimed_ = true;
+}
+
+glm::vec2 LiveView::worldToScreen(glm::vec3 w) const {
+    if (!aimed_)
+        return {screen_.x * 0.5f + w.x * kFallbackPixelsPerUnit, screen_.y * 0.5f - w.z * kFallbackPixelsPerUnit};
+    glm::vec4 c = viewProj_ * glm::vec4(w, 1);
+    if (c.w <= 1e-5f) return glm::vec2(-1e4f);
+    glm::vec2 ndc = glm::vec2(c) / c.w;
+    return {(ndc.x * 0.5f + 0.5f) * screen_.x, (0.5f - ndc.y * 0.5f) * screen_.y};
+}
+
+ScreenRay LiveView::screenToRay(glm::vec2 px) const {
+    if (!aimed_)
+        return {{(px.x - screen_.x * 0.5f) / kFallbackPixelsPerUnit, position_.y,
+                 (screen_.y * 0.5f - px.y) / kFallbackPixelsPerUnit},
+                {0, -1, 0}};
+    glm::vec2 ndc{px.x / screen_.x * 2 - 1, 1 - px.y / screen_.y * 2};
+    glm::vec4 n = inverse_ * glm::vec4(ndc, -1, 1), f = inverse_ * glm::vec4(ndc, 1, 1);
+    glm::vec3 a = glm::vec3(n) / n.w, b = glm::vec3(f) / f.w;
+    return {a, glm::normalize(b - a)};
+}
+
+float LiveView::heading() const {
+    if (std::abs(forward_.x) < 1e-6f && std::abs(forward_.z) < 1e-6f) return 0;
+    return std::atan2(forward_.x, forward_.z);
+}
+
+}  // namespace pa
