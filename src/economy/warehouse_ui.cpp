@@ -66,8 +66,14 @@ void bindClick(WarehouseUIItem& row, Ref<Button>& button, Ref<Warehouse>& w, F o
     Ref<WarehouseUIItem> self(&row);
     button->addListener(
         [target, self, op] {
-            if (Warehouse* wh = target.get()) (wh->*op)();
-            if (WarehouseUIItem* r = self.get()) r->UpdateValues();
+            Warehouse* wh = target.get();
+            if (wh) (wh->*op)();
+            WarehouseUIItem* r = self.get();
+            if (!r) return;
+            r->UpdateValues();
+            // the window shows the rows that fit now (after a hire: speed and storage) at once
+            auto* win = r->object().getInParent<WarehouseWindow>();
+            if (win && wh) win->OnWarehouseUpdated(wh->HasWorker());
         },
         row.life());
 }

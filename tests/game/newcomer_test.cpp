@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
+#include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/places.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "ui/floating_note.h"
 #include "platform/services.h"
 #include "ui/see_through.h"
@@ -125,6 +127,26 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
     engine.services().view.reset();
+}
+
+TEST_F(NewcomerTest, HiringShowsTheWorkersRowsAtOnceWithoutAGap) {
+    auto* wh = obj("warehouse")->get<Warehouse>();
+    ASSERT_NE(wh, nullptr);
+    inv->AddResource("Coin", wh->GetHirePrice());
+    standAt(padOf(obj("warehouse")));
+    run(0.5f);
+    GameObject* hire = obj("rowHire");
+    ASSERT_TRUE(hire->activeInHierarchy());
+    obj("rowHireBuy")->get<Button>()->click();
+    EXPECT_TRUE(wh->HasWorker());
+    EXPECT_FALSE(hire->activeSelf()) << "the hire row goes while the window is open";
+    EXPECT_TRUE(obj("rowSpeed")->activeSelf());
+    EXPECT_TRUE(obj("rowStorage")->activeSelf());
+    // the rows close up: the first one shown sits at the top of the list
+    UiSystem ui(engine.services());
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
+    EXPECT_NEAR(obj("rowSpeed")->get<UiRect>()->rect().y, obj("rowSpeed")->parent()->get<UiRect>()->rect().y, 0.5f);
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
