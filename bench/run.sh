@@ -58,5 +58,16 @@ if command -v xvfb-run >/dev/null; then
   row "peak memory, windowed 300 frames" "$mem MiB" "< 256 MiB"
 fi
 row "binary size (panda-acres, stripped)" "$(( $(strip -o "$TMP/pa" "$BIN" && stat -c %s "$TMP/pa") / 1024 )) KiB" "reported"
+
+# A clean Release build on every core (configure included) and the slowest file in ninja's log.
+BT="$TMP/buildtime"
+t0=$(date +%s%N)
+cmake -S "$ROOT" -B "$BT" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BT" -j"$(nproc)" >/dev/null
+t1=$(date +%s%N)
+row "clean Release build, $(nproc) jobs" "$(( (t1 - t0) / 1000000000 )) s" "<= 90 s"
+slow=$(awk 'NR > 1 && $4 ~ /\.o$/ {print $2 - $1, $4}' "$BT/.ninja_log" | sort -n | tail -1)
+file=$(echo "${slow#* }" | sed -E 's#^CMakeFiles/[^/]+\.dir/##; s#\.o$##')
+row "slowest file: $file" "$(awk -v ms="${slow%% *}" 'BEGIN {printf "%.1f s", ms / 1000}')" "<= 20 s"
 echo
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"

@@ -1,9 +1,6 @@
 #pragma once
-#include "platform/content.h"
-
 namespace pa {
-
-// Registers the activity framework's components and assets by class name.
+class TypeRegistry;
+// Every activity type: areas, activities, movement, the player, buttons and upgrade levels.
 void registerActivityTypes(TypeRegistry& types);
-
 }  // namespace pa

@@ -46,7 +46,6 @@ public:
     void OnFinishActivity();
 
     bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ActivityArea"; }
 
     static constexpr float kOutlineShownScale = 0.28f;
     static constexpr float kOutlineHiddenScale = 0.25f;
@@ -126,7 +125,6 @@ public:
 
     void StartActivity() override;
     void FinishActivity() override;
-    const char* typeName() const override { return "InPlaceActivity"; }
 };
 
 // Keeps an area closed until the player holds enough of a resource.
@@ -144,7 +142,6 @@ public:
     }
 
     void UpdateArea();
-    const char* typeName() const override { return "ActivityAreaResourceActivator"; }
 
 protected:
     void onStart() override;
@@ -163,7 +160,6 @@ public:
 
     void StartTutorialActivity() { SequenceActivityStarted = true; }
     bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "TutorialSequenceActivity"; }
 
 protected:
     bool wantsUpdate() const override { return false; }

@@ -195,7 +195,7 @@ void ActivityAnimationController::StopActivity() {
         if (t) t->SetEmitting(false);
     for (auto* tool : {&axe, &sack, &watercan, &scissors, &pickAxe, &mushroomBasket, &hammer, &wand})
         if (GameObject* t = tool->get()) t->setActive(false);
-    if (AudioManager* audio = AudioManager::Current()) audio->StopSound(wateringSound, false);
+    if (AudioManager* audio = AudioManager::Current(services())) audio->StopSound(wateringSound, false);
 }
 
 std::vector<Collider*> ActivityAnimationController::query(const glm::vec3& centre, float radius) const {

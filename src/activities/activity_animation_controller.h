@@ -16,7 +16,6 @@
 
 namespace pa {
 
-
 // A few fading ghosts dropped behind a swinging tool. Switched on and off by the work.
 class ToolTrail : public Component {
 public:
@@ -39,7 +38,6 @@ public:
 
     void SetEmitting(bool on) { emitting = on; }
     int32_t VisibleGhosts() const;
-    const char* typeName() const override { return "ToolTrail"; }
 
 protected:
     void lateUpdate() override;
@@ -124,7 +122,6 @@ public:
     Animator* CharacterAnimator() const { return characterAnimator.get(); }
 
     bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ActivityAnimationController"; }
 
 protected:
     void onCreate() override;

@@ -9,7 +9,6 @@
 
 namespace pa {
 
-std::function<bool()> ActivityButton::tutorialExists;
 
 void ActivityButton::onStart() {
     _window = object().get<Window>();
@@ -95,7 +94,7 @@ void ActivityButton::DoActivity() {
 }
 
 void ActivityButton::StartHooveringButton() {
-    if (!tutorialExists || !tutorialExists()) {
+    if (!tutorial || !tutorial->running) {
         removeTutorialListeners();
         return;
     }
@@ -158,12 +157,6 @@ bool ActivityProgressBar::callOperation(std::string_view name) {
         return true;
     }
     return false;
-}
-
-void registerActivityUiTypes(TypeRegistry& t) {
-    t.component<ActivityButton>("ActivityButton");
-    t.component<ActivityProgressBar>("ActivityProgressBar");
-    t.component<ActivityCameraHandler>("ActivityCameraHandler");
 }
 
 }  // namespace pa

@@ -6,6 +6,7 @@
 #include "activities/activity.h"
 #include "activities/upgrades.h"
 #include "core/event_channels.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 
 namespace pa {
@@ -14,9 +15,7 @@ class Window;
 
 class ActivityButton : public Component {
 public:
-    // Answers whether a tutorial runs in this scene; the tutorial installs it. Unset means none.
-    static std::function<bool()> tutorialExists;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     ActionButtonIcons* _icons = nullptr;
     ActivityEventSO* onPlayerEnter = nullptr;
     ActivityEventSO* onPlayerStartActivity = nullptr;
@@ -29,6 +28,7 @@ public:
 
     template <class V>
     void fields(V& v) {
+        v("tutorial", tutorial);
         v("_icons", _icons);
         v("onPlayerEnter", onPlayerEnter);
         v("onPlayerStartActivity", onPlayerStartActivity);
@@ -39,7 +39,6 @@ public:
         v("onEnterTutorialArea", onEnterTutorialArea);
         v("onExitTutorialArea", onExitTutorialArea);
     }
-    const char* typeName() const override { return "ActivityButton"; }
 
     void OnPlayerEnterArea(Activity* targetActivity);
     void OnPlayerExitArea();
@@ -80,7 +79,6 @@ public:
     void fields(V& v) {
         v("_image", _image);
     }
-    const char* typeName() const override { return "ActivityProgressBar"; }
     void OnStartActivity();
     void StartService(float time);
     void OnStopActivity();
@@ -89,8 +87,5 @@ public:
 protected:
     bool wantsUpdate() const override { return false; }
 };
-
-// Activity buttons, progress bars, close-up cameras and upgraders.
-void registerActivityUiTypes(TypeRegistry& types);
 
 }  // namespace pa

@@ -23,7 +23,6 @@ public:
         v("_zoomoutTime", _zoomoutTime);
         v("_closeUpPriority", _closeUpPriority);
     }
-    const char* typeName() const override { return "ActivityCameraHandler"; }
 
     void Zoomin(std::function<void()> onZoomin = {});
     // Also cancels a zoom-in callback still waiting for its blend.

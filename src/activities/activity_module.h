@@ -55,7 +55,6 @@ public:
     void OnActivityAreaEnter(IActivityArea* area);
     void OnActivityAreaExit(IActivityArea* area);
     size_t ControllerCount() const { return _controllers.size(); }
-    const char* typeName() const override { return "ActivitiesController"; }
 
 protected:
     void onCreate() override;
@@ -68,9 +67,6 @@ private:
 // On an area with a trigger collider: tells an entering walker's controllers about each
 // area role on this object. Any collider counts, whatever its tag.
 class ActivityAreaTrigger : public Component {
-public:
-    const char* typeName() const override { return "ActivityAreaTrigger"; }
-
 protected:
     void onCreate() override;
     void onTriggerEnter(Collider& other) override;
@@ -154,8 +150,6 @@ public:
     void UpdateTarget(TargetUpdated onTargetUpdated) override;
     void OnCustomerStartActivity() override;
     void OnCustomerFinishActivity() override;
-
-    const char* typeName() const override { return "QueueActivity"; }
 
 protected:
     void onCreate() override;

@@ -101,9 +101,4 @@ void ToolsIconTimer::update() {
     if (Label* l = timeText.get()) l->text = Format(activityAdsSOs->endRadiusTime - activityAdsSOs->Now());
 }
 
-void registerAdsActivityTypes(TypeRegistry& t) {
-    t.component<AdsActivityButton>("AdsActivityButton");
-    t.component<ToolsIconTimer>("ToolsIconTimer");
-}
-
 }  // namespace pa

@@ -27,7 +27,6 @@ public:
         v("iconImage", iconImage);
         v("goldenIconImage", goldenIconImage);
     }
-    const char* typeName() const override { return "AdsActivityButton"; }
 
     // The first asset whose name occurs in the activity's name (an empty name matches none).
     ActivityAdsSO* Match(const Activity* activity) const;
@@ -57,7 +56,6 @@ public:
         v("iconImage", iconImage);
         v("timeText", timeText);
     }
-    const char* typeName() const override { return "ToolsIconTimer"; }
     // "m:s" without leading zeros, fractions dropped (125.7 s reads 2:5).
     static std::string Format(float secondsLeft);
 
@@ -65,7 +63,5 @@ protected:
     void onStart() override;
     void update() override;
 };
-
-void registerAdsActivityTypes(TypeRegistry& t);
 
 }  // namespace pa

@@ -30,7 +30,6 @@ public:
         v("_onPlayerFinishActivity", _onPlayerFinishActivity);
         v("_activityNames", _activityNames);
     }
-    const char* typeName() const override { return "AnimationControllerSwapper"; }
 
     void UpdateAnimation();
     void OnPlayerStartActivity(Activity* activity);

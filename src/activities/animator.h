@@ -20,7 +20,6 @@ public:
         v("controller", controller);
         v("state", state);
     }
-    const char* typeName() const override { return "Animator"; }
 
     void SetFloat(const std::string& name, float value) { floats_[name] = value; }
     float GetFloat(const std::string& name) const {
@@ -68,7 +67,6 @@ public:
         v("bobHeight", bobHeight);
         v("referenceSpeed", referenceSpeed);
     }
-    const char* typeName() const override { return "ProceduralCharacterAnimation"; }
 
     const std::string& currentAction() const { return action_; }
 

@@ -301,15 +301,4 @@ void CharacterMovementAnimationController::update() {
         a->SetBool("Moving", _direction && glm::length(_direction->Value) > 0.1f);
 }
 
-void registerMovementTypes(TypeRegistry& t) {
-    t.component<Animator>("Animator");
-    t.component<ProceduralCharacterAnimation>("ProceduralCharacterAnimation");
-    t.component<MovementInputController>("MovementInputController");
-    t.component<ThirdPersonController>("ThirdPersonController");
-    t.component<ThirdPerson>("ThirdPerson");
-    t.component<CharacterMovementAnimationController>("CharacterMovementAnimationController");
-    t.component<PlayerSpeedController>("PlayerSpeedController");
-    t.component<AnimationControllerSwapper>("AnimationControllerSwapper");
-}
-
 }  // namespace pa

@@ -31,7 +31,6 @@ public:
         v("_radius", _radius);
         v("_center", _center);
     }
-    const char* typeName() const override { return "MovementInputController"; }
 
     bool InputEnabled() const { return _inputEnabled; }
     void InputEnabled(bool enabled);
@@ -88,7 +87,6 @@ public:
         v("Direction", Direction);
         v("onPointerDown", onPointerDown);
     }
-    const char* typeName() const override { return "ThirdPersonController"; }
 
     static constexpr float _terminalVelocity = 53.0f;
 
@@ -146,7 +144,6 @@ public:
         v("_turnSpeed", _turnSpeed);
         v("_direction", _direction);
     }
-    const char* typeName() const override { return "ThirdPerson"; }
     glm::vec3 velocity() const { return _velocity; }
 
 protected:
@@ -170,13 +167,10 @@ public:
         v("_direction", _direction);
         v("_animator", _animator);
     }
-    const char* typeName() const override { return "CharacterMovementAnimationController"; }
 
 protected:
     void onStart() override;
     void update() override;
 };
-
-void registerMovementTypes(TypeRegistry& types);
 
 }  // namespace pa

@@ -47,10 +47,4 @@ void Player::OnStopSpeed() {
     if (auto* s = _playerSpeedController.get()) s->OnPlayerExitArea();
 }
 
-void registerPlayerTypes(TypeRegistry& types) {
-    types.component<Player>("Player");
-    types.component<ActivityAnimationController>("ActivityAnimationController");
-    types.component<ToolTrail>("ToolTrail");
-}
-
 }  // namespace pa

@@ -26,7 +26,6 @@ public:
     }
 
     PlayerSpeedController* SpeedController() const { return _playerSpeedController.get(); }
-    const char* typeName() const override { return "Player"; }
 
 protected:
     void onCreate() override;
@@ -43,8 +42,5 @@ private:
     ActivityEventSO* _startListening = nullptr;
     EventSO<>* _finishListening = nullptr;
 };
-
-// Player and its work animation (ActivityAnimationController, ToolTrail).
-void registerPlayerTypes(TypeRegistry& types);
 
 }  // namespace pa

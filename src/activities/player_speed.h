@@ -27,7 +27,6 @@ public:
         v("_slowSpeed", _slowSpeed);
         v("_normalSpeed", _normalSpeed);
     }
-    const char* typeName() const override { return "PlayerSpeedController"; }
 
     // Bound to the activity-started and activity-finished channels.
     void OnPlayerEnterArea(Activity* activity);

@@ -42,7 +42,6 @@ public:
         v("onPlayerExitArea", onPlayerExitArea);
         v("worldOffset", worldOffset);
     }
-    const char* typeName() const override { return "ResourceIndicator"; }
 
     void UpdateText(int32_t n);
     void OnPlayerEnterArea(Activity* activity);

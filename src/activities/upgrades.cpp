@@ -9,9 +9,9 @@ namespace pa {
 namespace {
 void dropNegative(std::vector<UpgradeItem>& items, const std::string& what) {
     for (auto& it : items)
-        if (it.level < 0) {
-            Log::warn("Saved " + what + " of " + Log::quote(it.activityType) + " is negative; using 0");
-            it.level = 0;
+        if (it.value < 0) {
+            Log::warn("Saved " + what + " of " + Log::quote(it.key) + " is negative; using 0");
+            it.value = 0;
         }
 }
 }  // namespace

@@ -12,37 +12,12 @@
 namespace pa {
 
 // activity name -> level (or, in the unlocked table, levels unlocked)
-struct UpgradeItem : DictionaryItem<std::string, int32_t> {
-    std::string activityType;
-    int32_t level = 0;
-    UpgradeItem() = default;
-    UpgradeItem(std::string a, int32_t l) : activityType(std::move(a)), level(l) {}
-    std::string Key() const override { return activityType; }
-    int32_t Value() const override { return level; }
-    void SetKey(const std::string& k) override { activityType = k; }
-    void SetValue(const int32_t& v) override { level = v; }
-    template <class Vis>
-    void fields(Vis& v) {
-        v("activityType", activityType);
-        v("level", level);
-    }
-};
+using UpgradeItem = KeyedRecord<std::string, int32_t, "activityType", "level">;
 class ActivityUpgrades : public DictionaryObject<std::string, int32_t, UpgradeItem> {};
 
 // activity name -> costs[i] = coins from level i to i+1
-struct UpgradeCostItem : DictionaryItem<std::string, std::vector<int32_t>> {
-    std::string activity;
-    std::vector<int32_t> costs;
-    UpgradeCostItem() = default;
-    UpgradeCostItem(std::string a, std::vector<int32_t> c) : activity(std::move(a)), costs(std::move(c)) {}
-    std::string Key() const override { return activity; }
-    std::vector<int32_t> Value() const override { return costs; }
-    template <class Vis>
-    void fields(Vis& v) {
-        v("activity", activity, kRequired);
-        v("costs", costs, kRequired | kNotNegative);
-    }
-};
+using UpgradeCostItem =
+    KeyedRecord<std::string, std::vector<int32_t>, "activity", "costs", kRequired, kRequired | kNotNegative>;
 class ActivityUpgradesCosts : public DictionaryObject<std::string, std::vector<int32_t>, UpgradeCostItem> {};
 
 class UnlockedUpgradesDataContext : public DataContext<std::string, int32_t, UpgradeItem> {
@@ -93,25 +68,10 @@ protected:
     void OnLoaded(std::vector<UpgradeItem>& items) override;
 };
 
-class UpgradesController : public DataController<std::string, int32_t, UpgradeItem> {
-public:
-    const char* typeName() const override { return "UpgradesController"; }
-};
+class UpgradesController : public DataController<std::string, int32_t, UpgradeItem> {};
 
 // activity name -> icons (sprite names), one per upgrade level
-struct ActionButtonIconsItem : DictionaryItem<std::string, std::vector<std::string>> {
-    std::string _activity;
-    std::vector<std::string> _icons;
-    ActionButtonIconsItem() = default;
-    ActionButtonIconsItem(std::string a, std::vector<std::string> i) : _activity(std::move(a)), _icons(std::move(i)) {}
-    std::string Key() const override { return _activity; }
-    std::vector<std::string> Value() const override { return _icons; }
-    template <class Vis>
-    void fields(Vis& v) {
-        v("_activity", _activity);
-        v("_icons", _icons);
-    }
-};
+using ActionButtonIconsItem = KeyedRecord<std::string, std::vector<std::string>, "_activity", "_icons">;
 
 class ActionButtonIcons : public DictionaryObject<std::string, std::vector<std::string>, ActionButtonIconsItem> {
 public:

@@ -67,7 +67,6 @@ public:
     // Resolved on the next frame step, without a video (advert-free mode, or no video).
     void ResolveNextFrame(Callback callBack, bool isReward);
     bool HasPendingRequest() const { return bool(pending_); }
-    const char* typeName() const override { return "RewardedAdController"; }
 
 protected:
     void onCreate() override;
@@ -96,7 +95,6 @@ public:
     bool HasInterstitialVideo(const std::string& placementId) const;
     // The callback runs once: when the interstitial has closed, or at once if none shows.
     void ShowInterstitialVideo(Callback callBack, const std::string& placementId);
-    const char* typeName() const override { return "InterstitialAdController"; }
 
 protected:
     void onCreate() override;
@@ -125,7 +123,6 @@ public:
     void HideBanner();
     void CleanBanner();
     void onBannerLoad(bool success);
-    const char* typeName() const override { return "BannerAdController"; }
 
 protected:
     void onCreate() override;
@@ -148,7 +145,6 @@ public:
     void HideNative();
     // The parent box on a screen of the given size (1080 x 1920 reference).
     static AdViewRect Layout(bool isTop, int screenW, int screenH);
-    const char* typeName() const override { return "NativeAdController"; }
 
 protected:
     void onCreate() override;
@@ -185,7 +181,6 @@ public:
     void fields(V& v) {
         v("_settings", _settings);
     }
-    const char* typeName() const override { return "AdSdkManager"; }
 
     // Starts the SDK once the player has agreed; false while consent is missing.
     bool InitSDK();

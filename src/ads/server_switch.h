@@ -25,7 +25,6 @@ public:
     std::string url;        // a setting: empty = no remote configuration
     WebLimits limits;
     nlohmann::json ServerConfig;
-    const char* typeName() const override { return "ServerSwitch"; }
     // The fetch has ended (applied, refused or failed).
     bool finished() const { return finished_; }
     bool applied() const { return applied_; }
@@ -52,7 +51,6 @@ public:
     bool enabled = true;
     bool hasInter = true;
     int requests = 0;
-    const char* typeName() const override { return "UpdateInterShow"; }
 
 protected:
     void onStart() override;

@@ -224,11 +224,4 @@ void AIFarmer::CloseTalkingBubble() {
     if (_bubble && _bubble->object().activeSelf()) _bubble->object().setActive(false);
 }
 
-void registerAiTypes(TypeRegistry& t) {
-    t.asset<AIActivityAreas>("AIActivityAreas");
-    t.component<AIActivityArea>("AIActivityArea");
-    t.component<AIFarmer>("AIFarmer");
-    t.component<NavMeshSurface>("NavMeshSurface");
-}
-
 }  // namespace pa

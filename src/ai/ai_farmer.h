@@ -24,12 +24,7 @@ class Warehouse;
 class Warehouses;
 
 // Resource type -> the farm area a worker of that resource runs.
-struct AIActivityAreaItem : DictionaryItem<std::string, Ref<AIActivityArea>> {
-    std::string Key() const override { return {}; }
-    Ref<AIActivityArea> Value() const override { return {}; }
-    template <class V>
-    void fields(V&) {}
-};
+using AIActivityAreaItem = RuntimeRecord<std::string, Ref<AIActivityArea>>;
 class AIActivityAreas : public DictionaryObject<std::string, Ref<AIActivityArea>, AIActivityAreaItem> {
 public:
     AIActivityArea* Get(const std::string& resource) const { return (*this)[resource].get(); }
@@ -48,7 +43,6 @@ public:
         v("_resource", _resource);
         v("RoadPoints", RoadPoints);
     }
-    const char* typeName() const override { return "AIActivityArea"; }
 
 protected:
     void onCreate() override;
@@ -97,7 +91,6 @@ public:
         v("_onPlayerEnterArea", _onPlayerEnterArea);
         v("_bubble", _bubble);
     }
-    const char* typeName() const override { return "AIFarmer"; }
 
     // ---- what the states ask of the world (virtual so tests can stand in a fake farm) ----
     virtual glm::vec3 StartPosition() const;
@@ -243,7 +236,5 @@ protected:
     IAIState<AIFarmer>* NextState(AIFarmer& owner) override;
     void OnStateExit(AIFarmer& owner) override;
 };
-
-void registerAiTypes(TypeRegistry& t);
 
 }  // namespace pa

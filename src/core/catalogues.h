@@ -14,36 +14,11 @@
 namespace pa {
 
 // Resource type -> icon (a sprite name).
-struct ResourceIconItem : DictionaryItem<std::string, std::string> {
-    std::string _type;
-    std::string _icon;
-    ResourceIconItem() = default;
-    ResourceIconItem(std::string type, std::string icon) : _type(std::move(type)), _icon(std::move(icon)) {}
-    std::string Key() const override { return _type; }
-    std::string Value() const override { return _icon; }
-    template <class Vis>
-    void fields(Vis& v) {
-        v("_type", _type);
-        v("_icon", _icon);
-    }
-};
+using ResourceIconItem = KeyedRecord<std::string, std::string, "_type", "_icon">;
 class ResourcesIcons : public DictionaryObject<std::string, std::string, ResourceIconItem> {};
 
 // Resource type -> the templates that show it.
-struct ResourcePrefabItem : DictionaryItem<std::string, std::vector<const Template*>> {
-    std::string _type;
-    std::vector<const Template*> _prefabs;
-    ResourcePrefabItem() = default;
-    ResourcePrefabItem(std::string type, std::vector<const Template*> prefabs)
-        : _type(std::move(type)), _prefabs(std::move(prefabs)) {}
-    std::string Key() const override { return _type; }
-    std::vector<const Template*> Value() const override { return _prefabs; }
-    template <class Vis>
-    void fields(Vis& v) {
-        v("_type", _type);
-        v("_prefabs", _prefabs);
-    }
-};
+using ResourcePrefabItem = KeyedRecord<std::string, std::vector<const Template*>, "_type", "_prefabs">;
 class ResourcesPrefab : public DictionaryObject<std::string, std::vector<const Template*>, ResourcePrefabItem> {};
 
 // Resource type -> screen position of that resource's counter; counters enter themselves.

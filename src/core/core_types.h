@@ -1,9 +1,6 @@
 #pragma once
-#include "platform/content.h"
-
 namespace pa {
-
-// Every component and asset type of the game data core, by class name.
+class TypeRegistry;
+// Every core type: event channels, the inventory, catalogues, datasets and saving.
 void registerCoreTypes(TypeRegistry& types);
-
 }  // namespace pa

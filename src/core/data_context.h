@@ -163,8 +163,8 @@ protected:
         if (data) data->Load();
         else Log::error(std::string("Data controller on ") + object().name + " has no data context");
     }
-    void onPause(bool paused) override {
-        if (paused && data) data->Save();
+    void onSave() override {
+        if (data) data->Save();
     }
     void onDestroy() override {
         if (data) data->Save();

@@ -98,6 +98,4 @@ class ActivityEventSO : public EventSO<Activity*> {};
 class StringEventSO : public EventSO<std::string> {};
 class IntEventSO : public EventSO<int> {};
 
-void registerEventChannelTypes(TypeRegistry& types);
-
 }  // namespace pa

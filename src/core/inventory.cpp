@@ -44,11 +44,11 @@ int32_t InventoryDataContext::GetCount(const std::string& resourceType) const {
 
 void InventoryDataContext::OnLoaded(std::vector<InventoryItem>& items) {
     for (auto& item : items)
-        if (item.Count < 0) {
-            Log::warn("Saved count of " + Log::quote(item.Type) + " was negative (" + std::to_string(item.Count) + "); using 0");
-            item.Count = 0;
+        if (item.value < 0) {
+            Log::warn("Saved count of " + Log::quote(item.key) + " was negative (" + std::to_string(item.value) + "); using 0");
+            item.value = 0;
         }
-    std::erase_if(items, [](const InventoryItem& i) { return i.Type.empty(); });
+    std::erase_if(items, [](const InventoryItem& i) { return i.key.empty(); });
 }
 
 }  // namespace pa

@@ -11,25 +11,7 @@
 
 namespace pa {
 
-struct InventoryItem : DictionaryItem<std::string, int32_t> {
-    std::string Type;
-    int32_t Count = 0;
-
-    InventoryItem() = default;
-    InventoryItem(std::string type, int32_t count) : Type(std::move(type)), Count(count) {}
-
-    std::string Key() const override { return Type; }
-    int32_t Value() const override { return Count; }
-    void SetKey(const std::string& k) override { Type = k; }
-    void SetValue(const int32_t& v) override { Count = v; }
-
-    template <class Vis>
-    void fields(Vis& v) {
-        v("Type", Type, kRequired);
-        v("Count", Count, kNotNegative);
-    }
-    bool operator==(const InventoryItem& o) const { return Type == o.Type && Count == o.Count; }
-};
+using InventoryItem = KeyedRecord<std::string, int32_t, "Type", "Count", kRequired, kNotNegative>;
 
 // Resource type -> count.
 class ResourcesInventory : public DictionaryObject<std::string, int32_t, InventoryItem> {
@@ -69,10 +51,10 @@ class InventoryController : public DataController<std::string, int32_t, Inventor
 class RequiredResourceSO : public Asset {
 public:
     InventoryItem _item;
-    void SetType(const std::string& type) { _item.Type = type; }
-    void SetCount(int32_t count) { _item.Count = count; }
-    const std::string& GetType() const { return _item.Type; }
-    int32_t GetCount() const { return _item.Count; }
+    void SetType(const std::string& type) { _item.key = type; }
+    void SetCount(int32_t count) { _item.value = count; }
+    const std::string& GetType() const { return _item.key; }
+    int32_t GetCount() const { return _item.value; }
 };
 
 }  // namespace pa

@@ -117,8 +117,8 @@ void SaveManager::onCreate() {
     if (!_saveableObject) Log::error("Save manager has no SaveableObject registry");
 }
 
-void SaveManager::onPause(bool paused) {
-    if (paused && _saveableObject) _saveableObject->Save();
+void SaveManager::onSave() {
+    if (_saveableObject) _saveableObject->Save();
 }
 
 void SaveManager::onQuit() {

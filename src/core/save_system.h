@@ -95,7 +95,7 @@ public:
 
 protected:
     void onCreate() override;
-    void onPause(bool paused) override;
+    void onSave() override;
     void onQuit() override;
     bool wantsUpdate() const override { return false; }
 };

@@ -1,5 +1,7 @@
 #pragma once
 // Keyed tables: authored lists of records looked up through a table built at load.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -60,6 +62,43 @@ struct DictionaryItem {
     // Only records that data contexts rebuild need to write.
     virtual void SetKey(const K&) {}
     virtual void SetValue(const V&) {}
+};
+
+// A field name usable as a template argument.
+template <size_t N>
+struct FieldName {
+    char text[N];
+    constexpr FieldName(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+
+// A table record authored as two fields: the key under KeyName and the value under
+// ValueName, spelt as content writes them, each with its content rule.
+template <class K, class V, FieldName KeyName, FieldName ValueName, FieldRule KeyRule = FieldRule{},
+          FieldRule ValueRule = FieldRule{}>
+struct KeyedRecord : DictionaryItem<K, V> {
+    K key{};
+    V value{};
+    KeyedRecord() = default;
+    KeyedRecord(K k, V v) : key(std::move(k)), value(std::move(v)) {}
+    K Key() const override { return key; }
+    V Value() const override { return value; }
+    void SetKey(const K& k) override { key = k; }
+    void SetValue(const V& v) override { value = v; }
+    template <class Vis>
+    void fields(Vis& v) {
+        v(KeyName.text, key, KeyRule);
+        v(ValueName.text, value, ValueRule);
+    }
+    bool operator==(const KeyedRecord& o) const { return key == o.key && value == o.value; }
+};
+
+// A record of a table filled at run time: nothing of it is authored.
+template <class K, class V>
+struct RuntimeRecord : DictionaryItem<K, V> {
+    K Key() const override { return {}; }
+    V Value() const override { return {}; }
+    template <class Vis>
+    void fields(Vis&) {}
 };
 
 // A keyed table authored as a list of records and looked up through a table built at load.

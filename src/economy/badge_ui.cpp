@@ -173,12 +173,4 @@ void BadgeUnlockedNotificationWindow::Close() {
     }
 }
 
-void registerBadgeUiTypes(TypeRegistry& t) {
-    t.component<Badge>("Badge");
-    t.component<BadgeItemUI>("BadgeItemUI");
-    t.component<BadgesWindow>("BadgesWindow");
-    t.component<BadgesButton>("BadgesButton");
-    t.component<BadgeUnlockedNotificationWindow>("BadgeUnlockedNotificationWindow");
-}
-
 }  // namespace pa

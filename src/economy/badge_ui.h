@@ -23,7 +23,6 @@ public:
         v("_icon", _icon);
         v("_icons", _icons);
     }
-    const char* typeName() const override { return "Badge"; }
     void MyBadge(const std::string& key);
 
 protected:
@@ -44,7 +43,6 @@ public:
         v("_lockedColor", _lockedColor);
         v("_lockedMaterial", _lockedMaterial);
     }
-    const char* typeName() const override { return "BadgeItemUI"; }
     static constexpr const char* kLockedText = "????";
 
     void Init(const BadgeItemData& data, const std::string& icon);
@@ -75,7 +73,6 @@ public:
         v("_disableMovement", _disableMovement);
         v("_enableMovement", _enableMovement);
     }
-    const char* typeName() const override { return "BadgesWindow"; }
 
     using Window::Close;
     using Window::Open;
@@ -109,7 +106,6 @@ public:
         v("_closedIcon", _closedIcon);
         v("_badgesWindow", _badgesWindow);
     }
-    const char* typeName() const override { return "BadgesButton"; }
 
     void OpenBadgesWindow();
     void OnBadgeUnlocked(std::string badge);
@@ -146,7 +142,6 @@ public:
         v("_disableMovement", _disableMovement);
         v("_sfx", _sfx);
     }
-    const char* typeName() const override { return "BadgeUnlockedNotificationWindow"; }
     static constexpr float kPopSeconds = 0.2f;
 
     void OnBdgeUnlocked(std::string badge);
@@ -166,7 +161,5 @@ private:
     std::deque<std::string> _queue;
     std::string _showing;
 };
-
-void registerBadgeUiTypes(TypeRegistry& types);
 
 }  // namespace pa

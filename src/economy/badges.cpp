@@ -37,14 +37,14 @@ void BadgesHolderDataContext::OnLoaded(std::vector<BadgeItem>& items) {
     if (!data) return;
     std::vector<BadgeItem> kept;
     for (auto& item : items) {
-        const BadgeItemData* authored = data->_items.find(item.ID);
+        const BadgeItemData* authored = data->_items.find(item.key);
         if (!authored) {
-            Log::warn("Saved badge \"" + item.ID + "\" is not in the badge table; dropped");
+            Log::warn("Saved badge \"" + item.key + "\" is not in the badge table; dropped");
             continue;
         }
         BadgeItem merged = item;
-        merged.Data = *authored;
-        merged.Data.IsUnlocked = item.Data.IsUnlocked;
+        merged.value = *authored;
+        merged.value.IsUnlocked = item.value.IsUnlocked;
         kept.push_back(std::move(merged));
     }
     items = std::move(kept);
@@ -76,14 +76,5 @@ void BadgesController::earn(ResourceBadges* map, const std::string& resource) {
 
 void BadgesController::OnResourceProduces(std::string resource) { earn(_producedResourceBadges, resource); }
 void BadgesController::OnWorkerHired(std::string resource) { earn(_hiredWorkersBadges, resource); }
-
-void registerBadgeTypes(TypeRegistry& t) {
-    t.asset<BadgesHolder>("BadgesHolder");
-    t.asset<BadgesIcons>("BadgesIcons");
-    t.asset<ResourceBadges>("ResourceBadges");
-    t.asset<BadgesHolderDataContext>("BadgesHolderDataContext");
-    t.component<BadgesController>("BadgesController");
-    registerBadgeUiTypes(t);
-}
 
 }  // namespace pa

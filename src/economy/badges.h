@@ -25,45 +25,15 @@ struct BadgeItemData {
     }
 };
 
-struct BadgeItem : DictionaryItem<std::string, BadgeItemData> {
-    std::string ID;
-    BadgeItemData Data;
-    std::string Key() const override { return ID; }
-    BadgeItemData Value() const override { return Data; }
-    void SetKey(const std::string& k) override { ID = k; }
-    void SetValue(const BadgeItemData& v) override { Data = v; }
-    template <class V>
-    void fields(V& v) {
-        v("ID", ID);
-        v("Data", Data);
-    }
-};
+using BadgeItem = KeyedRecord<std::string, BadgeItemData, "ID", "Data">;
 class BadgesHolder : public DictionaryObject<std::string, BadgeItemData, BadgeItem> {};
 
 // badge key -> sprite
-struct BadgesIconItem : DictionaryItem<std::string, std::string> {
-    std::string _type, _icon;
-    std::string Key() const override { return _type; }
-    std::string Value() const override { return _icon; }
-    template <class V>
-    void fields(V& v) {
-        v("_type", _type);
-        v("_icon", _icon);
-    }
-};
+using BadgesIconItem = KeyedRecord<std::string, std::string, "_type", "_icon">;
 class BadgesIcons : public DictionaryObject<std::string, std::string, BadgesIconItem> {};
 
 // resource type -> badge key
-struct ResourceBadgesItem : DictionaryItem<std::string, std::string> {
-    std::string _resource, _badge;
-    std::string Key() const override { return _resource; }
-    std::string Value() const override { return _badge; }
-    template <class V>
-    void fields(V& v) {
-        v("_resource", _resource);
-        v("_badge", _badge);
-    }
-};
+using ResourceBadgesItem = KeyedRecord<std::string, std::string, "_resource", "_badge">;
 class ResourceBadges : public DictionaryObject<std::string, std::string, ResourceBadgesItem> {};
 
 class BadgesHolderDataContext : public DataContext<std::string, BadgeItemData, BadgeItem> {
@@ -106,7 +76,6 @@ public:
         v("_hiredWorkersBadges", _hiredWorkersBadges);
         v("_badges", _badges);
     }
-    const char* typeName() const override { return "BadgesController"; }
 
     void OnResourceProduces(std::string resource);
     void OnWorkerHired(std::string resource);
@@ -119,7 +88,5 @@ protected:
 private:
     void earn(ResourceBadges* map, const std::string& resource);
 };
-
-void registerBadgeTypes(TypeRegistry& types);
 
 }  // namespace pa

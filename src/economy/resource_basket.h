@@ -21,7 +21,6 @@ public:
         Saveable::fields(v);
         v("_mushroom", _mushroom);
     }
-    const char* typeName() const override { return "ResourceBasket"; }
 
     bool IsFull() const;
     bool HasResources() const { return _resourceAmount > 0; }

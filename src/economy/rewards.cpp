@@ -244,11 +244,4 @@ bool HarvestAdsOffer::callOperation(std::string_view name) {
     return true;
 }
 
-void registerRewardTypes(TypeRegistry& t) {
-    t.component<TreasureBoxReward>("TreasureBoxReward");
-    t.component<UnlockTreasureBox>("UnlockTreasureBox");
-    t.component<MaterialReward>("MaterialReward");
-    t.component<HarvestAdsOffer>("HarvestAdsOffer");
-}
-
 }  // namespace pa

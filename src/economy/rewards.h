@@ -48,7 +48,6 @@ public:
         v("amountText", amountText);
         v("readyMark", readyMark);
     }
-    const char* typeName() const override { return "TreasureBoxReward"; }
 
     void GainMoneyFromAds();
     void EnableTreasureBox();
@@ -78,7 +77,6 @@ public:
     void fields(V& v) {
         v("_treasureBoxRewardEvent", _treasureBoxRewardEvent);
     }
-    const char* typeName() const override { return "UnlockTreasureBox"; }
     void enableTreasureBox(int value);
 
 protected:
@@ -130,7 +128,6 @@ public:
         v("analytic_ad_position_Name", analytic_ad_position_Name);
         v("analytic_seeds_type", analytic_seeds_type);
     }
-    const char* typeName() const override { return "MaterialReward"; }
 
     void ShowMessage();
     void HideMessage();
@@ -172,7 +169,6 @@ public:
         v("analytic_ad_position_Name", analytic_ad_position_Name);
         v("showSeconds", showSeconds);
     }
-    const char* typeName() const override { return "HarvestAdsOffer"; }
     void Offer(int value);
     void WatchVideo();
     void Close();
@@ -188,7 +184,5 @@ private:
     int32_t amount_ = 0;
     bool requesting_ = false;
 };
-
-void registerRewardTypes(TypeRegistry& t);
 
 }  // namespace pa

@@ -166,7 +166,7 @@ void Shop::AddMoney() {
         _animation->SetEffectCount(int32_t(std::min<int64_t>(credit, std::numeric_limits<int32_t>::max())));
         _animation->PlayAddToInventoryEffect();
     }
-    if (AudioManager* audio = AudioManager::Current(); audio && !_cash.empty()) audio->PlaySound(_cash, true, false);
+    if (AudioManager* audio = AudioManager::Current(services()); audio && !_cash.empty()) audio->PlaySound(_cash, true, false);
     VibrationManager::Haptic(services());
     if (_coinsGenerator) _coinsGenerator->Generate();
     _scheduledCredit = SaturatingAdd(_scheduledCredit, credit);
@@ -201,11 +201,10 @@ void Shop::FlushPending() {
     resourcesCount = 0;
 }
 
-void Shop::onPause(bool paused) {
-    if (!paused) return;
+void Shop::onSave() {
     const bool pending = !_pendingDrain.empty() || _pendingCredit > 0 || _scheduledCredit > 0;
     FlushPending();
-    // The inventory may have been written earlier in this same pause.
+    // The inventory may have been written earlier in this same save.
     if (pending && _inventory) _inventory->Save();
 }
 
@@ -255,14 +254,6 @@ void Shop::arrangeListOfItems() {
 
 void Shop::HideListOfItems() {
     if (GameObject* root = listRoot()) scene().tweens().scale(root, glm::vec3(0.0f), 0.25f);
-}
-
-void registerShopTypes(TypeRegistry& t) {
-    t.asset<ShopItems>("ShopItems");
-    t.component<Shop>("Shop");
-    t.component<ShopUI>("ShopUI");
-    t.component<Item>("Item");
-    t.component<ItemPanel>("ItemPanel");
 }
 
 }  // namespace pa

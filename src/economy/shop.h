@@ -27,17 +27,7 @@ struct ShopItemData {
     }
 };
 
-struct ShopItem : DictionaryItem<std::string, ShopItemData> {
-    std::string _type;
-    ShopItemData _data;
-    std::string Key() const override { return _type; }
-    ShopItemData Value() const override { return _data; }
-    template <class V>
-    void fields(V& v) {
-        v("_type", _type, kRequired);
-        v("_data", _data, kRequired);
-    }
-};
+using ShopItem = KeyedRecord<std::string, ShopItemData, "_type", "_data", kRequired, kRequired>;
 
 class ShopItems : public DictionaryObject<std::string, ShopItemData, ShopItem> {};
 
@@ -118,14 +108,13 @@ public:
     static constexpr float kDrainDelay = 0.25f;
     static constexpr float kCreditDelay = 1.0f;
     static constexpr float kHideListDelay = 1.0f;
-    const char* typeName() const override { return "Shop"; }
 
 protected:
     void Load() override;
     void onStart() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
-    void onPause(bool paused) override;
+    void onSave() override;
     void onQuit() override { FlushPending(); }
     void onBeforeSave() override { FlushPending(); }
 
@@ -143,7 +132,5 @@ private:
     int64_t _scheduledCredit = 0;                    // on its way into the inventory
     bool _started = false;
 };
-
-void registerShopTypes(TypeRegistry& t);
 
 }  // namespace pa

@@ -42,7 +42,6 @@ public:
     void AddMoney();
     int64_t CollectedMoney() const { return _collectedMoney; }
     bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ShopUI"; }
 
 protected:
     void onCreate() override;
@@ -71,7 +70,6 @@ public:
     void SetIcon(const std::string& iconSprite);
     void SetPrice(int32_t price);
     void SetCount(int32_t count);
-    const char* typeName() const override { return "Item"; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -111,7 +109,6 @@ public:
     void UpdateUI();
     bool IsVisible() const { return _isVisible; }
     int32_t ResourceCount() const { return resourceCount; }
-    const char* typeName() const override { return "ItemPanel"; }
 
 protected:
     void onCreate() override;

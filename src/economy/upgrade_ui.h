@@ -41,7 +41,6 @@ public:
         v("lockedUpgradeString", lockedUpgradeString);
         v("completedUpgradeString", completedUpgradeString);
     }
-    const char* typeName() const override { return "UpgradeButton"; }
 
     int32_t CurrentUpgrade() const;
     void UpdateButtonContent(const std::string& anyActivity);
@@ -68,7 +67,6 @@ public:
     void fields(V& v) {
         v("upgradesDataContext", upgradesDataContext);
     }
-    const char* typeName() const override { return "UpgradesUI"; }
 
     void ShowUI(const std::vector<std::string>& activities);
     void CheckAvailableUpgrades(const std::vector<std::string>& activities);
@@ -92,7 +90,6 @@ public:
     void fields(V& v) {
         v("activities", activities);
     }
-    const char* typeName() const override { return "UpgradeCategoryButton"; }
     void ShowCategory(bool value);
 
 protected:
@@ -112,7 +109,6 @@ public:
         v("_upgrades", _upgrades);
         v("WarehouseActivityUpdates", WarehouseActivityUpdates);
     }
-    const char* typeName() const override { return "UpgradesBuilding"; }
     void UpgradeUI();
     bool callOperation(std::string_view name) override;  // "UpgradeUI"
 
@@ -145,7 +141,6 @@ public:
         v("upgradeImage", upgradeImage);
         v("upgradeString", upgradeString);
     }
-    const char* typeName() const override { return "UpgradesPopup"; }
 
     int32_t CurrentUpgrade() const;
     const std::string& activity() const { return _activity; }

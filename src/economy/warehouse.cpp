@@ -251,18 +251,4 @@ bool Warehouse::callOperation(std::string_view name) {
     return true;
 }
 
-void registerWarehouseTypes(TypeRegistry& t) {
-    t.asset<Warehouses>("Warehouses");
-    t.component<Warehouse>("Warehouse");
-    t.component<HireWorker>("HireWorker");
-    t.component<WorkerSpeed>("WorkerSpeed");
-    t.component<WarehouseCapacity>("WarehouseCapacity");
-    t.component<WarehouseWindow>("WarehouseWindow");
-    t.component<WarehouseCapacityUI>("WarehouseCapacityUI");
-    t.component<WarehousesUI>("WarehousesUI");
-    t.component<WarehousesUIElement>("WarehousesUIElement");
-    t.component<ClearWarehouse>("ClearWarehouse");
-    t.component<ResourceBasket>("ResourceBasket");
-}
-
 }  // namespace pa

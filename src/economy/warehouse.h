@@ -43,12 +43,7 @@ struct WarehouseData {
     }
 };
 
-struct WarehouseItem : DictionaryItem<std::string, Ref<Warehouse>> {
-    std::string Key() const override { return {}; }
-    Ref<Warehouse> Value() const override { return {}; }
-    template <class V>
-    void fields(V&) {}
-};
+using WarehouseItem = RuntimeRecord<std::string, Ref<Warehouse>>;
 
 // Resource type -> its warehouse; filled at run time as warehouses are created.
 class Warehouses : public DictionaryObject<std::string, Ref<Warehouse>, WarehouseItem> {
@@ -141,7 +136,6 @@ public:
     std::string Save() override;
     bool callOperation(std::string_view name) override;
     static constexpr float kCollectDelay = 2.0f;
-    const char* typeName() const override { return "Warehouse"; }
 
 protected:
     void Load() override;
@@ -169,7 +163,5 @@ private:
     int32_t _aiUseTimes = 0;
     bool _fullReported = false;  // "full" is told once per filling
 };
-
-void registerWarehouseTypes(TypeRegistry& t);
 
 }  // namespace pa

@@ -58,19 +58,16 @@ protected:
 class HireWorker : public WarehouseUIItem {
 public:
     void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "HireWorker"; }
 };
 
 class WorkerSpeed : public WarehouseUIItem {
 public:
     void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "WorkerSpeed"; }
 };
 
 class WarehouseCapacity : public WarehouseUIItem {
 public:
     void SetPriceandDetailsFunctions() override;
-    const char* typeName() const override { return "WarehouseCapacity"; }
 };
 
 class WarehouseWindow : public Window {
@@ -93,7 +90,6 @@ public:
     void Open() override {}  // opens only through Open(hasWorker)
     void Open(bool hasWorker);
     void OnWarehouseUpdated(bool hasWorker);
-    const char* typeName() const override { return "WarehouseWindow"; }
 };
 
 class WarehouseCapacityUI : public Window {
@@ -111,7 +107,6 @@ public:
     }
     void UpdateIcon(const std::string& resourceName);
     void UpdateStorage(int32_t storage, int32_t capacity);
-    const char* typeName() const override { return "WarehouseCapacityUI"; }
 };
 
 class WarehousesUIElement : public Component {
@@ -132,7 +127,6 @@ public:
     }
     void SetupElement(const std::string& resource);
     void UpdateStorageData();
-    const char* typeName() const override { return "WarehousesUIElement"; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -150,7 +144,6 @@ public:
     }
     void UpdateElements();
     const std::map<std::string, Ref<WarehousesUIElement>>& Elements() const { return warehousesElements; }
-    const char* typeName() const override { return "WarehousesUI"; }
 
 protected:
     void onEnable() override { UpdateElements(); }
@@ -172,7 +165,6 @@ public:
     std::function<void(std::function<void(bool rewarded)>)> showRewardVideo;
     void OnAddToInventory();
     bool callOperation(std::string_view name) override;
-    const char* typeName() const override { return "ClearWarehouse"; }
 
 protected:
     bool wantsUpdate() const override { return false; }

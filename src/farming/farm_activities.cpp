@@ -156,8 +156,6 @@ void GrowingActivity::FinishActivity() {
 
 // ---- ReleasingActivity ----
 
-std::function<int32_t()> ReleasingActivity::currentTutorialPhase;
-std::function<void()> ReleasingActivity::achieveTutorialPhase;
 
 void ReleasingActivity::onCreate() {
     _areas = activePlots(object());
@@ -191,7 +189,7 @@ void ReleasingActivity::FinishActivity() {
     if (!_nextActivity) _nextActivity = object().get<FarmingActivity>();
     ActivityArea* a = area();
     setInitial(a, _nextActivity.get());
-    const bool tutorialHere = currentTutorialPhase && currentTutorialPhase() == phase;
+    const bool tutorialHere = tutorial && tutorial->Teaches(phase);
     bool incomplete = false;
     for (auto& r : _areas) {
         PlantArea* p = r.get();
@@ -203,7 +201,7 @@ void ReleasingActivity::FinishActivity() {
             ++count;
         }
     }
-    if (tutorialHere && count == int32_t(_areas.size()) && achieveTutorialPhase) achieveTutorialPhase();
+    if (tutorialHere && count == int32_t(_areas.size())) tutorial->Achieve(phase);
     count = 0;
     if (_onResourceProduced) _onResourceProduced->Invoke(_producedResource);
     if (!incomplete) CallHarvestAdsEvent();

@@ -10,6 +10,7 @@
 #include "activities/activity.h"
 #include "core/callback.h"
 #include "core/event_channels.h"
+#include "core/tutorial_channel.h"
 #include "farming/plant_area.h"
 
 namespace pa {
@@ -52,7 +53,6 @@ public:
         v("_onNoEnoughResource", _onNoEnoughResource);
         v("analytic_Map_name", analytic_Map_name);
     }
-    const char* typeName() const override { return "FarmingActivity"; }
 
     bool CanStart() const { return IsActive(); }
     bool IsActive() const;
@@ -79,7 +79,6 @@ class GrowingActivity : public Activity, public IUpgradableActivity {
 public:
     std::vector<Ref<PlantArea>> _areas;
     Ref<Activity> _nextActivity;
-    const char* typeName() const override { return "GrowingActivity"; }
 
     bool IsDone() const;
     void StartActivity() override;
@@ -96,11 +95,7 @@ private:
 
 class ReleasingActivity : public Activity, public IUpgradableActivity {
 public:
-    // The tutorial installs these; unset means there is no tutorial. currentTutorialPhase
-    // answers the phase the tutorial stands at.
-    static std::function<int32_t()> currentTutorialPhase;
-    static std::function<void()> achieveTutorialPhase;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     std::vector<Ref<PlantArea>> _areas;
     Ref<Activity> _nextActivity;
     int32_t phase = -1;
@@ -111,13 +106,13 @@ public:
 
     template <class V>
     void fields(V& v) {
+        v("tutorial", tutorial);
         Activity::fields(v);
         v("phase", phase);
         v("_onResourceProduced", _onResourceProduced);
         v("_harvestAdsEvent", _harvestAdsEvent);
         v("_ValueGainedFromAds", _ValueGainedFromAds);
     }
-    const char* typeName() const override { return "ReleasingActivity"; }
 
     bool IsDone() const;
     void CallHarvestAdsEvent();

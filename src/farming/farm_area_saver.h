@@ -50,7 +50,6 @@ public:
     void fields(V& v) {
         Saveable::fields(v);
     }
-    const char* typeName() const override { return "FarmAreaSaver"; }
 
     std::string Save() override;
     // Every plot under the area, hidden ones included, in scene order.

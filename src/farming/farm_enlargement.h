@@ -43,7 +43,6 @@ public:
         v("outlineShift", outlineShift);
         v("outlineSize", outlineSize);
     }
-    const char* typeName() const override { return "FarmAreaUpgrader"; }
     static constexpr float kIndicatorSeconds = 0.5f;
 
     // Does the step once; a second call changes nothing.
@@ -78,7 +77,6 @@ public:
         v("resourceText", resourceText);
         v("_countSFX", _countSFX);
     }
-    const char* typeName() const override { return "FarmExtender"; }
     static constexpr const char* kRoutine = "Deduct";
     static constexpr const char* kLandType = "seed_land";
 

@@ -42,7 +42,6 @@ public:
         v("layerMask", layerMask);
         v("growingRadius", growingRadius);
     }
-    const char* typeName() const override { return "FarmingAnimationController"; }
 
     // A second start ends the work of the first before it begins its own.
     void StartActivity(Activity* activity);

@@ -26,7 +26,6 @@ public:
     void fields(V& v) {
         v("_progressUI", _progressUI);
     }
-    const char* typeName() const override { return "PandaAnimator"; }
 
     void StartEating(int32_t count);
     void StopEating();

@@ -378,8 +378,8 @@ Routine PlantArea::BasketFlight(glm::vec3 start, Ref<ResourceBasket> basket, uin
     Landed(start, epoch);
 }
 
-void PlantArea::onPause(bool paused) {
-    if (paused) flushProduce();
+void PlantArea::onSave() {
+    flushProduce();
 }
 
 void PlantArea::onDestroy() { flushProduce(); }

@@ -48,7 +48,6 @@ public:
     }
     static constexpr const char* kParameter = "_Blend";
     static constexpr float kStep = 0.03f;
-    const char* typeName() const override { return "TextureBlendEffect"; }
     void Play(float duration) override;
     void Reset() override;
 
@@ -98,7 +97,6 @@ public:
         v("_dropSound", _dropSound);
         v("_cutSound", _cutSound);
     }
-    const char* typeName() const override { return "PlantArea"; }
 
     static constexpr float kSeedPopSeconds = 0.6f;
     static constexpr float kSeedFlightSeconds = 0.5f;
@@ -133,7 +131,7 @@ public:
 protected:
     void onCreate() override;
     void onStart() override;
-    void onPause(bool paused) override;
+    void onSave() override;
     void onBeforeSave() override { flushProduce(); }
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
@@ -177,7 +175,6 @@ public:
         v("plant", plant);
         v("stack", stack);
     }
-    const char* typeName() const override { return "BambooPlant"; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -185,7 +182,6 @@ protected:
 
 class BambooPlantArea : public PlantArea {
 public:
-    const char* typeName() const override { return "BambooPlantArea"; }
     void SetupPlantForAnimation() override;
     void ResetPlant(glm::vec3 startPosition) override;
     void PlayReleaseAnimation() override;

@@ -6,7 +6,6 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -166,13 +165,13 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
                 return;
             }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
-    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Nice!")) {
-        lastTap_ = now;
+    if (now - lastNice_ > 1.0 && tapWhere(input, screen, "Nice!")) {
+        lastTap_ = lastNice_ = now;
         lookAtBadges_ = now + 1.0;
         Log::info("autoplay: a new badge at " + std::to_string(int(now)) + " s");
         return;
     }
-    if (lookAtBadges_ > 0 && now > lookAtBadges_) {
+    if (lookAtBadges_ > 0 && now > lookAtBadges_ && !shows(screen, "Nice!")) {
         lookAtBadges_ = -1;
         if (tapIcon(input, screen, "Star", {0.2f, 0.4f})) {
             lastTap_ = now;

@@ -63,6 +63,7 @@ private:
     double spotSince_ = 0;
     glm::vec2 screenSize_{1280, 720};
     double lookAtBadges_ = -1;
+    double lastNice_ = -10;
     double badgesOpenedAt_ = -1;
 };
 

@@ -196,8 +196,9 @@ void Game::creditInFlight() {
 }
 
 void Game::saveNow() {
-    pause(true);
-    pause(false);
+    if (!started_ || !contentOk_) return;
+    creditInFlight();
+    save([this] { engine_->save(); });
 }
 
 void Game::pause(bool paused) {

@@ -1,15 +1,8 @@
 #include "activities/activities_types.h"
 #include "ads/ads_types.h"
-#include "activities/activity_button.h"
-#include "activities/movement.h"
-#include "activities/player.h"
-#include "ai/ai_farmer.h"
+#include "ai/ai_types.h"
 #include "core/core_types.h"
-#include "economy/badges.h"
-#include "economy/rewards.h"
-#include "economy/shop.h"
-#include "economy/upgrade_types.h"
-#include "economy/warehouse.h"
+#include "economy/economy_types.h"
 #include "farming/farming_types.h"
 #include "game/game.h"
 #include "game/places.h"
@@ -17,37 +10,30 @@
 #include "platform/ui.h"
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
-#include "stations/chopping.h"
-#include "stations/sawing.h"
-#include "ui/notices.h"
+#include "stations/stations_types.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
 
 namespace pa {
 
+// Each folder registers its own types; static libraries drop objects nothing names, so no
+// folder relies on registration by static initialisers.
 void registerGameTypes(TypeRegistry& types) {
     registerRenderTypes(types);
     registerUiKitTypes(types);
     registerCoreTypes(types);
-    registerActivityTypes(types);
-    registerMovementTypes(types);
-    registerPlayerTypes(types);
-    registerActivityUiTypes(types);
-    registerStackTypes(types);
-    registerFarmingTypes(types);
-    registerUpgradeTypes(types);
-    registerBadgeTypes(types);
-    registerChoppingTypes(types);
-    registerSawingTypes(types);
-    registerShopTypes(types);
-    registerWarehouseTypes(types);
-    registerRewardTypes(types);
-    registerAiTypes(types);
-    registerUiTypes(types);
-    registerStartupTypes(types);
-    registerPlaceTypes(types);
-    registerWorldTypes(types);
     registerAdsTypes(types);
+    registerUiTypes(types);
+    registerActivityTypes(types);
+    registerStackTypes(types);
+    registerEconomyTypes(types);
+    registerFarmingTypes(types);
+    registerStationTypes(types);
+    registerAiTypes(types);
+    registerWorldTypes(types);
+    registerStartupTypes(types);
+    types.component<PlayerTrigger>("PlayerTrigger");
+    types.component<SeedStand>("SeedStand");
 }
 
 }  // namespace pa

@@ -73,9 +73,4 @@ std::string SeedStand::Receipt(const std::vector<std::pair<std::string, int32_t>
     return out;
 }
 
-void registerPlaceTypes(TypeRegistry& types) {
-    types.component<PlayerTrigger>("PlayerTrigger");
-    types.component<SeedStand>("SeedStand");
-}
-
 }  // namespace pa

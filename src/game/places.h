@@ -23,7 +23,6 @@ public:
         v("onEnter", onEnter);
         v("onExit", onExit);
     }
-    const char* typeName() const override { return "PlayerTrigger"; }
 
 protected:
     void onTriggerEnter(Collider& other) override;
@@ -59,7 +58,6 @@ public:
         v("_notEnoughCoins", _notEnoughCoins);
         v("_note", _note);
     }
-    const char* typeName() const override { return "SeedStand"; }
     // Returns the seeds bought for one kind.
     int32_t TopUp(const std::string& seed);
     // "+12 wheat seeds, +18 carrot seeds for 30 coins": what one visit sold.
@@ -70,7 +68,5 @@ protected:
     void onTriggerEnter(Collider& other) override;
     bool wantsUpdate() const override { return false; }
 };
-
-void registerPlaceTypes(TypeRegistry& types);
 
 }  // namespace pa

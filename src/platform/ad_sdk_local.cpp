@@ -66,7 +66,6 @@ public:
     double remaining = 5;
     Ref<Label> countdown;
     Ref<Button> close;
-    const char* typeName() const override { return "HouseAdvertView"; }
 
     void closePressed() {
         if (closed_) return;

@@ -204,9 +204,9 @@ bool ContentLoader::loadAssetsDocument(const Json& doc, const std::string& file)
         if (auto key = asset->saveKey()) {
             if (key->key.empty()) {
                 b.fail(key->field, "needs a save key");
-            } else if (auto [it, fresh] = saveKeys_.emplace(key->key, asset); !fresh) {
-                b.fail(key->field, "save key \"" + key->key + "\" is also used by asset " + it->second->id + " in " +
-                                       it->second->file + ": one would overwrite the other's save");
+            } else if (auto [it, fresh] = saveKeys_.emplace(key->key, std::pair(asset->id, file)); !fresh) {
+                b.fail(key->field, "save key \"" + key->key + "\" is also used by asset " + it->second.first + " in " +
+                                       it->second.second + ": one would overwrite the other's save");
             }
         }
     }

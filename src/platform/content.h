@@ -173,7 +173,7 @@ private:
     Services& services_;
     std::vector<std::string> errors_;
     std::vector<Asset*> pendingAssets_;
-    std::map<std::string, const Asset*> saveKeys_;
+    std::map<std::string, std::pair<std::string, std::string>> saveKeys_;  // key -> asset id, file
 };
 
 std::optional<Json> readJsonFile(const std::string& path, std::string* error);

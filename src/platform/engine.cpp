@@ -92,6 +92,11 @@ void Engine::tick(float dt) {
     if (afterFrame) afterFrame();
 }
 
+void Engine::save() {
+    persistent_->save();
+    if (active_) active_->save();
+}
+
 void Engine::pause(bool paused) {
     persistent_->pause(paused);
     if (active_) active_->pause(paused);

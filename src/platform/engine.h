@@ -41,6 +41,7 @@ public:
     std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name, int frames = 8);
 
     void tick(float dt);
+    void save();  // save notifications in every scene, without a pause
     void pause(bool paused);
     void quit();  // quit notifications, then every object is destroyed (its destroy hooks run)
     bool quitRequested() const { return quitRequested_; }

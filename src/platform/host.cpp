@@ -4,17 +4,6 @@
 
 namespace pa {
 
-namespace {
-HostPlatform* g_host = nullptr;
-}
-
-HostPlatform& HostPlatform::current() {
-    static StandInHost standIn;
-    return g_host ? *g_host : standIn;
-}
-
-void HostPlatform::setCurrent(HostPlatform* host) { g_host = host; }
-
 void StandInHost::call(const std::string& method, Reply reply) {
     calls.push_back(method);
     if (method != "requestPhoneState") {

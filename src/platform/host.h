@@ -15,10 +15,6 @@ public:
     virtual void call(const std::string& method, Reply reply) = 0;
     // Delivers the answers that are due; callers run it once a frame.
     virtual void poll() = 0;
-
-    // The host of this run: the stand-in unless one was set (tests set their own).
-    static HostPlatform& current();
-    static void setCurrent(HostPlatform* host);  // null = back to the stand-in
 };
 
 // Answers every call with a fixed text a number of polls later ("1" after one poll: the

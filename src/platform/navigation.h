@@ -75,7 +75,6 @@ public:
         v("polygons", polygons);
         v("agentRadius", agentRadius);
     }
-    const char* typeName() const override { return "NavMeshSurface"; }
 
     void Rebuild();
     const NavMesh& Mesh() const { return mesh_; }

@@ -1,6 +1,10 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -149,6 +153,16 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->componentAttached(p);
     return p;
+}
+
+std::string Component::typeName() const {
+    const char* raw = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && d ? d.get() : raw;
+    for (const char* scope : {"(anonymous namespace)::", "pa::"})
+        for (size_t at; (at = name.find(scope)) != std::string::npos;) name.erase(at, std::strlen(scope));
+    return name;
 }
 
 }  // namespace pa

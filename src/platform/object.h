@@ -89,7 +89,8 @@ public:
     void cancelAllInvokes();
     bool isInvoking(std::string_view name) const;
 
-    virtual const char* typeName() const { return typeid(*this).name(); }
+    // The class name without its namespace, for log lines.
+    std::string typeName() const;
 
     // Operations content can name (game-event responses, buttons, delayed calls by name).
     // Returns false when this component has no such operation.
@@ -114,6 +115,9 @@ protected:
     // Before the game saves (pause, quit, autosave): credit whatever is still on its way, so
     // the savers that follow write it.
     virtual void onBeforeSave() {}
+    // The game writes its state now: on an autosave, and before a pause is announced. Savers
+    // write here; an autosave is no pause, so pause listeners never see it.
+    virtual void onSave() {}
     virtual void onPause(bool paused) {}
     virtual void onQuit() {}
     virtual void onDisable() {}

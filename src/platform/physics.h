@@ -51,8 +51,6 @@ public:
     std::optional<float> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist) const;
     uint32_t id() const { return id_; }
 
-    const char* typeName() const override { return "Collider"; }
-
 protected:
     void onEnable() override;
     void onDisable() override;

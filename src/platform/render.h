@@ -39,7 +39,6 @@ public:
     float GetFloat(const std::string& name) const;
     void SetColor(const glm::vec4& c) { color = c; }
 
-    const char* typeName() const override { return "MeshRenderer"; }
     static constexpr const char* kRegistry = "MeshRenderer";
 
 protected:
@@ -75,7 +74,6 @@ public:
     }
     // The camera for a screen of this aspect (width / height; 0 = the reference aspect).
     gfx::Camera evaluate(float aspect = 0) const;
-    const char* typeName() const override { return "VirtualCamera"; }
 
 protected:
     bool wantsUpdate() const override { return false; }

@@ -170,8 +170,13 @@ void Scene::compactUpdatables() {
     updatables_.resize(w);
 }
 
+void Scene::save() {
+    forEachLive([](Component* c) { c->onBeforeSave(); });
+    forEachLive([](Component* c) { c->onSave(); });
+}
+
 void Scene::pause(bool paused) {
-    if (paused) forEachLive([](Component* c) { c->onBeforeSave(); });
+    if (paused) save();
     forEachLive([paused](Component* c) { c->onPause(paused); });
 }
 

@@ -65,7 +65,8 @@ public:
     }
 
     void tick();  // one frame, using services().clock.dt()
-    void pause(bool paused);
+    void save();  // save notifications: credit what is on its way, then write
+    void pause(bool paused);  // a pause saves first
     void quit();
     void unloadAll();  // destroys everything now (scene change, shutdown)
 

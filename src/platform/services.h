@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/view.h"
@@ -16,6 +17,7 @@ namespace pa {
 class AdSdk;
 class AssetDb;
 class Engine;
+class HostPlatform;
 class WebClient;
 
 struct Services {
@@ -29,6 +31,7 @@ struct Services {
     Engine* engine = nullptr;
     AdSdk* ads = nullptr;          // null: a run without adverts
     WebClient* web = nullptr;      // null: offline
+    HostPlatform* host = nullptr;  // the phone's native side; null: a stand-in answers
     // Opens an address in the browser (desktop) or records it (headless).
     std::function<void(const std::string&)> openUrl;
     // Text width in pixels for UI layout; a backend replaces the estimate.
@@ -37,6 +40,9 @@ struct Services {
     };
     // Where the camera of this frame looks; the game aims it every frame.
     LiveView view;
+    // The game's sound player, a component of the persistent scene: found once, then kept
+    // here so every scene reaches the same one.
+    Ref<Component> soundPlayer;
     bool headless = true;
 };
 

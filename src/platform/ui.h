@@ -58,7 +58,6 @@ public:
     void fields(V& v) {
         v("sortOrder", sortOrder);
     }
-    const char* typeName() const override { return "UiCanvas"; }
     static constexpr const char* kRegistry = "UiCanvas";
 
 protected:
@@ -94,7 +93,6 @@ public:
         v("below", below);
         v("belowGap", belowGap);
     }
-    const char* typeName() const override { return "UiRect"; }
 
     // The last layout: pixels (x, y, w, h) and pixels per reference pixel.
     glm::vec4 rect() const { return rect_; }
@@ -133,7 +131,6 @@ public:
         v("spacing", spacing);
         v("padding", padding);
     }
-    const char* typeName() const override { return "FlowLayout"; }
     int rows() const { return rows_; }
 
 protected:
@@ -156,7 +153,6 @@ public:
         v("interactable", interactable);
         v("blocksPointer", blocksPointer);
     }
-    const char* typeName() const override { return "CanvasGroup"; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -192,7 +188,6 @@ public:
         v("shadow", shadow);
         v("raycastTarget", raycastTarget);
     }
-    const char* typeName() const override { return "Panel"; }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
     bool blocksPointer() const override { return raycastTarget; }
 };
@@ -209,7 +204,6 @@ public:
         v("color", color);
         v("preserveAspect", preserveAspect);
     }
-    const char* typeName() const override { return "Image"; }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
 };
 
@@ -238,7 +232,6 @@ public:
         v("outlineColor", outlineColor);
         v("shrinkToFit", shrinkToFit);
     }
-    const char* typeName() const override { return "Label"; }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
     // The font size in pixels this label draws at in a rectangle of the given width.
     float fittedPixelSize(const UiContext& ctx) const;
@@ -273,7 +266,6 @@ public:
         v("textColor", textColor);
         v("onClick", onClick);
     }
-    const char* typeName() const override { return "Button"; }
 
     // Code listeners; a listener owned by a component is skipped once that is destroyed.
     void addListener(std::function<void()> fn, const Life& owner = {});
@@ -318,7 +310,6 @@ public:
         v("outline", outline);
         v("outlineColor", outlineColor);
     }
-    const char* typeName() const override { return "ProgressBar"; }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
 };
 
@@ -344,7 +335,6 @@ public:
         v("checkColor", checkColor);
         v("onChanged", onChangedCalls);
     }
-    const char* typeName() const override { return "Toggle"; }
 
     // Sets the value; listeners hear only real changes.
     void setIsOn(bool on);
@@ -380,7 +370,6 @@ public:
         v("textSize", textSize);
         v("interactable", interactable);
     }
-    const char* typeName() const override { return "TextInput"; }
     bool focused() const { return focused_; }
     void setFocused(bool on) { focused_ = on; }
     // Appends typed text (cut at maxLength on a character boundary) and applies a backspace.
@@ -409,7 +398,6 @@ public:
         v("spacing", spacing);
         v("padding", padding);
     }
-    const char* typeName() const override { return "ScrollList"; }
     float scroll() const { return scroll_; }
     float maxScroll() const { return maxScroll_; }
     void setScroll(float px);

@@ -107,10 +107,4 @@ bool NotifyFullCapacity::Shown() const {
     return m && m->object().activeSelf();
 }
 
-void registerFullStackTypes(TypeRegistry& t) {
-    t.component<FullStack>("FullStack");
-    t.component<FullStackText>("FullStackText");
-    t.component<NotifyFullCapacity>("NotifyFullCapacity");
-}
-
 }  // namespace pa

@@ -25,7 +25,6 @@ public:
         v("OnFullStack", OnFullStack);
         v("resourceType", resourceType);
     }
-    const char* typeName() const override { return "FullStack"; }
 
     static constexpr float kFlashSeconds = 1.0f;
     void PlayAnimation(std::string resource);
@@ -54,7 +53,6 @@ public:
         v("_animationCurveSo", _animationCurveSo);
         v("OnFullStack", OnFullStack);
     }
-    const char* typeName() const override { return "FullStackText"; }
 
     void PlayAnimation(std::string resource);
     float Alpha() const;
@@ -86,7 +84,6 @@ public:
         v("explanationMark", explanationMark);
         v("resourceIcon", resourceIcon);
     }
-    const char* typeName() const override { return "NotifyFullCapacity"; }
 
     void OnFullCapacity(std::string resource);
     void OnTakeResources();
@@ -97,7 +94,5 @@ protected:
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
 };
-
-void registerFullStackTypes(TypeRegistry& types);
 
 }  // namespace pa

@@ -29,7 +29,6 @@ public:
     void fields(V& v) {
         v("components", components);
     }
-    const char* typeName() const override { return "StackItem"; }
 
     // With no item components the slot shows and hides itself.
     virtual void EnableItem();
@@ -48,7 +47,6 @@ class ItemStack : public Component {
 public:
     std::vector<Ref<StackItem>> items;
     int32_t ItemsCount = 0;
-    const char* typeName() const override { return "ItemStack"; }
 
     StackItem* Push();
     StackItem* Pop();

@@ -45,13 +45,11 @@ public:
     void fields(V& v) {
         v("_resourceStackItemsSo", _resourceStackItemsSo);
     }
-    const char* typeName() const override { return "ResourceStackItem"; }
     void SetResource(const std::string& r) override;
 };
 
 class ResourceStack : public GameStack<std::string> {
 public:
-    const char* typeName() const override { return "ResourceStack"; }
     // Types bottom to top, for checks and debugging.
     std::vector<std::string> contents() const;
 };

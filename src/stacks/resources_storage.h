@@ -24,7 +24,6 @@ public:
     void fields(V& v) {
         v("MaxBasketsCount", MaxBasketsCount);
     }
-    const char* typeName() const override { return "ResourcesStorage"; }
 
     void AddResource(const std::string& resource, int32_t value);
     int32_t GetResourcesCount(const std::string& resource) const;
@@ -58,7 +57,6 @@ public:
         v("_storage", _storage);
         v("targetPosition", targetPosition);
     }
-    const char* typeName() const override { return "ResourceStackManager"; }
 
     void UpdateStack(const std::string& resource, int32_t amount);
     ResourceStack* stack() const { return _stack.get(); }

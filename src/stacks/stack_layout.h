@@ -35,7 +35,6 @@ public:
         v("rows", rows);
         v("spacing", spacing);
     }
-    const char* typeName() const override { return "StackLayout"; }
 
     void UpdateStack();
     void InstantiateStackObject();

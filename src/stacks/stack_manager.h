@@ -35,7 +35,6 @@ public:
         v("stacks", stacks);
         v("stackWidth", stackWidth);
     }
-    const char* typeName() const override { return "StackManager"; }
 
     void UpdateStackItems();
     void AddStackItem(const std::string& resource);

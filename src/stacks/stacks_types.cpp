@@ -13,7 +13,9 @@
 namespace pa {
 
 void registerStackTypes(TypeRegistry& t) {
-    registerFullStackTypes(t);
+    t.component<FullStack>("FullStack");
+    t.component<FullStackText>("FullStackText");
+    t.component<NotifyFullCapacity>("NotifyFullCapacity");
     t.component<StackItem>("StackItem");
     t.component<ItemStack>("ItemStack");
     t.component<StackManager>("StackManager");

@@ -13,7 +13,6 @@ public:
         v("_socketTransform", _socketTransform);
         v("updateRotation", updateRotation);
     }
-    const char* typeName() const override { return "TransformSocket"; }
 
 protected:
     void lateUpdate() override;

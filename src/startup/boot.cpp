@@ -207,10 +207,12 @@ void GameBegin::onStart() {
         EnterGame();
     else
         showScreen(AgreemengNode.get());
-    mJo = &HostPlatform::current();
+    mJo = host();
 }
 
 bool GameBegin::passThrough() const { return getPref("agreements") == 1; }
+
+HostPlatform* GameBegin::host() { return services().host ? services().host : &_standInHost; }
 
 void GameBegin::passOn() {
     isAgree = true;
@@ -232,7 +234,7 @@ void GameBegin::OnAgreement() { showScreen(AgreemengNode.get()); }
 
 void GameBegin::OnBeginGame() {
     if (_entered) return;
-    if (!mJo) mJo = &HostPlatform::current();
+    if (!mJo) mJo = host();
     Ref<GameBegin> self = this;
     mJo->call("requestPhoneState", [self](const std::string& agree) {
         if (self) self->RequestPermissionsResponce(agree);
@@ -330,14 +332,5 @@ bool SettingManager::callOperation(std::string_view name) {
 }
 
 // ---- registration ----
-
-void registerStartupTypes(TypeRegistry& t) {
-    t.asset<StartupSettings>("StartupSettings");
-    t.component<Splash>("Splash");
-    t.component<PrivacyTips>("PrivacyTips");
-    t.component<GameBegin>("GameBegin");
-    t.component<PrivacyBtn>("PrivacyBtn");
-    t.component<SettingManager>("SettingManager");
-}
 
 }  // namespace pa

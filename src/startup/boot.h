@@ -75,7 +75,6 @@ public:
     void fields(V& v) {
         stepFields(v);
     }
-    const char* typeName() const override { return "Splash"; }
     void loadMain();
     bool callOperation(std::string_view name) override;
 
@@ -104,7 +103,6 @@ public:
         v("isAgree", isAgree);
         stepFields(v);
     }
-    const char* typeName() const override { return "PrivacyTips"; }
 
     void OnAgreeBtnClicked();
     void OnSecondAgreeBtnClicked() { OnAgreeBtnClicked(); }
@@ -135,6 +133,8 @@ public:
     Ref<GameObject> Tips2;
     bool isAgree = false;
     HostPlatform* mJo = nullptr;
+    StandInHost _standInHost;  // answers when the run has no host
+    HostPlatform* host();
     GameBegin() { _nextScene = "Loading"; }
     template <class V>
     void fields(V& v) {
@@ -145,7 +145,6 @@ public:
         v("Tips2", Tips2);
         stepFields(v);
     }
-    const char* typeName() const override { return "GameBegin"; }
 
     void EnterGame();
     void OnAgreement();
@@ -179,7 +178,6 @@ public:
     void fields(V& v) {
         v("_settings", _settings);
     }
-    const char* typeName() const override { return "PrivacyBtn"; }
     void ShowPrivacy();
     bool callOperation(std::string_view name) override;
 
@@ -200,7 +198,6 @@ public:
         v("url", url);
         v("isStay20Scends", isStay20Scends);
     }
-    const char* typeName() const override { return "SettingManager"; }
     void OnOpen();
     void OnClose();
     void OnYinSi();

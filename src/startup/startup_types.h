@@ -1,6 +1,6 @@
 #pragma once
 namespace pa {
 class TypeRegistry;
-// The boot chain: splash, privacy notice, agreement screen, settings panel, document links.
-void registerStartupTypes(TypeRegistry& t);
+// Every startup type: the splash, privacy tips and settings.
+void registerStartupTypes(TypeRegistry& types);
 }  // namespace pa

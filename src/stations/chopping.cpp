@@ -318,12 +318,4 @@ void ChoppingStackUpgrader::UpgradeActivity() {
     _inventory->onStackUpdate.Invoke();
 }
 
-void registerChoppingTypes(TypeRegistry& types) {
-    types.component<ChoppingActivity>("ChoppingActivity");
-    types.component<CuttableObject>("CuttableObject");
-    types.component<ObjectCuttingController>("ObjectCuttingController");
-    types.component<ChoppingStackUpgrader>("ChoppingStackUpgrader");
-    types.component<ChoppingAnimationController>("ChoppingAnimationController");
-}
-
 }  // namespace pa

@@ -66,8 +66,6 @@ public:
     // The analytics bridge listens here ("gt_rawmaterial_get").
     static Callback<const RawMaterialGet&>& rawMaterialEvents();
 
-    const char* typeName() const override { return "ChoppingActivity"; }
-
 private:
     bool stackFull() const { return IsStackFull(_inventory, _producedResource); }
     void raiseFullStack();
@@ -138,8 +136,6 @@ public:
     static void SetVector(MeshRenderer& r, const std::string& name, const glm::vec4& v);
     static glm::vec4 GetVector(const MeshRenderer& r, const std::string& name);
 
-    const char* typeName() const override { return "ObjectCuttingController"; }
-
 protected:
     bool wantsUpdate() const override { return false; }
 
@@ -186,8 +182,6 @@ public:
     const std::vector<Ref<Shaker>>& Shakers() const { return shakers; }
     ObjectCuttingController* CuttingController() const { return cuttingController.get(); }
 
-    const char* typeName() const override { return "CuttableObject"; }
-
 protected:
     void onStart() override;
 
@@ -221,9 +215,6 @@ public:
 
     using ActivityUpgrader::UpgradeActivity;
     void UpgradeActivity() override;
-    const char* typeName() const override { return "ChoppingStackUpgrader"; }
 };
-
-void registerChoppingTypes(TypeRegistry& types);
 
 }  // namespace pa

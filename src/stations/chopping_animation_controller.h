@@ -37,7 +37,6 @@ public:
         v("treeMask", treeMask);
         v("wand", wand);
     }
-    const char* typeName() const override { return "ChoppingAnimationController"; }
 
     void StartActivity(Activity* activity);
     void StopActivity();

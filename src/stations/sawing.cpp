@@ -317,12 +317,4 @@ void SawingActivityUpgrader::UpgradeActivity() {
     if (_speedMultiplyer) _speedMultiplyer->Value = u.Speedfactor > 0 ? u.Speedfactor : 1.0f;
 }
 
-void registerSawingTypes(TypeRegistry& types) {
-    types.component<SawingActivity>("SawingActivity");
-    types.component<SawLog>("SawLog");
-    types.component<LogSlice>("LogSlice");
-    types.component<SawingActivitySaver>("SawingActivitySaver");
-    types.component<SawingActivityUpgrader>("SawingActivityUpgrader");
-}
-
 }  // namespace pa

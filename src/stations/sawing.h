@@ -211,6 +211,5 @@ public:
     const char* typeName() const override { return "SawingActivityUpgrader"; }
 };
 
-void registerSawingTypes(TypeRegistry& types);
 
 }  // namespace pa

@@ -13,7 +13,6 @@ namespace {
 float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
 }  // namespace
 
-Ref<AudioManager> AudioManager::_instance;
 
 std::string AudioClipData::Clip(Random& random) const {
     if (_audioClips.empty()) return {};
@@ -37,8 +36,10 @@ void SFXDatatset::onEnable() {
     }
 }
 
+AudioManager* AudioManager::Current(Services& s) { return dynamic_cast<AudioManager*>(s.soundPlayer.get()); }
+
 AudioManager* AudioManager::Instance(Services& s, Scene* fallback) {
-    if (AudioManager* m = _instance.get()) return m;
+    if (AudioManager* m = Current(s)) return m;
     std::vector<Scene*> scenes;
     if (s.engine) {
         scenes.push_back(&s.engine->persistent());
@@ -49,17 +50,17 @@ AudioManager* AudioManager::Instance(Services& s, Scene* fallback) {
     for (Scene* sc : scenes)
         for (AudioManager* m : sc->findComponents<AudioManager>())
             if (!m->_duplicate) {
-                _instance = m;
+                s.soundPlayer = m;
                 return m;
             }
     Scene* home = s.engine ? &s.engine->persistent() : fallback;
     if (!home) return nullptr;
     home->createObject("AudioManager")->addComponent<AudioManager>();
-    return _instance.get();
+    return Current(s);
 }
 
 void AudioManager::onCreate() {
-    if (_instance && _instance.get() != this) {
+    if (AudioManager* known = Current(services()); known && known != this) {
         // one manager for the whole run, however many scenes bring their own
         _duplicate = true;
         scene().destroy(&object());
@@ -75,7 +76,7 @@ void AudioManager::onCreate() {
         scene().destroy(this);
         return;
     }
-    _instance = this;
+    services().soundPlayer = this;
     if (PrefsStore* prefs = services().prefs) {
         _musicVolume = clampVolume(prefs->getFloat(kMusicVolumeKey, 1.0f));
         _soundVolume = clampVolume(prefs->getFloat(kSoundVolumeKey, 1.0f));
@@ -85,7 +86,7 @@ void AudioManager::onCreate() {
 }
 
 void AudioManager::onDestroy() {
-    if (_instance.get() == this) _instance.reset();
+    if (services().soundPlayer.get() == this) services().soundPlayer.reset();
     if (_duplicate) return;
     if (AudioDevice* audio = services().audio)
         for (auto& [name, src] : _loopingSources)

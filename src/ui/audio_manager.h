@@ -58,13 +58,13 @@ public:
     void fields(V& v) {
         v("_sfxData", _sfxData);
     }
-    const char* typeName() const override { return "AudioManager"; }
 
     // The one manager: the known one, else the first found in the loaded scenes, else a new
     // "AudioManager" object in the engine's persistent scene (or in `fallback` without an
     // engine). Null only when there is neither.
     static AudioManager* Instance(Services& s, Scene* fallback = nullptr);
-    static AudioManager* Current() { return _instance.get(); }
+    // The known manager, without looking for or making one.
+    static AudioManager* Current(Services& s);
 
     void PlaySound(const std::string& soundName, bool OneShot = true, bool fade = false);
     void StopSound(const std::string& soundName, bool fade = false);
@@ -98,7 +98,6 @@ private:
     bool clipUsable(const std::string& clip);
     void setLoopVolume(const std::string& name, float v);
 
-    static Ref<AudioManager> _instance;
     std::map<std::string, LoopSource> _loopingSources;
     std::map<std::string, VoiceId> _playingSounds;  // last one-shot voice of each name
     std::vector<std::string> _missingClips;

@@ -173,9 +173,6 @@ void UIResoureceGenerator::creditAll() {
     for (auto& [id, g] : list) g->run();
 }
 
-void UIResoureceGenerator::onPause(bool paused) {
-    if (paused) creditAll();
-}
 void UIResoureceGenerator::onQuit() { creditAll(); }
 void UIResoureceGenerator::onBeforeSave() { creditAll(); }
 void UIResoureceGenerator::onDestroy() { creditAll(); }

@@ -17,7 +17,6 @@
 
 namespace pa {
 
-
 // A designer range; every read of Value draws anew, both ends included.
 struct Range {
     float Min = 0;
@@ -101,14 +100,12 @@ public:
         v("_icons", _icons);
         v("iconSize", iconSize);
     }
-    const char* typeName() const override { return "UIResoureceGenerator"; }
 
     void GenerateResoureceUI(const std::string& resourceName, std::function<void()> onCompleted = {});
     size_t runningBursts() const { return _generatedObjects.size(); }
     size_t liveIcons() const;
 
 protected:
-    void onPause(bool paused) override;
     void onBeforeSave() override;
     void onQuit() override;
     void onDestroy() override;
@@ -141,7 +138,6 @@ public:
         v("_icon", _icon);
         v("_count", _count);
     }
-    const char* typeName() const override { return "AddToInventoryAnimation"; }
 
     void SetEffectResource(const std::string& resource);
     void SetEffectIcon(const std::string& icon) { _icon = icon; }
@@ -180,7 +176,6 @@ public:
         v("_countText", _countText);
         v("_iconImage", _iconImage);
     }
-    const char* typeName() const override { return "ResourceCounter"; }
     void UpdateUI();
 
 protected:

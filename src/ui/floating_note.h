@@ -16,7 +16,6 @@ public:
         v("_text", _text);
         v("_seconds", _seconds);
     }
-    const char* typeName() const override { return "FloatingNote"; }
     void Show(const std::string& text);
     const std::string& Text() const;
 

@@ -28,7 +28,6 @@ public:
         v("_musicText", _musicText);
         v("_soundText", _soundText);
     }
-    const char* typeName() const override { return "GameMenu"; }
 
     bool IsOpen() const;
     void Open();

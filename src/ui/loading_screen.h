@@ -22,7 +22,6 @@ public:
         v("_loadingText", _loadingText);
         v("gameplayScene", gameplayScene);
     }
-    const char* typeName() const override { return "SplashWindow"; }
 
     const std::shared_ptr<Engine::AsyncLoad>& op() const { return op_; }
     bool failed() const { return failed_; }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -18,13 +17,6 @@ void Billboard::lateUpdate() {
 void Rotator::update() {
     const float a = glm::radians(speed * services().clock.dt());
     object().setLocalRotation(object().localRotation() * glm::angleAxis(a, glm::vec3(0, 1, 0)));
-}
-
-void Rotate::onStart() { angle = glm::degrees(glm::eulerAngles(object().localRotation())); }
-
-void Rotate::update() {
-    angle.y += 100.0f * services().clock.dt();
-    object().setLocalRotation(glm::quat(glm::radians(angle)));
 }
 
 void Shaker::onCreate() {
@@ -91,54 +83,6 @@ void Shaker::update() {
     const glm::quat tilt = glm::angleAxis(glm::radians(deg), glm::normalize(axis));
     object().setLocalRotation(object().localRotation() * glm::inverse(_lastTilt) * tilt);
     _lastTilt = tilt;
-}
-
-void Projectile::Move(glm::vec3 start, glm::vec3 end, float duration, std::function<void()> onFinished) {
-    stopRoutines("Move");
-    startRoutine(Moving(start, end, duration, std::move(onFinished)), "Move");
-}
-
-Routine Projectile::Moving(glm::vec3 start, glm::vec3 end, float duration, std::function<void()> onFinished) {
-    float time = 0;
-    while (time < duration) {
-        co_await Wait::endOfFrame();
-        time += services().clock.dt();
-        const float t = std::min(time / duration, 1.0f);
-        object().setPosition(start + (end - start) * t + glm::vec3(0, _maxHeight * _heightCurve.Evaluate(t), 0));
-    }
-    if (onFinished) onFinished();
-}
-
-void ColorAnim::onEnable() {
-    if (PlayOnAwake) begin();
-}
-
-void ColorAnim::Play() {
-    BaseAnim::Play();
-    begin();
-}
-
-void ColorAnim::begin() {
-    mStartTime = float(services().clock.time());
-    apply(Curve.Evaluate(0));
-}
-
-void ColorAnim::apply(float v) {
-    auto mix = [&](glm::vec4& c) {
-        if (DoR) c.r = v;
-        if (DoG) c.g = v;
-        if (DoB) c.b = v;
-        if (DoA) c.a = v;
-    };
-    if (auto* i = object().get<Image>()) mix(i->color);
-    if (auto* l = object().get<Label>()) mix(l->color);
-    if (auto* p = object().get<Panel>()) mix(p->color);
-    if (auto* m = object().get<MeshRenderer>()) mix(m->color);
-}
-
-void ColorAnim::update() {
-    const float t = float(services().clock.time()) - mStartTime - DelayTime;
-    if (t > 0) apply(Curve.Evaluate(t));
 }
 
 }  // namespace pa

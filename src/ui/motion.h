@@ -1,6 +1,5 @@
 #pragma once
-// Things that move or tint themselves: billboards, spinners, wind sway and chop shake,
-// an arcing projectile and a colour curve.
+// Things that move themselves: billboards, spinners, wind sway and chop shake.
 #include <functional>
 
 #include "core/catalogues.h"
@@ -13,9 +12,6 @@
 namespace pa {
 
 class Billboard : public Component {
-public:
-    const char* typeName() const override { return "Billboard"; }
-
 protected:
     void lateUpdate() override;
 };
@@ -27,19 +23,8 @@ public:
     void fields(V& v) {
         v("speed", speed);
     }
-    const char* typeName() const override { return "Rotator"; }
 
 protected:
-    void update() override;
-};
-
-class Rotate : public Component {
-public:
-    glm::vec3 angle{0};
-    const char* typeName() const override { return "Rotate"; }
-
-protected:
-    void onStart() override;
     void update() override;
 };
 
@@ -63,7 +48,6 @@ public:
         v("_amp", _amp);
         v("_wind", _wind);
     }
-    const char* typeName() const override { return "Shaker"; }
 
     void InitWind(float freq, float amp);
     void Shake();
@@ -81,61 +65,6 @@ private:
     glm::quat _lastTilt{1, 0, 0, 0};
     float _curFreq = 0, _curAmp = 0, _time = 0;
     glm::vec3 _curDir{1, 0, 0};
-};
-
-class Projectile : public Component {
-public:
-    AnimationCurve _heightCurve{{{0, 0}, {0.5f, 1}, {1, 0}}, CurveMode::Smooth};
-    float _maxHeight = 2.0f;
-    template <class V>
-    void fields(V& v) {
-        v("_heightCurve", _heightCurve);
-        v("_maxHeight", _maxHeight);
-    }
-    const char* typeName() const override { return "Projectile"; }
-    void Move(glm::vec3 startPosition, glm::vec3 endPosition, float duration, std::function<void()> onFinished);
-
-protected:
-    bool wantsUpdate() const override { return false; }
-
-private:
-    Routine Moving(glm::vec3 start, glm::vec3 end, float duration, std::function<void()> onFinished);
-};
-
-class BaseAnim : public Component {
-public:
-    AnimationCurve Curve{{{0, 0}, {1, 1}}, CurveMode::Linear};
-    bool PlayOnAwake = true;
-    bool mIsPlaying = false;
-    virtual void Play() { mIsPlaying = true; }
-    virtual void Stop() { mIsPlaying = false; }
-};
-
-class ColorAnim : public BaseAnim {
-public:
-    float DelayTime = 0;
-    bool DoR = false, DoG = false, DoB = false, DoA = true;
-    float mStartTime = 0;
-    template <class V>
-    void fields(V& v) {
-        v("Curve", Curve);
-        v("PlayOnAwake", PlayOnAwake);
-        v("DelayTime", DelayTime);
-        v("DoR", DoR);
-        v("DoG", DoG);
-        v("DoB", DoB);
-        v("DoA", DoA);
-    }
-    const char* typeName() const override { return "ColorAnim"; }
-    void Play() override;
-
-protected:
-    void onEnable() override;
-    void update() override;
-
-private:
-    void begin();
-    void apply(float v);
 };
 
 }  // namespace pa

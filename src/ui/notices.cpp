@@ -124,11 +124,4 @@ void FadeOutAnimation::FadeOut(float duration) {
 
 void FadeOutAnimation::FadeIn(float duration) { run(0.0f, 1.0f, duration); }
 
-void registerNoticeTypes(TypeRegistry& t) {
-    t.component<EnoughResourcesNotificator>("EnoughResourcesNotificator");
-    t.component<NoFundText>("NoFundText");
-    t.component<TalkingBubble>("TalkingBubble");
-    t.component<FadeOutAnimation>("FadeOutAnimation");
-}
-
 }  // namespace pa

@@ -32,7 +32,6 @@ public:
         v("_msgText", _msgText);
         v("requiredResourceSo", requiredResourceSo);
     }
-    const char* typeName() const override { return "EnoughResourcesNotificator"; }
 
     void SetResource();
     void OnNoEnoughResources();
@@ -54,7 +53,6 @@ public:
         v("_animationCurveSo", _animationCurveSo);
         v("OnNoFund", OnNoFund);
     }
-    const char* typeName() const override { return "NoFundText"; }
     void Flash();
 
 protected:
@@ -74,7 +72,6 @@ public:
     void fields(V& v) {
         v("_window", _window);
     }
-    const char* typeName() const override { return "TalkingBubble"; }
     void Message(const std::string& text);
 
 protected:
@@ -97,7 +94,6 @@ public:
         v("fadeOnStart", fadeOnStart);
         v("animationDuration", animationDuration);
     }
-    const char* typeName() const override { return "FadeOutAnimation"; }
 
     void FadeOut(float duration);
     void FadeIn(float duration);
@@ -111,7 +107,5 @@ private:
     Routine Linear(float from, float to, float duration);
     void setAlpha(float a);
 };
-
-void registerNoticeTypes(TypeRegistry& types);
 
 }  // namespace pa

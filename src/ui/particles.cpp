@@ -6,7 +6,6 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
-#include "ui/screen_projector.h"
 
 namespace pa {
 

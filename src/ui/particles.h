@@ -32,7 +32,6 @@ public:
         v("movementAnimationCurve", movementAnimationCurve);
         v("heightAnimationCurve", heightAnimationCurve);
     }
-    const char* typeName() const override { return "Particle"; }
 
     void Resource(const std::string& r);
     void AddForce();
@@ -62,7 +61,6 @@ public:
         v("_force", _force);
         v("_resource", _resource);
     }
-    const char* typeName() const override { return "ParticlesGenerator"; }
 
     void Generate();
     ObjectPool* pool() const { return _objectPool.get(); }
@@ -86,7 +84,6 @@ public:
     void fields(V& v) {
         v("notificationEvent", notificationEvent);
     }
-    const char* typeName() const override { return "ResourceNotifierParticle"; }
     void OnNotification();
 
 protected:

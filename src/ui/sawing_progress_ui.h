@@ -27,7 +27,6 @@ public:
         v("worldAnchor", worldAnchor);
         v("worldOffset", worldOffset);
     }
-    const char* typeName() const override { return "SawingProgressUI"; }
 
     void StartProgress(int32_t count);
     void UpdateCount(int32_t count);

@@ -23,7 +23,6 @@ public:
         v("_fadeSpeed", _fadeSpeed);
         v("_fade", _fade);
     }
-    const char* typeName() const override { return "SeeThrough"; }
 
     // Whether the sight line from the camera to the farmer's middle crosses the box.
     bool Covering() const;

@@ -10,9 +10,8 @@
 #include "ui/notices.h"
 #include "ui/particles.h"
 #include "ui/sawing_progress_ui.h"
-#include "ui/scene_utilities.h"
+#include "ui/vibration_manager.h"
 #include "ui/see_through.h"
-#include "ui/tabs.h"
 #include "ui/window.h"
 #include "ui/world_anchor.h"
 
@@ -32,21 +31,16 @@ void registerUiTypes(TypeRegistry& t) {
     t.component<UIResoureceGenerator>("UIResoureceGenerator");
     t.component<AddToInventoryAnimation>("AddToInventoryAnimation");
     t.component<ResourceCounter>("ResourceCounter");
-    registerNoticeTypes(t);
+    t.component<EnoughResourcesNotificator>("EnoughResourcesNotificator");
+    t.component<NoFundText>("NoFundText");
+    t.component<TalkingBubble>("TalkingBubble");
+    t.component<FadeOutAnimation>("FadeOutAnimation");
     t.component<Billboard>("Billboard");
     t.component<Rotator>("Rotator");
-    t.component<Rotate>("Rotate");
     t.component<Shaker>("Shaker");
     t.component<Particle>("Particle");
     t.component<ParticlesGenerator>("ParticlesGenerator");
     t.component<ResourceNotifierParticle>("ResourceNotifierParticle");
-    t.component<Projectile>("Projectile");
-    t.component<ColorAnim>("ColorAnim");
-    t.component<SelectedBtn>("SelectedBtn");
-    t.component<ChangeScrollRectContentRuntime>("ChangeScrollRectContentRuntime");
-    t.component<DIsableAndEnableObject>("DIsableAndEnableObject");
-    t.component<EnableObjectAfterTime>("EnableObjectAfterTime");
-    t.component<DestroyOnCollision>("DestroyOnCollision");
     t.component<SawingProgressUI>("SawingProgressUI");
 }
 

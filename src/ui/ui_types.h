@@ -2,5 +2,5 @@
 namespace pa {
 class TypeRegistry;
 // Every ui type: windows, the loading screen, audio, flights, counters, notices and effects.
-void registerUiTypes(TypeRegistry& t);
+void registerUiTypes(TypeRegistry& types);
 }  // namespace pa

@@ -19,7 +19,6 @@ public:
     void fields(V& v) {
         v("_openOnAwake", _openOnAwake);
     }
-    const char* typeName() const override { return "Window"; }
 
     bool IsOpen() const { return _isOpen; }
     void SetInteractable(bool isInteractable);
@@ -60,7 +59,6 @@ public:
         Window::fields(v);
         v("_messageText", _messageText);
     }
-    const char* typeName() const override { return "BubbleWindow"; }
     void Message(const std::string& text);
     using Window::Open;
     using Window::Close;

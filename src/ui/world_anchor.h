@@ -14,7 +14,6 @@ public:
         v("_target", _target);
         v("_offset", _offset);
     }
-    const char* typeName() const override { return "WorldAnchor"; }
     GameObject* target() const;
     void place();
 

@@ -35,7 +35,8 @@ void AreaExtender::Load() {
     if (auto flag = parseSavedFlag(*text)) {
         d.IsUpgraded = *flag;  // written before the remainder was kept
     } else if (std::string why; !fromJsonText(*text, d, &why)) {
-        Log::error("Saved extender " + SaveId() + " is unreadable (" + why + "); keeping the authored price");
+        KeepUnreadable(why);
+        Log::error("Extender " + SaveId() + ": keeping the authored price");
         return;
     }
     requiredResources = std::clamp(d.RequiredResources, 0, authored);
@@ -112,7 +113,9 @@ bool AreaExtender::callOperation(std::string_view name) {
 
 void BuildingUnlocker::Load() {
     std::optional<std::string> text = Register();
-    if (text && parseSavedFlag(*text).value_or(false)) {
+    const std::optional<bool> flag = text && !text->empty() ? parseSavedFlag(*text) : std::nullopt;
+    if (text && !text->empty() && !flag) KeepUnreadable("not \"True\" or \"False\"");
+    if (flag.value_or(false)) {
         open();
         return;
     }

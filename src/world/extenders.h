@@ -30,7 +30,6 @@ public:
         v("unluckablePanda", unluckablePanda);
         v("isupgraded", isupgraded);
     }
-    const char* typeName() const override { return "PandaAreaExtender"; }
     bool IsUpgraded() const override { return isupgraded; }
     void Upgrade() override;
 
@@ -68,7 +67,6 @@ public:
         v("resourceText", resourceText);
         v("_countSFX", _countSFX);
     }
-    const char* typeName() const override { return "AreaExtender"; }
 
     void StartDeductingResources();
     void StopDeducting();
@@ -105,7 +103,6 @@ public:
         v("_island", _island);
         v("_isUnlocked", _isUnlocked);
     }
-    const char* typeName() const override { return "BuildingUnlocker"; }
 
     void OnIslandUnlocked(std::string island);
     std::string Save() override { return _isUnlocked ? "True" : "False"; }

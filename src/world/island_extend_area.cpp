@@ -9,8 +9,8 @@
 
 namespace pa {
 
-std::function<int32_t()> IslandExtendArea::currentTutorialPhase;
-std::function<void()> IslandExtendArea::achieveTutorialPhase;
+Callback<const GtCurrencyCost&> LandAnalytics::onCurrencyCost;
+Callback<const GtLandUnlock&> LandAnalytics::onLandUnlock;
 
 int32_t IslandExtendArea::LandIndex() const {
     if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
@@ -33,7 +33,8 @@ void IslandExtendArea::Load() {
             requiredCount = std::max(d.NumOfRequiredResource, 0);
             _isUnlocked = d.IsUnlocked;
         } else {
-            Log::error("Saved island area " + SaveId() + " is unreadable (" + why + "); keeping the authored state");
+            KeepUnreadable(why);
+            Log::error("Island area " + SaveId() + ": keeping the authored state");
         }
     }
     // at least the price: a price lowered since the payment still opens the island
@@ -150,7 +151,7 @@ void IslandExtendArea::CreateIsland() {
         Log::error("Island area " + SaveId() + " has no island template");
     }
     if (_onAreaExtended) _onAreaExtended->Invoke(_saveId);
-    if (currentTutorialPhase && achieveTutorialPhase && currentTutorialPhase() == phase) achieveTutorialPhase();
+    if (tutorial) tutorial->Achieve(phase);
     scene().destroy(&object());
 }
 

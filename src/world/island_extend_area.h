@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "activities/upgrades.h"
 #include "analytics/land_events.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
-#include "activities/upgrades.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -33,10 +34,7 @@ struct ExtendAreaData {
 
 class IslandExtendArea : public Saveable {
 public:
-    // The tutorial installs these; unset means there is no tutorial.
-    static std::function<int32_t()> currentTutorialPhase;
-    static std::function<void()> achieveTutorialPhase;
-
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     UnlockedUpgradesDataContext* unlockedUpgradesDataContext = nullptr;
     ResourcesIcons* icons = nullptr;
     InventoryDataContext* inventory = nullptr;
@@ -65,6 +63,7 @@ public:
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
+        v("tutorial", tutorial);
         v("unlockedUpgradesDataContext", unlockedUpgradesDataContext);
         v("icons", icons);
         v("inventory", inventory);
@@ -90,7 +89,6 @@ public:
         v("playerLayer", playerLayer);
         v("radius", radius);
     }
-    const char* typeName() const override { return "IslandExtendArea"; }
     static constexpr const char* kGreyScale = "_GreyScale";
     static constexpr const char* kLandType = "mushroom_land";
 

@@ -20,7 +20,6 @@ public:
     void fields(V& v) {
         v("index", index);
     }
-    const char* typeName() const override { return "Land"; }
     static constexpr const char* kRegistry = "Land";
 
 protected:
@@ -37,7 +36,6 @@ public:
     void fields(V& v) {
         v("canScaleIn", canScaleIn);
     }
-    const char* typeName() const override { return "DoScale"; }
     static constexpr float kAppearSeconds = 0.5f;
     void ScaleIn(float time);
     void ScaleOut(float time);
@@ -62,7 +60,6 @@ public:
         v("onTriggerEnter", enterCalls);
         v("onTriggerExit", exitCalls);
     }
-    const char* typeName() const override { return "SceneTrigger"; }
     static constexpr const char* kTag = "Player";
     Callback<Collider*> entered, exited;
 
@@ -83,7 +80,6 @@ public:
     void fields(V& v) {
         v("_treasureBoxRewardEvent", _treasureBoxRewardEvent);
     }
-    const char* typeName() const override { return "UlnockFirstIsland"; }
 
 protected:
     void onEnable() override {

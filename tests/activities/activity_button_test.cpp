@@ -163,24 +163,24 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     scene().endBuild({b});
     step();
     ASSERT_EQ(enterTutorial.listenerCount(), 1u);
-    ActivityButton::tutorialExists = nullptr;
-    enterTutorial.Invoke();
+    enterTutorial.Invoke();  // no tutorial channel: nothing to show
     EXPECT_FALSE(second->ishoovering());
     EXPECT_EQ(enterTutorial.listenerCount(), 0u);
     EXPECT_EQ(exitTutorial.listenerCount(), 0u);
-    ActivityButton::tutorialExists = [] { return true; };
+    TutorialChannel tutorial;
+    tutorial.running = true;
+    second->tutorial = &tutorial;
     enterTutorial.Invoke();  // a tutorial appearing later changes nothing: it stopped for good
     step();
     EXPECT_FALSE(second->ishoovering());
     EXPECT_FALSE(second->outline->object().activeSelf());
-    ActivityButton::tutorialExists = nullptr;
 
     // with a tutorial the outline pulses until the exit event
     auto* third = b->addComponent<ActivityButton>();
     third->outline = second->outline;
+    third->tutorial = &tutorial;
     step();
     third->outlineColor = glm::vec4(1, 0.5f, 0, 0.8f);
-    ActivityButton::tutorialExists = [] { return true; };
     third->StartHooveringButton();
     // the outline pulses between clear and the authored alpha, once every 2π/10 s
     float lowest = 1, highest = 0;
@@ -198,7 +198,6 @@ TEST_F(ActivityButtonTest, WithoutTutorialTheFirstTutorialEventStopsPulsingForGo
     EXPECT_TRUE(third->outline->object().activeSelf());
     third->StopHooveringButton();
     EXPECT_FALSE(third->outline->object().activeSelf());
-    ActivityButton::tutorialExists = nullptr;
 }
 
 TEST_F(ActivityButtonTest, ProgressBarRestartsFromZero) {

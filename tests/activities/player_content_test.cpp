@@ -39,12 +39,9 @@ struct PlayerContent : ::testing::Test {
         engine = std::make_unique<Engine>(dir.string());
         TypeRegistry& t = engine->types();
         registerRenderTypes(t);
-        registerEventChannelTypes(t);
         registerCoreTypes(t);
         registerActivityTypes(t);
         registerUiKitTypes(t);
-        registerPlayerTypes(t);
-        registerMovementTypes(t);
         registerStackTypes(t);
         registerUiTypes(t);
     }

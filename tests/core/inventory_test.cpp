@@ -206,7 +206,7 @@ TEST_F(InventoryTest, ResourcesSaveWritesCurrentCountsWithoutTouchingAuthoredLis
     table->Save();
     EXPECT_EQ(prefs->getString("Resources"),
               R"({"_itemsList":[{"Type":"Coin","Count":31},{"Type":"Wood","Count":5}]})");
-    EXPECT_EQ(table->_itemsList[0].Count, 30);
+    EXPECT_EQ(table->_itemsList[0].value, 30);
 }
 
 TEST(DictionaryTables, DuplicatesLastWinsInThreeArgumentFormFirstInTwoArgumentForm) {

@@ -13,7 +13,6 @@ struct Counter : Saveable {
     int value = 0;
     bool loadedText = false;
     std::string Save() override { return std::to_string(value); }
-    const char* typeName() const override { return "Counter"; }
 
 protected:
     void Load() override {

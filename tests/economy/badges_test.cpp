@@ -2,6 +2,7 @@
 
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
+#include "economy/economy_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -26,30 +27,30 @@ struct BadgesTest : ::testing::Test {
 
     static BadgeItem badge(const std::string& id, const std::string& name, bool zones) {
         BadgeItem b;
-        b.ID = id;
-        b.Data._displayName = name;
-        b.Data._unlocksZones = zones;
+        b.key = id;
+        b.value._displayName = name;
+        b.value._unlocksZones = zones;
         return b;
     }
     static ResourceBadgesItem map(const std::string& r, const std::string& b) {
         ResourceBadgesItem m;
-        m._resource = r;
-        m._badge = b;
+        m.key = r;
+        m.value = b;
         return m;
     }
 
     void SetUp() override {
         engine.services().prefs = prefs.get();
         registerUiKitTypes(engine.types());
-        registerBadgeTypes(engine.types());
+        registerEconomyTypes(engine.types());
         AssetDb& db = engine.assets();
         table = db.add("BadgeTable", std::make_unique<BadgesHolder>());
         table->_itemsList = {badge("Harvest", "Harvest Hand", true), badge("Carrot", "Carrot Crunch", false),
                              badge("Farmhand", "First Farmhand", true)};
         icons = db.add("BadgeIcons", std::make_unique<BadgesIcons>());
         BadgesIconItem h;
-        h._type = "Harvest";
-        h._icon = "BadgeWheat";
+        h.key = "Harvest";
+        h.value = "BadgeWheat";
         icons->_itemsList = {h};
         produced = db.add("Produced", std::make_unique<ResourceBadges>());
         produced->_itemsList = {map("Wheat", "Harvest"), map("Carrot", "Carrot"), map("Log", "Lumberjack")};

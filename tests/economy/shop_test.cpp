@@ -32,10 +32,10 @@ struct ShopTest : ::testing::Test {
         std::tie(table, inv) = test::addInventory(db);
         items = db.add("ShopItems", std::make_unique<ShopItems>());
         items->_itemsList.resize(2);
-        items->_itemsList[0]._type = "Wheat";
-        items->_itemsList[0]._data = {10, 5};
-        items->_itemsList[1]._type = "Carrot";
-        items->_itemsList[1]._data = {4, 3};
+        items->_itemsList[0].key = "Wheat";
+        items->_itemsList[0].value = {10, 5};
+        items->_itemsList[1].key = "Carrot";
+        items->_itemsList[1].value = {4, 3};
         saves = db.add("SaveableObject", std::make_unique<SaveableObject>());
         saves->services = &services;
         enableAssets(services, {table, inv, items});
@@ -160,7 +160,7 @@ TEST_F(ShopTest, PauseBeforeTheCreditTakesTheGoodsAndPaysAtOnce) {
 }
 
 TEST_F(ShopTest, ALotSizeOfZeroIsSkippedWithALogLine) {
-    items->_itemsList[1]._data = {0, 3};
+    items->_itemsList[1].value = {0, 3};
     items->onEnable();
     inv->AddResource("Carrot", 9);
     LogCapture cap;
@@ -173,8 +173,8 @@ TEST_F(ShopTest, ALotSizeOfZeroIsSkippedWithALogLine) {
 
 TEST_F(ShopTest, HugeSalesSaturateInsteadOfWrapping) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    items->_itemsList[0]._data = {1, kMax};
-    items->_itemsList[1]._data = {1, kMax};
+    items->_itemsList[0].value = {1, kMax};
+    items->_itemsList[1].value = {1, kMax};
     items->onEnable();
     inv->AddResource("Wheat", kMax);
     inv->AddResource("Carrot", kMax);

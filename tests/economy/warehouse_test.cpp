@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "support/inventory_assets.h"
+#include "activities/activities_types.h"
 #include "activities/movement.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
@@ -35,7 +36,7 @@ struct WarehouseTest : ::testing::Test {
 
     void SetUp() override {
         services().prefs = prefs.get();
-        registerMovementTypes(engine.types());
+        registerActivityTypes(engine.types());
         AssetDb& db = engine.assets();
         std::tie(table, inv) = test::addInventory(db, "");
         registry = db.add("Warehouses", std::make_unique<Warehouses>());

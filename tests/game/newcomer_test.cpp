@@ -13,6 +13,13 @@ using namespace pa;
 
 namespace {
 
+// The live view as a camera at this place would aim it.
+void aimCamera(Engine& engine, glm::vec3 at) {
+    gfx::Camera cam;
+    cam.position = at;
+    engine.services().view.aim(cam, glm::vec2(1280, 720));
+}
+
 // The shipped island as a newcomer meets it: where to stand, and what a place says it did.
 struct NewcomerTest : ::testing::Test {
     std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
@@ -44,13 +51,6 @@ struct NewcomerTest : ::testing::Test {
     void standAt(glm::vec3 p) {
         player->setPosition(p);
         run(0.3f);
-    }
-    // The game's camera, up and behind, looking at a point.
-    void aimCameraAt(glm::vec3 at) {
-        gfx::Camera cam;
-        cam.position = at + glm::vec3(0, 17, -13.5f);
-        cam.rotation = glm::quatLookAt(glm::normalize(at - cam.position), glm::vec3(0, 1, 0));
-        engine.services().view.aim(cam, {1280, 720});
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     for (int i = 0; i < 120; ++i) {  // two seconds of walking at the shop, towards the camera
         in.beginFrame();
         in.keyAxis = glm::vec2(0, -1);
-        aimCameraAt(player->position());
+        aimCamera(engine, player->position() + glm::vec3(0, 17, -13.5f));
         engine.tick(1.0f / 60);
     }
     in.keyAxis = glm::vec2(0);
@@ -119,7 +119,7 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
     // out on the pad the shop hides no one and is solid again
-    aimCameraAt(padOf(shop));
+    aimCamera(engine, padOf(shop) + glm::vec3(0, 17, -13.5f));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());

@@ -58,6 +58,10 @@ TEST(SavedValues, EverySaverKeepsWhatItCannotRead) {
              p.setInt("Warehouse_Wheat/Basket", 2);
          },
          "2"},
+        {"an island area of the wrong shape", "Island_2",
+         [](PrefsStore& p) { p.setString("Island_2", R"({"IsUnlocked":3})"); }, R"({"IsUnlocked":3})"},
+        {"a bridge flag that is neither true nor false", "Bridge_2",
+         [](PrefsStore& p) { p.setString("Bridge_2", "maybe"); }, "maybe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

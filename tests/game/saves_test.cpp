@@ -37,16 +37,26 @@ struct Result {
     }
 };
 
-// Runs the game with args; setup runs in the child before exec (limits, privileges).
+std::string drain(int fd) {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd);
+    return out;
+}
+
+// Runs the game with args; setup runs in the child before exec (limits, privileges). Output
+// goes through pipes, which a file-size limit does not touch.
 Result play(const std::vector<std::string>& args, const std::function<void()>& setup = nullptr) {
-    TempDir io("pa-run");
-    const std::string outPath = (io.path / "out").string(), errPath = (io.path / "err").string();
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
         if (setup) setup();
         std::vector<char*> argv{const_cast<char*>(PA_BINARY_PATH)};
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,12 +64,15 @@ Result play(const std::vector<std::string>& args, const std::function<void()>& s
         execv(PA_BINARY_PATH, argv.data());
         _exit(127);
     }
+    close(out[1]);
+    close(err[1]);
+    Result r;
+    std::thread errors([&] { r.err = drain(err[0]); });
+    r.out = drain(out[0]);
+    errors.join();
     int status = 0;
     waitpid(pid, &status, 0);
-    Result r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = pa::test::fileBytes(outPath);
-    r.err = pa::test::fileBytes(errPath);
     return r;
 }
 
@@ -113,52 +126,54 @@ TEST(Saves, ASecondInstanceStopsWithAClearMessageAndTheFirstLosesNothing) {
     EXPECT_EQ(next.summary()["inventory"], summary["inventory"]) << "the first instance's progress was lost";
 }
 
-// A data directory the game cannot write, made real: permissions for a user, a read-only
-// tmpfs for root; a full one through a tmpfs, or a file-size limit when mounting is denied.
-TEST(Saves, ProgressThatCannotBeWrittenIsReportedAndTheOldSaveIsKept) {
-    for (const std::string name : {"read-only directory", "full disk"}) {
-        SCOPED_TRACE(name);
-        const bool readOnly = name == "read-only directory";
-        std::string why;
-        std::unique_ptr<pa::test::SmallTmpfs> tmpfs;
-        std::unique_ptr<TempDir> plain;
-        fs::path data;
-        if (!readOnly || geteuid() == 0) {
-            tmpfs = pa::test::SmallTmpfs::mount(4 << 20, &why);
-            if (tmpfs) data = tmpfs->path();
-            else if (readOnly) GTEST_SKIP() << "root ignores permissions and " << why;
-        }
-        if (data.empty()) {
-            plain = std::make_unique<TempDir>();
-            data = plain->path;
-        }
-        const Result first = play(run(data, "90"));
-        ASSERT_EQ(first.code, 0) << first.err;
-        const auto before = snapshot(data);
+// A run on a data directory it cannot write: exit 3 and "saved": false, the save still loaded,
+// and the old save byte for byte once the directory is writable again.
+void expectUnwritableRun(const fs::path& data, const std::function<void()>& breakIt, const std::function<void()>& mend,
+                         const std::function<void()>& inChild = nullptr) {
+    const Result first = play(run(data, "90"));
+    ASSERT_EQ(first.code, 0) << first.err;
+    const auto before = snapshot(data);
+    breakIt();
+    const Result second = play(run(data, "1", false), inChild);
+    mend();
+    EXPECT_EQ(second.code, 3) << second.err;
+    const json summary = second.summary();
+    ASSERT_TRUE(summary.is_object()) << second.out;
+    EXPECT_EQ(summary.value("saved", true), false);
+    EXPECT_EQ(summary["inventory"], first.summary()["inventory"]) << "the save was not loaded";
+    EXPECT_NE(second.err.find("will not be kept"), std::string::npos) << second.err;
+    EXPECT_EQ(changes(before, snapshot(data)), "");
 
-        std::function<void()> setup;
-        if (readOnly && tmpfs) ASSERT_TRUE(tmpfs->setReadOnly(true));
-        else if (readOnly) fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-        else if (tmpfs) tmpfs->fill();
-        else setup = pa::test::limitFileGrowth;
+    const Result third = play(run(data, "1", false));
+    EXPECT_EQ(third.code, 0);
+    EXPECT_EQ(third.summary()["inventory"], first.summary()["inventory"]);
+}
 
-        const Result second = play(run(data, "1", false), setup);
-        EXPECT_EQ(second.code, 3) << second.err;
-        const json summary = second.summary();
-        ASSERT_TRUE(summary.is_object()) << second.out;
-        EXPECT_EQ(summary.value("saved", true), false);
-        EXPECT_EQ(summary["inventory"], first.summary()["inventory"]) << "the save was not loaded";
-        EXPECT_NE(second.err.find("will not be kept"), std::string::npos) << second.err;
-
-        if (readOnly && tmpfs) ASSERT_TRUE(tmpfs->setReadOnly(false));
-        else if (readOnly) fs::permissions(data, fs::perms::owner_all);
-        else if (tmpfs) tmpfs->unfill();
-        EXPECT_EQ(changes(before, snapshot(data)), "");
-
-        const Result third = play(run(data, "1", false));
-        EXPECT_EQ(third.code, 0);
-        EXPECT_EQ(third.summary()["inventory"], first.summary()["inventory"]);
+// Permissions for a user; root ignores them, so a tmpfs remounted read-only.
+TEST(Saves, AReadOnlyDataDirectoryLoadsTheSaveAndSaysItCannotSave) {
+    if (geteuid() != 0) {
+        TempDir dir;
+        expectUnwritableRun(
+            dir.path, [&] { fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec); },
+            [&] { fs::permissions(dir.path, fs::perms::owner_all); });
+        return;
     }
+    std::string why;
+    auto tmpfs = pa::test::SmallTmpfs::mount(4 << 20, &why);
+    if (!tmpfs) GTEST_SKIP() << "root ignores permissions and " << why;
+    expectUnwritableRun(
+        tmpfs->path(), [&] { ASSERT_TRUE(tmpfs->setReadOnly(true)); }, [&] { ASSERT_TRUE(tmpfs->setReadOnly(false)); });
+}
+
+// A filled tmpfs, or where mounting is denied a file-size limit on the game's process.
+TEST(Saves, AFullDiskLoadsTheSaveAndSaysItCannotSave) {
+    std::string why;
+    if (auto tmpfs = pa::test::SmallTmpfs::mount(4 << 20, &why)) {
+        expectUnwritableRun(tmpfs->path(), [&] { tmpfs->fill(); }, [&] { tmpfs->unfill(); });
+        return;
+    }
+    TempDir dir;
+    expectUnwritableRun(dir.path, [] {}, [] {}, pa::test::limitFileGrowth);
 }
 
 TEST(Saves, DumpPrefsReadsWithoutChangingAnything) {

@@ -179,3 +179,20 @@ TEST_F(SceneTest, TweensOfDestroyedTargetStop) {
     frame(0.1f);
     EXPECT_EQ(steps, after);
 }
+
+TEST_F(SceneTest, ASaveIsNoPauseAndAPauseSavesFirst) {
+    struct Saver : Component {
+        void onBeforeSave() override { g_log.push_back("credit"); }
+        void onSave() override { g_log.push_back("save"); }
+        void onPause(bool paused) override { g_log.push_back(paused ? "pause" : "resume"); }
+    };
+    scene.createObject("saver")->addComponent<Saver>();
+    frame();
+    g_log.clear();
+    scene.save();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"credit", "save"}));
+    g_log.clear();
+    scene.pause(true);
+    scene.pause(false);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"credit", "save", "pause", "resume"}));
+}

@@ -24,14 +24,13 @@ struct BootTest : ::testing::Test {
         content.copy("assets/ads.json");
         content.copy("scenes/Boot.json");
         content.write("scenes/Main.json", R"({"objects":[{"id":"farm"}]})");
-        HostPlatform::setCurrent(&host);
     }
-    void TearDown() override { HostPlatform::setCurrent(nullptr); }
     void launch() {
         engine = std::make_unique<Engine>(content.dir.string());
         test::registerAll(*engine);
         auto& s = engine->services();
         s.prefs = prefs.get();
+        s.host = &host;
         s.input.screenSize = {1920, 1080};
         s.input.uiScale = 1;
         s.openUrl = [this](const std::string& u) { opened.push_back(u); };

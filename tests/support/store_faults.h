@@ -72,6 +72,10 @@ inline std::string changes(const std::map<std::string, std::string>& a, const st
 class SmallTmpfs {
 public:
     static std::unique_ptr<SmallTmpfs> mount(size_t bytes, std::string* why) {
+        if (std::getenv("PA_TEST_NO_MOUNT")) {  // to try the fallbacks where mounting works
+            if (why) *why = "mounting is turned off by PA_TEST_NO_MOUNT";
+            return nullptr;
+        }
         auto t = std::unique_ptr<SmallTmpfs>(new SmallTmpfs());
         const std::string opts = "size=" + std::to_string(bytes) + ",mode=0755";
         if (::mount("tmpfs", t->dir_.path.c_str(), "tmpfs", 0, opts.c_str()) != 0) {

@@ -7,7 +7,6 @@
 #include "ui/notices.h"
 #include "ui/particles.h"
 #include "ui/sawing_progress_ui.h"
-#include "ui/screen_projector.h"
 
 using namespace pa;
 

@@ -331,7 +331,7 @@ TEST_F(IslandAreaTest, ABuildingOpensWithItsIslandAndStaysOpenAfterARestart) {
 TEST_F(IslandAreaTest, ASpotThatAppearsAfterItsBadgeWasEarnedOpensAtOnce) {
     auto* holder = engine.assets().add("BadgeTable", std::make_unique<BadgesHolder>());
     holder->_itemsList.push_back({});
-    holder->_itemsList.back().ID = "Harvest";
+    holder->_itemsList.back().key = "Harvest";
     auto* badges = engine.assets().add("Badges", std::make_unique<BadgesHolderDataContext>());
     badges->data = holder;
     enableAssets(engine.services(), {holder, badges});

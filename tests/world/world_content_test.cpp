@@ -1,6 +1,7 @@
 // The shipped world: the first island's spots, badges and bridges, and the islands they open.
 #include <gtest/gtest.h>
 
+#include "economy/badge_ui.h"
 #include "economy/badges.h"
 #include "activities/upgrades.h"
 #include "game/game.h"
@@ -71,6 +72,13 @@ TEST(WorldContent, TheFirstIslandsSpotOpensWithItsBadgeAndPaysForTimberIsle) {
 
         w.badges()->UnlockBadge("Harvest");
         EXPECT_TRUE(spot->IsUnlocked());
+        auto* popup = w.scene().findComponent<BadgeUnlockedNotificationWindow>(true);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->IsOpen()) << "the badge is announced";
+        EXPECT_EQ(popup->showing(), "Harvest");
+        w.tick(30);
+        EXPECT_TRUE(popup->IsOpen());
+        EXPECT_FLOAT_EQ(popup->canvasGroup()->alpha, 1.0f) << "shown, not only open";
         for (int i = 0; i < 600 && !w.find("Timber Isle"); ++i) w.tick(1);
         ASSERT_NE(w.find("Timber Isle"), nullptr);
         EXPECT_EQ(w.inventory()->GetCount("Coin"), 1000 - spot->numOfRequiredResource);
@@ -79,7 +87,10 @@ TEST(WorldContent, TheFirstIslandsSpotOpensWithItsBadgeAndPaysForTimberIsle) {
         EXPECT_TRUE(bridge->activeSelf());
         EXPECT_EQ(w.unlocked()->GetUnlocked("Chop"), 2);
         EXPECT_EQ(w.find("Extension Spot 2"), nullptr);
-        EXPECT_NE(w.find("Extension Spot 3"), nullptr) << "Timber Isle leads on";
+        ASSERT_NE(w.find("Extension Spot 3"), nullptr) << "Timber Isle leads on";
+        w.tick(60);  // grown to its size
+        EXPECT_EQ(w.find("Timber Isle")->position(), glm::vec3(62, 0, 0));
+        EXPECT_EQ(w.find("Extension Spot 3")->position(), glm::vec3(62, 0, 15)) << "on Timber Isle's far shore";
         EXPECT_NE(w.find("Timber Grove"), nullptr);
         w.engine.pause(true);
         w.noErrors();

@@ -1,0 +1,19 @@
+#include "ai/ai_types.h"
+
+#include "ai/ai_farmer.h"
+#include "ai/ai_state.h"
+#include "economy/warehouse.h"
+#include "platform/content.h"
+#include "platform/navigation.h"
+#include "ui/notices.h"
+
+namespace pa {
+
+void registerAiTypes(TypeRegistry& t) {
+    t.asset<AIActivityAreas>("AIActivityAreas");
+    t.component<AIActivityArea>("AIActivityArea");
+    t.component<AIFarmer>("AIFarmer");
+    t.component<NavMeshSurface>("NavMeshSurface");
+}
+
+}  // namespace pa

@@ -1,0 +1,17 @@
+#include "startup/startup_types.h"
+
+#include "platform/content.h"
+#include "startup/boot.h"
+
+namespace pa {
+
+void registerStartupTypes(TypeRegistry& t) {
+    t.asset<StartupSettings>("StartupSettings");
+    t.component<Splash>("Splash");
+    t.component<PrivacyTips>("PrivacyTips");
+    t.component<GameBegin>("GameBegin");
+    t.component<PrivacyBtn>("PrivacyBtn");
+    t.component<SettingManager>("SettingManager");
+}
+
+}  // namespace pa
