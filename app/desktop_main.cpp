@@ -40,22 +40,34 @@ int runDesktop(const GameOptions& optionsIn) {
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
     wo.vsync = options.screenshot.empty();
+    // The driver loads while the content, store, sounds and navigation mesh are prepared on
+    // another thread: the game touches nothing of the window until it has started.
+    options.headless = false;
+    auto gamePtr = std::make_unique<Game>(options);
+    Game& game = *gamePtr;
+    Services& s = game.services();
+    auto audioReady = desktop::DesktopWindow::openAudioAsync();
+    std::unique_ptr<AudioDevice> audio;
+    bool started = false;
+    std::thread starter([&] {
+        audio = audioReady.get();
+        s.audio = audio.get();
+        started = game.start();
+    });
     auto window = desktop::DesktopWindow::open(wo);
+    if (window) window->warmUp();
+    starter.join();
     if (!window) {
         if (!options.screenshot.empty()) {
             Log::error("no window could be opened, so no screenshot");
             return 69;
         }
         Log::warn("no window could be opened: running the headless game");
+        gamePtr.reset();  // leaves the store as it found it
         options.headless = true;
         return runHeadless(options);
     }
-    options.headless = false;
-    Game game(options);
-    auto audio = window->openAudio();
     auto haptics = window->haptics();
-    Services& s = game.services();
-    s.audio = audio.get();
     s.haptics = haptics.get();
     desktop::DesktopWindow* win = window.get();
     s.measureText = [win](const std::string& text, float px) { return win->measureText(text, px).x; };
@@ -65,7 +77,7 @@ int runDesktop(const GameOptions& optionsIn) {
     win->setIcons(std::move(icons));
 
     gfx::Frame frame;
-    if (!game.start()) {
+    if (!started) {
         // show the player what went wrong instead of a game that would overwrite progress
         for (int i = 0; i < 600 && !g_quit; ++i) {
             InputState in;

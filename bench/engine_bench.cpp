@@ -1,6 +1,9 @@
 // Frame cost of the headless runtime as the number of trigger objects grows.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/scene.h"
 
 using namespace pa;
@@ -52,3 +55,30 @@ static void BM_FrameWithTriggerObjects(benchmark::State& state) {
 BENCHMARK(BM_FrameWithTriggerObjects)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 
+
+// One static collider moves, then a query brings the grid up to date: the cost of a change
+// must not depend on how many statics stand around.
+static void BM_StaticColliderChange(benchmark::State& state) {
+    Services services;
+    Scene scene(services);
+    const int n = int(state.range(0));
+    const int side = int(std::ceil(std::sqrt(double(n))));
+    std::vector<GameObject*> movers;
+    for (int i = 0; i < n; ++i) {
+        GameObject* o = scene.createObject("prop");
+        o->setPosition({float(i % side) * 2.0f, 0, float(i / side) * 2.0f});
+        o->addComponent<Collider>()->radius = 0.5f;
+        if (i % (n / 16) == 0) movers.push_back(o);
+    }
+    scene.physics().overlapSphere({0, 0, 0}, 1);  // everything placed
+    size_t k = 0;
+    float t = 0;
+    for (auto _ : state) {
+        GameObject* o = movers[k++ % movers.size()];
+        t += 0.37f;
+        o->setPosition(o->position() + glm::vec3(std::sin(t) * 3.0f, 0, std::cos(t) * 3.0f));
+        benchmark::DoNotOptimize(scene.physics().checkSphere({-100, 0, -100}, 0.1f));
+    }
+    state.counters["statics"] = double(n);
+}
+BENCHMARK(BM_StaticColliderChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,4 @@
-// Game-logic costs of the first island: frame time with many workers, a full save, and
-// loading the content.
+// Game-logic costs of the first island: a full save and loading the content.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -29,16 +28,7 @@ std::unique_ptr<Game> startIsland(int workers) {
 }
 }  // namespace
 
-static void BM_IslandFrame(benchmark::State& state) {
-    auto g = startIsland(int(state.range(0)));
-    if (!g) {
-        state.SkipWithError("content failed to load");
-        return;
-    }
-    for (auto _ : state) g->frame(1.0f / 60);
-    state.counters["workers"] = double(state.range(0));
-}
-BENCHMARK(BM_IslandFrame)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+// The island frame with workers is measured over whole game minutes: see frames_main.cpp.
 
 static void BM_SaveOnPause(benchmark::State& state) {
     auto g = startIsland(10);

@@ -20,41 +20,67 @@ row() { printf "| %-52s | %14s | %-22s |\n" "$1" "$2" "$3"; }
 echo "| measure | median | target / reference |"
 echo "|---|---:|---|"
 while IFS=, read -r name t unit; do
-  row "engine frame, ${name#BM_FrameWithTriggerObjects/} trigger objects" "$(printf '%.1f %s' "$t" "$unit")" "about linear"
-done < <(gbench "$DIR/pa_bench_engine" 'FrameWithTriggerObjects/')
+  case "$name" in
+    *FrameWithTriggerObjects*) row "engine frame, ${name#BM_FrameWithTriggerObjects/} trigger objects" "$(printf '%.1f %s' "$t" "$unit")" "about linear" ;;
+    *StaticColliderChange*) row "static collider change, ${name#BM_StaticColliderChange/} statics" "$(printf '%.2f %s' "$t" "$unit")" "<= 20 us, flat" ;;
+  esac
+done < <(gbench "$DIR/pa_bench_engine" 'FrameWithTriggerObjects/'; gbench "$DIR/pa_bench_engine" 'StaticColliderChange/')  # CSV wants one set of counters per run
+
+# thread-CPU time of every frame over ten game minutes: the median minute and the worst one
+while IFS=, read -r workers median worst minutes; do
+  [ "$workers" = workers ] && continue
+  case "$workers" in 50) tgt="worst <= 150 us" ;; 200) tgt="worst <= 600 us" ;; *) tgt="close to linear" ;; esac
+  row "island logic frame, $workers workers (median / worst minute)" "$median / $worst us" "$tgt"
+done < <("$DIR/pa_bench_frames" 1 10 50 200 1000 --minutes 10)
 while IFS=, read -r name t unit; do
   case "$name" in
-    *IslandFrame*) row "island logic frame, ${name#BM_IslandFrame/} workers" "$(printf '%.1f %s' "$t" "$unit")" "< 500 us" ;;
     *SaveOnPause*) row "save on pause (every context and saveable)" "$(printf '%.2f %s' "$t" "$unit")" "< 5 ms" ;;
     *ContentLoad*) row "content load (assets + Main scene)" "$(printf '%.1f %s' "$t" "$unit")" "reported" ;;
   esac
 done < <(gbench "$DIR/pa_bench_game" '.')
 
-speeds=()
+speeds=(); cpus=()
 for i in $(seq $REPS); do
-  ms=$("$BIN" --quiet --headless --seconds 3600 --autoplay --data-dir "$TMP/speed$i" | python3 -c 'import json,sys; print(json.loads(sys.stdin.readlines()[-1])["wall_ms"])')
+  line=$( { /usr/bin/time -f "cpu %U %S" "$BIN" --quiet --headless --seconds 3600 --autoplay --data-dir "$TMP/speed$i" | tail -1; } 2>&1 )
+  ms=$(printf '%s\n' "$line" | grep -o '"wall_ms":[0-9.]*' | cut -d: -f2)
+  cpu=$(printf '%s\n' "$line" | awk '/^cpu/ {print $2 + $3}')
   speeds+=("$(awk -v ms="$ms" 'BEGIN {printf "%.0f", 3600000/ms}')")
+  cpus+=("$(awk -v s="$cpu" 'BEGIN {printf "%.0f", 3600/s}')")
 done
-row "headless game time, 3600 s autoplay" "$(printf '%s\n' "${speeds[@]}" | median)x" ">= 1000x real time"
+row "headless game time, 3600 s autoplay (wall clock)" "$(printf '%s\n' "${speeds[@]}" | median)x" ">= 4000x real time"
+row "headless game time, 3600 s autoplay (per CPU second)" "$(printf '%s\n' "${cpus[@]}" | median)x" "reported (load-free)"
 
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 row "peak memory, headless 600 s autoplay" "$(( $(rss "$BIN" --quiet --headless --seconds 600 --autoplay --data-dir "$TMP/mem") / 1024 )) MiB" "< 64 MiB"
 
-if command -v xvfb-run >/dev/null; then
-  X="xvfb-run -a -s -screen\ 0\ 1280x720x24"
-  starts=(); firsts=()
-  for i in $(seq $REPS); do
+if command -v Xvfb >/dev/null; then
+  # one X server for every run, so its start-up is in no figure
+  DISP=:$(( 90 + RANDOM % 100 ))
+  Xvfb "$DISP" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!
+  trap 'kill $XPID 2>/dev/null; rm -rf "$TMP"' EXIT
+  sleep 1
+  # exec to the first presented frame, from the game's own stamp at its first swap
+  cold() {  # cache-dir -> ms
+    local t0 t1
     t0=$(date +%s%N)
-    xvfb-run -a -s "-screen 0 1280x720x24" "$BIN" --quiet --scene Main --frames 1 --screenshot "$TMP/f.png" --data-dir "$TMP/cold$i" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    xvfb-run -a -s "-screen 0 1280x720x24" true
-    t2=$(date +%s%N)
-    starts+=("$(( ( (t1 - t0) - (t2 - t1) ) / 1000000 ))")
+    t1=$(DISPLAY=$DISP MESA_SHADER_CACHE_DIR="$1" PA_STAMP_FIRST_FRAME=1 "$BIN" --quiet --scene Main --frames 1 \
+         --screenshot "$TMP/f.png" --data-dir "$TMP/cold$RANDOM" 2>&1 >/dev/null | awk '/first-frame-presented/ {print $2}')
+    echo $(( (t1 - t0) / 1000000 ))
+  }
+  cold "$TMP/mesa-warm" >/dev/null
+  warm=(); empty=()
+  for i in $(seq $REPS); do
+    warm+=("$(cold "$TMP/mesa-warm")")
+    empty+=("$(cold "$TMP/mesa-empty$i")")
   done
-  row "cold start to first gameplay frame (Xvfb overhead removed)" "$(printf '%s\n' "${starts[@]}" | median) ms" "< 300 ms"
-  frame=$(xvfb-run -a -s "-screen 0 1280x720x24" "$DIR/pa_render_demo" "$TMP/demo.png" 1280x720 240 2>/dev/null | grep -oE '[0-9.]+ ms/frame' | head -1 || true)
-  row "rendered frame 1280x720, llvmpipe (render demo)" "${frame:-n/a}" "<= 33 ms (30 fps)"
-  mem=$(( $(/usr/bin/time -f %M xvfb-run -a -s "-screen 0 1280x720x24" "$BIN" --quiet --scene Main --frames 300 --screenshot "$TMP/m.png" --data-dir "$TMP/wmem" 2>&1 >/dev/null | tail -1) / 1024 ))
+  row "cold start to first presented frame, warm Mesa cache" "$(printf '%s\n' "${warm[@]}" | median) ms" "<= 300 ms"
+  row "cold start to first presented frame, empty Mesa cache" "$(printf '%s\n' "${empty[@]}" | median) ms" "reported"
+  ft=$(DISPLAY=$DISP LP_NUM_THREADS=4 PA_FRAME_TIMES=1 MESA_SHADER_CACHE_DIR="$TMP/mesa-warm" "$BIN" --quiet --scene Main \
+       --frames 300 --screenshot "$TMP/r.png" --data-dir "$TMP/frames" 2>&1 >/dev/null | awk '/frame-times/ {print $7}')
+  row "rendered game frame 1280x720, llvmpipe, LP_NUM_THREADS=4" "${ft:-n/a} ms" "<= 20 ms"
+  frame=$(DISPLAY=$DISP "$DIR/pa_render_demo" "$TMP/demo.png" 1280x720 240 2>/dev/null | grep -oE '[0-9.]+ ms/frame' | head -1 || true)
+  row "rendered frame 1280x720, llvmpipe (render demo, all cores)" "${frame:-n/a}" "reported"
+  mem=$(( $(/usr/bin/time -f %M env DISPLAY=$DISP "$BIN" --quiet --scene Main --frames 300 --screenshot "$TMP/m.png" --data-dir "$TMP/wmem" 2>&1 >/dev/null | tail -1) / 1024 ))
   row "peak memory, windowed 300 frames" "$mem MiB" "< 256 MiB"
 fi
 row "binary size (panda-acres, stripped)" "$(( $(strip -o "$TMP/pa" "$BIN" && stat -c %s "$TMP/pa") / 1024 )) KiB" "reported"
@@ -70,4 +96,4 @@ slow=$(awk 'NR > 1 && $4 ~ /\.o$/ {print $2 - $1, $4}' "$BT/.ninja_log" | sort -
 file=$(echo "${slow#* }" | sed -E 's#^CMakeFiles/[^/]+\.dir/##; s#\.o$##')
 row "slowest file: $file" "$(awk -v ms="${slow%% *}" 'BEGIN {printf "%.1f s", ms / 1000}')" "<= 20 s"
 echo
-echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"

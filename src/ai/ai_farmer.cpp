@@ -205,6 +205,9 @@ void AIFarmer::StopWork() {
 
 void AIFarmer::WorkStep(GroundState phase) {
     if (phase != GroundState::Empty) return;
+    // Without seeds it waits by the plot: nothing can start until seeds arrive.
+    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    if (farming && !farming->HasSeeds()) return;
     if (auto* c = object().get<FarmingAnimationController>()) c->FarmAreas();
 }
 

@@ -54,6 +54,10 @@ bool FarmingActivity::IsActive() const {
     return held + int64_t(slicesInventory) >= int64_t(GetAvailableAreasCount());
 }
 
+bool FarmingActivity::HasSeeds() const {
+    return slicesInventory > 0 || (_inventory && _inventory->GetCount(_consumedResource) > 0);
+}
+
 std::string FarmingActivity::SeedKind(const std::string& consumedResource) {
     std::string lower = consumedResource;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });

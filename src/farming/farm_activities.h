@@ -58,6 +58,7 @@ public:
     bool IsActive() const;
     int32_t GetAvailableAreasCount() const;
     void AddSlicesInventory(const std::string& automation);
+    bool HasSeeds() const;  // prepaid or held
     static std::string SeedKind(const std::string& consumedResource);
     bool IsDone() const;
 

@@ -131,17 +131,34 @@ void PlantArea::playEffects(float duration) {
         if (PlantGrowingEffect* f = e.get()) f->Play(duration);
 }
 
+bool PlantArea::HasSeed() const {
+    const FarmingActivity* farming = _farmingActivity.get();
+    const int32_t prepaid = farming ? farming->slicesInventory : 0;
+    const int64_t held = _inventory ? _inventory->GetCount(_consumedResource) : 0;
+    return held > 0 || prepaid > 0;
+}
+
+bool PlantArea::plantingPending() const { return _planting && scene().isRoutineRunning(_planting); }
+
 void PlantArea::Farm(Ref<GameObject> hand, float delay, bool isAI) {
-    startRoutine(Planting(std::move(hand), delay, isAI), "Farm");
+    // Workers ask every frame while they stand by an empty plot: one planting per plot, the earliest.
+    if (state != GroundState::Empty || !HasSeed()) return;
+    const double due = scene().time() + double(std::max(0.0f, delay));
+    if (plantingPending()) {
+        if (_plantingDue <= due) return;
+        stopRoutine(_planting);
+    }
+    _planting = 0;
+    _plantingDue = due;
+    const RoutineId id = startRoutine(Planting(std::move(hand), delay, isAI), "Farm");
+    if (scene().isRoutineRunning(id)) _planting = id;
 }
 
 Routine PlantArea::Planting(Ref<GameObject> hand, float delay, bool isAI) {
     if (delay > 0) co_await Wait::seconds(delay);
     if (state != GroundState::Empty) co_return;
     FarmingActivity* farming = _farmingActivity.get();
-    const int32_t prepaid = farming ? farming->slicesInventory : 0;
-    const int32_t held = _inventory ? _inventory->GetCount(_consumedResource) : 0;
-    if (held <= 0 && prepaid <= 0) co_return;
+    if (!HasSeed()) co_return;
 
     flushProduce();
     auto& tw = scene().tweens();

@@ -103,7 +103,11 @@ public:
     static constexpr float kGrowSeconds = 2.0f;
     static constexpr int kFlightLayer = 9;
 
+    // Plants after delay seconds unless an earlier planting is already on its way; nothing
+    // starts without a seed to plant.
     void Farm(Ref<GameObject> hand, float delay, bool isAI);
+    bool HasSeed() const;
+    bool plantingPending() const;
     void Grow(bool isAI);
     // basket: a worker's, or null for the player.
     void Release(ResourceBasket* basket);
@@ -152,6 +156,8 @@ protected:
     int32_t _pendingProduce = 0;
     uint64_t _epoch = 0;  // changes whenever the plot changes state
     int _spinKey = 0;
+    RoutineId _planting = 0;
+    double _plantingDue = 0;
 
 private:
     Routine Planting(Ref<GameObject> hand, float delay, bool isAI);

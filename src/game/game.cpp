@@ -70,7 +70,9 @@ bool Game::start() {
         if (openUrl) openUrl(url);
         else Log::info("open in browser: " + url);
     };
-    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json")) s.audio->addClip(clip);
+    // a device that plays nothing (every headless run) takes the lengths without synthesis
+    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json", 44100, !s.audio->playsSamples()))
+        s.audio->addClip(clip);
 
     registerGameTypes(engine_->types());
     if (!engine_->loadAssets()) {
@@ -113,11 +115,13 @@ void Game::frame(float dt) {
     ui_->handleInput(scenes());
     engine_->tick(dt);
     aimView(dt, s.input.screenSize);
+    bool drew = false;
     if (autoplay_ && s.clock.frame() % 6 == 0) {
         // what a person would see (glancing ten times a second): the autoplay player reads
         // buttons off it
         lastUi_.clear();
         ui_->draw(scenes(), lastUi_);
+        drew = true;
     }
     double t = s.clock.time();
     if (report_ && t >= nextReport_) {
@@ -125,9 +129,11 @@ void Game::frame(float dt) {
         nextReport_ += 1.0;
     }
     if (options_.autosaveSeconds > 0 && t >= nextAutosave_) {
-        saveNow();
+        saveNow();  // credits what is on its way: the screen may change
         nextAutosave_ = t + options_.autosaveSeconds;
+        drew = false;
     }
+    if (drew) ui_->keepLayout();
 }
 
 void Game::buildFrame(gfx::Frame& frame, float dt) {
@@ -137,10 +143,11 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     const std::vector<Scene*> all = scenes();
     // the camera the last frame aimed the live view with, so flights and markers match the picture
     const glm::vec2 screen(float(frame.width), float(frame.height));
-    if (screen != engine_->services().view.screenSize()) aimView(0, screen);
+    if (!engine_->services().view.aimed() || screen != engine_->services().view.screenSize()) aimView(0, screen);
     frame.camera = camera_now_;
     for (Scene* sc : all) collectRenderers(*sc, frame);
     ui_->draw(all, frame.ui);
+    ui_->keepLayout();
     lastUi_ = frame.ui;
 }
 

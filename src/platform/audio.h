@@ -27,6 +27,8 @@ public:
     virtual bool isPlaying(VoiceId voice) const = 0;
     // Headless devices advance their notion of time with the game clock.
     virtual void advance(float dt) { (void)dt; }
+    // A device that plays nothing needs only each clip's length, not its samples.
+    virtual bool playsSamples() const { return true; }
 };
 
 // Plays nothing; tracks voices by clip length so "still playing" answers as on a device.

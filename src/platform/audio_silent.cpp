@@ -12,6 +12,7 @@ class SilentAudio final : public AudioDevice {
 public:
     void addClip(const AudioClip& clip) override { lengths_[clip.name] = clip.seconds(); }
     bool hasClip(const std::string& name) const override { return lengths_.count(name) != 0; }
+    bool playsSamples() const override { return false; }
 
     VoiceId play(const std::string& clip, float volume, bool loop) override {
         auto it = lengths_.find(clip);

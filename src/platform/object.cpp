@@ -99,12 +99,12 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        if (staticColliders_) parent_->addStaticColliders(-staticColliders_);
+        if (subtreeColliders_) parent_->addSubtreeColliders(-subtreeColliders_);
     }
     parent_ = p;
     if (p) {
         p->children_.push_back(this);
-        if (staticColliders_) p->addStaticColliders(staticColliders_);
+        if (subtreeColliders_) p->addSubtreeColliders(subtreeColliders_);
     }
     touched();
     if (keepWorld) {
@@ -119,11 +119,11 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
 
 void GameObject::touched() {
     ++version_;
-    if (staticColliders_) scene_->physics().staticMoved();
+    if (subtreeColliders_) scene_->physics().moved(this);
 }
 
-void GameObject::addStaticColliders(int n) {
-    for (GameObject* o = this; o; o = o->parent_) o->staticColliders_ += n;
+void GameObject::addSubtreeColliders(int n) {
+    for (GameObject* o = this; o; o = o->parent_) o->subtreeColliders_ += n;
 }
 
 GameObject* GameObject::findChild(std::string_view n, bool recursive) const {

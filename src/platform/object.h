@@ -92,6 +92,11 @@ public:
     // The class name without its namespace, for log lines.
     std::string typeName() const;
 
+    // What a component is to the UI layout, so the layout never casts (see ui.h).
+    enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List, Flow };
+    virtual UiPart uiPart() const { return UiPart::None; }
+    bool destroyPending() const { return destroyPending_; }
+
     // Operations content can name (game-event responses, buttons, delayed calls by name).
     // Returns false when this component has no such operation.
     virtual bool callOperation(std::string_view name) {
@@ -269,9 +274,10 @@ private:
     bool active_ = true;
     bool destroyPending_ = false;
     uint32_t version_ = 0;
-    int staticColliders_ = 0;  // static colliders in this subtree
+    int subtreeColliders_ = 0;           // enabled colliders in this subtree
+    std::vector<Collider*> colliders_;   // this object's own enabled colliders
     void touched();
-    void addStaticColliders(int n);
+    void addSubtreeColliders(int n);
 };
 
 }  // namespace pa

@@ -10,9 +10,7 @@
 namespace pa {
 
 namespace {
-struct Segment {
-    glm::vec3 a, b;
-};
+using Segment = WorldShape::Segment;
 
 float distPointSegmentSq(const glm::vec3& p, const Segment& s) {
     glm::vec3 ab = s.b - s.a;
@@ -53,16 +51,6 @@ float distSegmentSegmentSq(const Segment& s1, const Segment& s2) {
 float maxAxis(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 }  // namespace
 
-// World-space description of a collider's shape.
-struct WorldShape {
-    Shape shape;
-    glm::vec3 center;
-    float radius;
-    Segment seg;          // capsule axis
-    glm::mat4 toLocal;    // box: world -> box space (unscaled half extents below)
-    glm::vec3 half;
-};
-
 static WorldShape worldShape(const Collider& c) {
     const GameObject& o = c.object();
     WorldShape w{};
@@ -100,9 +88,8 @@ static bool sphereVsBox(const glm::vec3& c, float r, const WorldShape& box) {
     return glm::dot(d, d) <= rs * rs;
 }
 
-Aabb Collider::worldBounds() const {
-    WorldShape w = worldShape(*this);
-    switch (shape) {
+static Aabb shapeBounds(const WorldShape& w) {
+    switch (w.shape) {
         case Shape::Sphere: return {w.center - glm::vec3(w.radius), w.center + glm::vec3(w.radius)};
         case Shape::Capsule:
             return {glm::min(w.seg.a, w.seg.b) - glm::vec3(w.radius), glm::max(w.seg.a, w.seg.b) + glm::vec3(w.radius)};
@@ -122,9 +109,11 @@ Aabb Collider::worldBounds() const {
     return {};
 }
 
-bool Collider::overlapsSphere(const glm::vec3& c, float r) const {
-    WorldShape w = worldShape(*this);
-    switch (shape) {
+Aabb Collider::worldBounds() const { return shapeBounds(worldShape(*this)); }
+
+namespace {
+bool roundOverlapsSphere(const WorldShape& w, const glm::vec3& c, float r) {
+    switch (w.shape) {
         case Shape::Sphere: {
             float rr = w.radius + r;
             glm::vec3 d = c - w.center;
@@ -139,14 +128,13 @@ bool Collider::overlapsSphere(const glm::vec3& c, float r) const {
     return false;
 }
 
-bool Collider::overlaps(const Collider& other) const {
-    WorldShape a = worldShape(*this), b = worldShape(other);
+bool shapesOverlap(const WorldShape& a, const Aabb& boundsA, const WorldShape& b, const Aabb& boundsB) {
     auto asSegment = [](const WorldShape& s) { return s.shape == Shape::Capsule ? s.seg : Segment{s.center, s.center}; };
     if (a.shape != Shape::Box && b.shape != Shape::Box) {
         float rr = a.radius + b.radius;
         return distSegmentSegmentSq(asSegment(a), asSegment(b)) <= rr * rr;
     }
-    if (a.shape == Shape::Box && b.shape == Shape::Box) return worldBounds().overlaps(other.worldBounds());
+    if (a.shape == Shape::Box && b.shape == Shape::Box) return boundsA.overlaps(boundsB);
     const WorldShape& box = a.shape == Shape::Box ? a : b;
     const WorldShape& round = a.shape == Shape::Box ? b : a;
     if (round.shape == Shape::Sphere) return sphereVsBox(round.center, round.radius, box);
@@ -156,6 +144,13 @@ bool Collider::overlaps(const Collider& other) const {
         if (sphereVsBox(p, round.radius, box)) return true;
     }
     return false;
+}
+}  // namespace
+
+bool Collider::overlapsSphere(const glm::vec3& c, float r) const { return roundOverlapsSphere(worldShape(*this), c, r); }
+
+bool Collider::overlaps(const Collider& other) const {
+    return shapesOverlap(worldShape(*this), worldBounds(), worldShape(other), other.worldBounds());
 }
 
 std::optional<float> Collider::raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist) const {
@@ -221,36 +216,30 @@ void PhysicsWorld::add(Collider* c) {
         c->slot_ = int(colliders_.size());
         colliders_.push_back(c);
         bounds_.emplace_back();
-        boundsVersion_.push_back(0);
+        shapes_.emplace_back();
         seen_.push_back(0);
     }
-    boundsVersion_[size_t(c->slot_)] = ~0ull;
     ids_[c->id_] = c;
     ++live_;
-    registerKind(c);
+    GameObject& o = c->object();
+    o.colliders_.push_back(c);
+    o.addSubtreeColliders(1);
+    // its flags are often set just after it is added: it takes its cells at the next query or step
+    queue(c);
 }
 
-void PhysicsWorld::registerKind(Collider* c) {
-    c->registeredDynamic_ = c->dynamic;
-    if (c->dynamic) {
+void PhysicsWorld::setDynamic(Collider* c, bool on) {
+    if (on == (c->dynamicIndex_ >= 0)) return;
+    if (on) {
+        c->dynamicIndex_ = int(dynamics_.size());
         dynamics_.push_back(c);
-    } else {
-        c->object().addStaticColliders(1);
-        c->countedStatic_ = true;
-        staticDirty_ = true;
+        return;
     }
-}
-
-void PhysicsWorld::unregisterKind(Collider* c) {
-    if (c->countedStatic_) {
-        c->object().addStaticColliders(-1);
-        c->countedStatic_ = false;
-    }
-    if (c->registeredDynamic_) {
-        dynamics_.erase(std::remove(dynamics_.begin(), dynamics_.end(), c), dynamics_.end());
-    } else {
-        staticDirty_ = true;
-    }
+    Collider* last = dynamics_.back();
+    dynamics_[size_t(c->dynamicIndex_)] = last;
+    last->dynamicIndex_ = c->dynamicIndex_;
+    dynamics_.pop_back();
+    c->dynamicIndex_ = -1;
 }
 
 Collider* PhysicsWorld::byId(uint32_t id) const {
@@ -262,10 +251,26 @@ void PhysicsWorld::remove(Collider* c) {
     if (c->slot_ < 0) return;
     const uint32_t id = c->id_;
     std::vector<Pair> gone;
-    for (auto& p : pairs_)
-        if (p.a == id || p.b == id) gone.push_back(p);
-    for (auto& p : gone) pairs_.erase(p);
-    unregisterKind(c);
+    if (c->pairs_ > 0)
+        for (auto& p : pairs_)
+            if (p.a == id || p.b == id) gone.push_back(p);
+    for (auto& p : gone) {
+        pairs_.erase(p);
+        if (Collider* other = byId(p.a == id ? p.b : p.a)) --other->pairs_;
+    }
+    c->pairs_ = 0;
+    unplace(c);
+    setDynamic(c, false);
+    if (c->queued_) {
+        queued_.erase(std::find(queued_.begin(), queued_.end(), c));
+        c->queued_ = false;
+    }
+    GameObject& o = c->object();
+    if (auto it = std::find(o.colliders_.begin(), o.colliders_.end(), c); it != o.colliders_.end()) {
+        *it = o.colliders_.back();
+        o.colliders_.pop_back();
+    }
+    o.addSubtreeColliders(-1);
     colliders_[size_t(c->slot_)] = nullptr;
     freeSlots_.push_back(c->slot_);
     c->slot_ = -1;
@@ -279,21 +284,67 @@ void PhysicsWorld::remove(Collider* c) {
     }
 }
 
-const Aabb& PhysicsWorld::boundsOf(Collider* c) {
-    size_t slot = size_t(c->slot_);
-    uint64_t v = c->object().transformVersion();
-    if (boundsVersion_[slot] != v) {
-        bounds_[slot] = c->worldBounds();
-        boundsVersion_[slot] = v;
-        if (!c->registeredDynamic_) staticDirty_ = true;
-    }
-    return bounds_[slot];
+void PhysicsWorld::queue(Collider* c) {
+    if (c->queued_) return;
+    c->queued_ = true;
+    queued_.push_back(c);
 }
 
-void PhysicsWorld::insert(Grid& g, Collider* c, const Aabb& b) {
-    int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
-    int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
-    if ((x1 - x0) > 64 || (z1 - z0) > 64) {
+void PhysicsWorld::moved(GameObject* obj) {
+    for (Collider* c : obj->colliders_) queue(c);
+    for (GameObject* ch : obj->children_)
+        if (ch->subtreeColliders_) moved(ch);
+}
+
+void PhysicsWorld::flush() {
+    // placing never queues, so the list is stable while it is walked
+    for (Collider* c : queued_) {
+        c->queued_ = false;
+        if (c->slot_ >= 0) place(c);
+    }
+    queued_.clear();
+}
+
+void PhysicsWorld::unplace(Collider* c) {
+    if (c->grid_ < 0) return;
+    Grid& g = grids_[c->grid_];
+    auto drop = [c](std::vector<Collider*>& v) {
+        auto it = std::find(v.begin(), v.end(), c);
+        if (it == v.end()) return;
+        *it = v.back();
+        v.pop_back();
+    };
+    if (c->huge_) {
+        drop(g.huge);
+    } else {
+        for (int x = c->x0_; x <= c->x1_; ++x)
+            for (int z = c->z0_; z <= c->z1_; ++z) {
+                auto it = g.cells.find(key(x, z));
+                if (it == g.cells.end()) continue;
+                drop(it->second);
+                if (it->second.empty()) g.cells.erase(it);
+            }
+    }
+    c->grid_ = -1;
+}
+
+void PhysicsWorld::place(Collider* c) {
+    const WorldShape& w = shapes_[size_t(c->slot_)] = worldShape(*c);
+    const Aabb b = bounds_[size_t(c->slot_)] = shapeBounds(w);
+    setDynamic(c, c->dynamic);
+    const int kind = kindOf(c);
+    grids_[kind].layers |= 1u << (c->object().layer & 31);  // read at each move, like the shape
+    const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
+    const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
+    const bool huge = (x1 - x0) > 64 || (z1 - z0) > 64;
+    if (c->grid_ == kind && c->huge_ == huge && (huge || (c->x0_ == x0 && c->x1_ == x1 && c->z0_ == z0 && c->z1_ == z1)))
+        return;  // same cells: the new bounds are all it needs
+    unplace(c);
+    Grid& g = grids_[kind];
+    c->grid_ = kind;
+    c->huge_ = huge;
+    c->x0_ = x0; c->x1_ = x1; c->z0_ = z0; c->z1_ = z1;
+    if (huge) {
         g.huge.push_back(c);
         return;
     }
@@ -301,35 +352,10 @@ void PhysicsWorld::insert(Grid& g, Collider* c, const Aabb& b) {
         for (int z = z0; z <= z1; ++z) g.cells[key(x, z)].push_back(c);
 }
 
-// Brings both grids up to date with where the colliders stand now.
-void PhysicsWorld::refresh() {
-    if (staticMoved_ || staticDirty_) {
-        staticMoved_ = false;
-        for (Collider* c : colliders_) {
-            if (!c || c->registeredDynamic_) continue;
-            if (c->dynamic) {  // made dynamic after it was enabled
-                unregisterKind(c);
-                registerKind(c);
-                continue;
-            }
-            boundsOf(c);
-        }
-    }
-    if (staticDirty_) {
-        static_.clear();
-        for (Collider* c : colliders_)
-            if (c && !c->registeredDynamic_) insert(static_, c, bounds_[size_t(c->slot_)]);
-        staticDirty_ = false;
-    }
-    dynamic_.clear();
-    for (Collider* c : dynamics_) insert(dynamic_, c, boundsOf(c));
-}
-
 template <class F>
 void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
     auto visit = [&](const std::vector<Collider*>& cell) {
         for (Collider* c : cell) {
-            if (!c || c->slot_ < 0) continue;
             uint32_t& s = seen_[size_t(c->slot_)];
             if (s == queryStamp_) continue;
             s = queryStamp_;
@@ -337,27 +363,29 @@ void PhysicsWorld::visitGrid(Grid& g, const Aabb& box, F&& f) {
             f(c);
         }
     };
-    int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
-    int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
-    if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(g.cells.size())) {
-        for (auto& [k, cell] : g.cells) visit(cell);
-    } else {
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) {
-                auto it = g.cells.find(key(x, z));
-                if (it != g.cells.end()) visit(it->second);
-            }
+    if (!g.cells.empty()) {
+        int x0 = int(std::floor(box.min.x / cell_)), x1 = int(std::floor(box.max.x / cell_));
+        int z0 = int(std::floor(box.min.z / cell_)), z1 = int(std::floor(box.max.z / cell_));
+        if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(g.cells.size())) {
+            for (auto& [k, cell] : g.cells) visit(cell);
+        } else {
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) {
+                    auto it = g.cells.find(key(x, z));
+                    if (it != g.cells.end()) visit(it->second);
+                }
+        }
     }
     visit(g.huge);
 }
 
 template <class F>
-void PhysicsWorld::forCandidates(const Aabb& box, F&& f) {
+void PhysicsWorld::forCandidates(const Aabb& box, bool includeTriggers, uint32_t layerMask, F&& f) {
     // queries between steps see objects where they stand now
-    refresh();
+    flush();
     ++queryStamp_;
-    visitGrid(static_, box, f);
-    visitGrid(dynamic_, box, f);
+    for (int k = 0; k < 4; ++k)
+        if ((includeTriggers || !(k & 1)) && (grids_[k].layers & layerMask)) visitGrid(grids_[k], box, f);
 }
 
 void PhysicsWorld::sendEnter(Collider* a, Collider* b) {
@@ -379,7 +407,10 @@ void PhysicsWorld::sendExit(Collider* a, Collider* b) {
 }
 
 void PhysicsWorld::step() {
-    refresh();
+    // flags set on a dynamic collider after it was placed count from this step on
+    for (Collider* c : dynamics_)
+        if (c->grid_ != kindOf(c)) queue(c);
+    flush();
     nextPairs_.clear();
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
@@ -387,19 +418,30 @@ void PhysicsWorld::step() {
         ++queryStamp_;
         auto test = [&](Collider* other) {
             if (other == c || &other->object() == &c->object()) return;
-            if (!c->isTrigger && !other->isTrigger) return;
             // two dynamic colliders: count the pair once
             if (other->dynamic && other->id_ < c->id_) return;
-            if (c->overlaps(*other)) nextPairs_.insert({c->id_, other->id_});
+            const size_t i = size_t(c->slot_), j = size_t(other->slot_);
+            if (shapesOverlap(shapes_[i], bounds_[i], shapes_[j], bounds_[j])) nextPairs_.insert({c->id_, other->id_});
         };
-        visitGrid(static_, box, test);
-        visitGrid(dynamic_, box, test);
+        // two solid colliders never make a pair: a solid one looks at triggers only
+        visitGrid(grids_[StaticTrigger], box, test);
+        visitGrid(grids_[DynamicTrigger], box, test);
+        if (c->isTrigger) {
+            visitGrid(grids_[StaticSolid], box, test);
+            visitGrid(grids_[DynamicSolid], box, test);
+        }
     }
     std::vector<Pair> exits, enters;
     for (auto& p : pairs_)
         if (!nextPairs_.count(p)) exits.push_back(p);
     for (auto& p : nextPairs_)
         if (!pairs_.count(p)) enters.push_back(p);
+    auto count = [this](const Pair& p, int d) {
+        if (Collider* a = byId(p.a)) a->pairs_ += d;
+        if (Collider* b = byId(p.b)) b->pairs_ += d;
+    };
+    for (auto& p : exits) count(p, -1);
+    for (auto& p : enters) count(p, +1);
     // deterministic dispatch order
     auto byIds = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
     std::sort(exits.begin(), exits.end(), byIds);
@@ -421,10 +463,10 @@ void PhysicsWorld::step() {
 std::vector<Collider*> PhysicsWorld::overlapSphere(const glm::vec3& c, float r, uint32_t mask, bool includeTriggers) {
     std::vector<Collider*> out;
     Aabb box{c - glm::vec3(r), c + glm::vec3(r)};
-    forCandidates(box, [&](Collider* col) {
+    forCandidates(box, includeTriggers, mask, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
-        if (col->overlapsSphere(c, r)) out.push_back(col);
+        if (roundOverlapsSphere(shapes_[size_t(col->slot_)], c, r)) out.push_back(col);
     });
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->id() < b->id(); });
     return out;
@@ -440,10 +482,13 @@ glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, flo
     for (int pass = 0; pass < 3; ++pass) {
         bool moved = false;
         Aabb box{feet - glm::vec3(radius, 0, radius), feet + glm::vec3(radius, 2.0f, radius)};
-        forCandidates(box, [&](Collider* col) {
+        flush();
+        ++queryStamp_;
+        // only standing solids push: their own grid
+        visitGrid(grids_[StaticSolid], box, [&](Collider* col) {
             if (col->isTrigger || col->dynamic || !col->isActiveAndEnabled()) return;
             if (!(mask & (1u << (col->object().layer & 31)))) return;
-            const Aabb b = col->worldBounds();
+            const Aabb b = bounds_[size_t(col->slot_)];
             if (b.max.y < feet.y + step || b.min.y > feet.y + 2.0f) return;
             glm::vec2 p{feet.x, feet.z};
             glm::vec2 lo{b.min.x, b.min.z}, hi{b.max.x, b.max.z};
@@ -490,7 +535,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     glm::vec3 end = origin + dir * std::min(maxDist, 1e4f);
     Aabb box{glm::min(origin, end), glm::max(origin, end)};
     std::optional<RayHit> best;
-    forCandidates(box, [&](Collider* col) {
+    forCandidates(box, includeTriggers, mask, [&](Collider* col) {
         if (!(mask & (1u << (col->object().layer & 31)))) return;
         if (!includeTriggers && col->isTrigger) return;
         if (auto t = col->raycast(origin, dir, maxDist))

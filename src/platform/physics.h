@@ -1,7 +1,10 @@
 #pragma once
-// Colliders, trigger volumes and queries. A uniform grid is rebuilt each physics step, so
-// a step costs O(colliders); only colliders marked dynamic (characters) look for overlaps,
-// as static props never trigger each other.
+// Colliders, trigger volumes and queries. Colliders sit in uniform grids (static or dynamic,
+// trigger or solid) and change cells only when their transform changes, so a move costs
+// O(cells it spans) however many colliders there are. Only colliders marked dynamic
+// (characters) look for overlaps, as static props never trigger each other, and a solid
+// dynamic collider only looks at triggers. The shape and its flags are read when the
+// collider is enabled and whenever its transform changes.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -27,6 +30,19 @@ struct Aabb {
         return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
                min.z <= o.max.z && max.z >= o.min.z;
     }
+};
+
+// A collider's shape in world space; the world keeps one per collider while it stands still.
+struct WorldShape {
+    struct Segment {
+        glm::vec3 a, b;
+    };
+    Shape shape;
+    glm::vec3 center;
+    float radius;
+    Segment seg;          // capsule axis
+    glm::mat4 toLocal;    // box: world -> box space (unscaled half extents below)
+    glm::vec3 half;
 };
 
 class Collider : public Component {
@@ -60,8 +76,12 @@ private:
     friend class PhysicsWorld;
     uint32_t id_ = 0;
     int slot_ = -1;
-    bool countedStatic_ = false;
-    bool registeredDynamic_ = false;
+    int grid_ = -1;                 // the grid it sits in
+    int x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;
+    bool huge_ = false;             // in the grid's always-visited list
+    bool queued_ = false;           // moved since the grids were last brought up to date
+    int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
+    int pairs_ = 0;                 // trigger pairs it is part of
 };
 
 struct RayHit {
@@ -90,8 +110,8 @@ public:
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist,
                                   uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     size_t colliderCount() const { return live_; }
-    // A transform above or at a static collider changed.
-    void staticMoved() { staticMoved_ = true; }
+    // The transform of obj changed: its colliders and those below it take new cells.
+    void moved(GameObject* obj);
 
 private:
     struct Pair {
@@ -103,23 +123,20 @@ private:
     };
     using CellKey = uint64_t;
     static CellKey key(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
-    // Static colliders sit in a grid rebuilt only when one of them is added, removed or
-    // moved; dynamic ones in a small grid rebuilt every step.
     struct Grid {
         std::unordered_map<CellKey, std::vector<Collider*>> cells;
         std::vector<Collider*> huge;  // spans too many cells (the ground): always a candidate
-        void clear() {
-            for (auto& [k, v] : cells) v.clear();
-            huge.clear();
-        }
+        uint32_t layers = 0;          // every layer placed in it so far: a query for others skips it
     };
-    void insert(Grid& g, Collider* c, const Aabb& b);
-    void registerKind(Collider* c);
-    void unregisterKind(Collider* c);
-    void refresh();
-    const Aabb& boundsOf(Collider* c);
+    enum GridKind { StaticSolid = 0, StaticTrigger = 1, DynamicSolid = 2, DynamicTrigger = 3 };
+    static int kindOf(const Collider* c) { return (c->dynamic ? 2 : 0) + (c->isTrigger ? 1 : 0); }
+    void queue(Collider* c);
+    void flush();                  // every queued collider takes its cells
+    void place(Collider* c);
+    void unplace(Collider* c);
+    void setDynamic(Collider* c, bool on);
     template <class F>
-    void forCandidates(const Aabb& box, F&& f);
+    void forCandidates(const Aabb& box, bool includeTriggers, uint32_t layerMask, F&& f);
     template <class F>
     void visitGrid(Grid& g, const Aabb& box, F&& f);
     void sendEnter(Collider* a, Collider* b);
@@ -132,12 +149,11 @@ private:
     std::unordered_map<uint32_t, Collider*> ids_;
     size_t live_ = 0;
     uint32_t nextId_ = 1;
-    Grid static_, dynamic_;
-    std::vector<Collider*> dynamics_;             // the dynamic colliders, in the order added
-    bool staticDirty_ = true;
-    bool staticMoved_ = true;
+    Grid grids_[4];                               // by GridKind
+    std::vector<Collider*> dynamics_;             // the dynamic colliders
+    std::vector<Collider*> queued_;
     std::vector<Aabb> bounds_;                    // by slot
-    std::vector<uint64_t> boundsVersion_;         // by slot: the transform version bounds_ were made at
+    std::vector<WorldShape> shapes_;              // by slot
     std::unordered_set<Pair, PairHash> pairs_, nextPairs_;
     uint32_t queryStamp_ = 0;
     std::vector<uint32_t> seen_;                  // by slot: last query stamp

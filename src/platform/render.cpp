@@ -75,13 +75,23 @@ gfx::Camera CameraBrain::update(Scene& scene, float dt, float aspect) {
     return current_;
 }
 
+void MeshRenderer::onEnable() {
+    auto& list = scene().registry(kRegistry);
+    listIndex_ = list.size();
+    list.push_back(this);
+}
+
 void MeshRenderer::onDisable() {
     auto& list = scene().registry(kRegistry);
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (listIndex_ >= list.size() || list[listIndex_] != this) return;
+    auto* last = static_cast<MeshRenderer*>(list.back());
+    list[listIndex_] = last;
+    last->listIndex_ = listIndex_;
+    list.pop_back();
 }
 
 void collectRenderers(Scene& scene, gfx::Frame& frame) {
-    // a live renderer is enabled on an active object; renderers of one object stand together
+    // a live renderer is enabled on an active object; renderers of one object mostly stand together
     const GameObject* last = nullptr;
     glm::mat4 world{1.0f};
     for (Component* c : scene.registry(MeshRenderer::kRegistry)) {

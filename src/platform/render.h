@@ -43,12 +43,13 @@ public:
 
 protected:
     // renderers keep a scene list, so a frame never searches every object for them
-    void onEnable() override { scene().registry(kRegistry).push_back(this); }
-    void onDisable() override;
+    void onEnable() override;
+    void onDisable() override;  // swaps the last renderer into its place: O(1)
     bool wantsUpdate() const override { return false; }
 
 private:
     std::map<std::string, float> floats_;
+    size_t listIndex_ = 0;
 };
 
 // A camera the brain may pick: the highest priority among the enabled ones wins, and a

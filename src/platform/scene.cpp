@@ -6,6 +6,24 @@
 
 namespace pa {
 
+namespace {
+void destroyChain(Routine::Handle h) {
+    if (!h) return;
+    destroyChain(h.promise().child);
+    h.promise().child = {};
+    h.destroy();
+}
+Routine::Handle innermost(Routine::Handle h) {
+    while (h.promise().child) h = h.promise().child;
+    return h;
+}
+Routine::Handle parentOf(Routine::Handle root, Routine::Handle h) {
+    for (auto x = root; x; x = x.promise().child)
+        if (x.promise().child == h) return x;
+    return {};
+}
+}  // namespace
+
 void Routine::promise_type::unhandled_exception() {
     try {
         throw;
@@ -268,8 +286,7 @@ void Scene::finishDestroy() {
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                        [](Component* c) { return c->destroyPending_; }),
                         pendingStart_.end());
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& e) { return !e.handle; }),
-                    routines_.end());
+    compactRoutines();
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->life_->alive; }),
                    objects_.end());
 }
@@ -279,9 +296,12 @@ void Scene::unloadAll() {
         if (!o->parent_ && o->life_->alive) destroy(o.get());
     finishDestroy();
     for (auto& e : routines_)
-        if (e.handle) e.handle.destroy();
+        if (e->handle) destroyChain(e->handle);
     routines_.clear();
+    routineById_.clear();
+    routinesByOwner_.clear();
     invokes_.clear();
+    invokesByOwner_.clear();
     tweens_.clear();
     updatables_.clear();
     objects_.clear();
@@ -311,23 +331,6 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 
 // ---- routines ----
 
-namespace {
-void destroyChain(Routine::Handle h) {
-    if (!h) return;
-    destroyChain(h.promise().child);
-    h.promise().child = {};
-    h.destroy();
-}
-Routine::Handle innermost(Routine::Handle h) {
-    while (h.promise().child) h = h.promise().child;
-    return h;
-}
-Routine::Handle parentOf(Routine::Handle root, Routine::Handle h) {
-    for (auto x = root; x; x = x.promise().child)
-        if (x.promise().child == h) return x;
-    return {};
-}
-}  // namespace
 
 RoutineId Scene::startRoutine(Component* owner, Routine r, std::string name) {
     if (!owner || !r.valid()) return 0;
@@ -336,9 +339,12 @@ RoutineId Scene::startRoutine(Component* owner, Routine r, std::string name) {
         return 0;
     }
     RoutineId id = nextRoutine_++;
-    routines_.push_back({id, owner, owner->life_, std::move(name), r.release()});
-    // the vector may grow while the routine runs: find it again by id
-    drive(routines_.back());
+    auto entry = std::make_unique<RoutineEntry>(RoutineEntry{id, owner, owner->life_, std::move(name), r.release()});
+    RoutineEntry* e = entry.get();
+    routines_.push_back(std::move(entry));
+    routineById_.emplace(id, e);
+    routinesByOwner_[owner].push_back(e);
+    drive(*e);
     return id;
 }
 
@@ -351,14 +357,9 @@ void Scene::resolveWait(Routine::Handle h) {
     if (w.kind == WaitKind::Seconds) w.until = services_.clock.time() + double(w.seconds);
 }
 
-void Scene::drive(RoutineEntry& entryRef) {
-    const RoutineId id = entryRef.id;
-    auto find = [this, id]() -> RoutineEntry* {
-        for (auto& e : routines_)
-            if (e.id == id) return &e;
-        return nullptr;
-    };
-    RoutineEntry* e = &entryRef;
+// Entries keep their address while routines start others or stop themselves.
+void Scene::drive(RoutineEntry& entry) {
+    RoutineEntry* e = &entry;
     Routine::Handle root = e->handle;
     Routine::Handle h = innermost(root);
     e->running = true;
@@ -366,8 +367,6 @@ void Scene::drive(RoutineEntry& entryRef) {
         h.promise().started = true;
         h.promise().wait = {};
         h.resume();
-        e = find();
-        if (!e) return;  // cannot happen: entries are only erased outside driving
         if (e->stopped) break;
         auto& pr = h.promise();
         if (pr.done) {
@@ -408,71 +407,113 @@ bool Scene::ready(Routine::Handle root, bool endPhase) const {
 void Scene::stepRoutines(bool endPhase) {
     const size_t n = routines_.size();
     for (size_t i = 0; i < n && i < routines_.size(); ++i) {
-        RoutineEntry& e = routines_[i];
+        RoutineEntry& e = *routines_[i];
         if (!e.handle || e.stopped || e.running) continue;
         if (!e.ownerLife->alive || e.owner->destroyPending_) continue;
         if (!ready(e.handle, endPhase)) continue;
         drive(e);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](auto& e) {
-                                       if (e.stopped && e.handle && !e.running) {
-                                           destroyChain(e.handle);
-                                           e.handle = {};
-                                       }
-                                       return !e.handle;
-                                   }),
-                    routines_.end());
+    compactRoutines();
+}
+
+// Drops finished and stopped entries from the list and both maps.
+void Scene::compactRoutines() {
+    size_t w = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        RoutineEntry& e = *routines_[i];
+        if (e.stopped && e.handle && !e.running) {
+            destroyChain(e.handle);
+            e.handle = {};
+        }
+        if (e.handle || e.running) {
+            if (w != i) routines_[w] = std::move(routines_[i]);
+            ++w;
+            continue;
+        }
+        routineById_.erase(e.id);
+        auto it = routinesByOwner_.find(e.owner);
+        if (it != routinesByOwner_.end()) {
+            auto& v = it->second;
+            auto at = std::find(v.begin(), v.end(), &e);
+            if (at != v.end()) {
+                *at = v.back();
+                v.pop_back();
+            }
+            if (v.empty()) routinesByOwner_.erase(it);
+        }
+        routines_[i].reset();
+    }
+    routines_.resize(w);
 }
 
 void Scene::stopRoutine(Component* owner, RoutineId id) {
-    for (auto& e : routines_)
-        if (e.id == id && e.owner == owner && e.handle) {
-            e.stopped = true;
-            if (!e.running) {
-                destroyChain(e.handle);
-                e.handle = {};
-            }
-        }
+    auto it = routineById_.find(id);
+    if (it == routineById_.end()) return;
+    RoutineEntry& e = *it->second;
+    if (e.owner != owner || !e.handle) return;
+    e.stopped = true;
+    if (!e.running) {
+        destroyChain(e.handle);
+        e.handle = {};
+    }
 }
 
 void Scene::stopRoutines(Component* owner, std::string_view name) {
-    for (auto& e : routines_)
-        if (e.owner == owner && e.name == name && e.handle) stopRoutine(owner, e.id);
+    auto it = routinesByOwner_.find(owner);
+    if (it == routinesByOwner_.end()) return;
+    const std::vector<RoutineEntry*> mine = it->second;  // stopping never erases, but be safe
+    for (RoutineEntry* e : mine)
+        if (e->handle && e->name == name) stopRoutine(owner, e->id);
 }
 
 void Scene::stopAllRoutines(Component* owner) {
-    for (auto& e : routines_)
-        if (e.owner == owner && e.handle) stopRoutine(owner, e.id);
+    auto it = routinesByOwner_.find(owner);
+    if (it == routinesByOwner_.end()) return;
+    const std::vector<RoutineEntry*> mine = it->second;
+    for (RoutineEntry* e : mine)
+        if (e->handle) stopRoutine(owner, e->id);
 }
 
 bool Scene::isRoutineRunning(const Component* owner, std::string_view name) const {
-    for (auto& e : routines_)
-        if (e.owner == owner && e.handle && !e.stopped && e.name == name) return true;
+    auto it = routinesByOwner_.find(owner);
+    if (it == routinesByOwner_.end()) return false;
+    for (const RoutineEntry* e : it->second)
+        if (e->handle && !e->stopped && e->name == name) return true;
     return false;
+}
+
+bool Scene::isRoutineRunning(RoutineId id) const {
+    auto it = routineById_.find(id);
+    return it != routineById_.end() && it->second->handle && !it->second->stopped;
 }
 
 // ---- delayed calls ----
 
 void Scene::invoke(Component* owner, std::string name, float delay, std::function<void()> fn) {
     if (!owner || !fn) return;
-    invokes_.push_back({owner, owner->life_, std::move(name), services_.clock.time() + double(std::max(0.0f, delay)),
-                        std::move(fn)});
+    invokes_.push_back(std::make_unique<InvokeEntry>(InvokeEntry{
+        owner, owner->life_, std::move(name), services_.clock.time() + double(std::max(0.0f, delay)), std::move(fn)}));
+    invokesByOwner_[owner].push_back(invokes_.back().get());
 }
 
 void Scene::cancelInvoke(Component* owner, std::string_view name) {
-    for (auto& e : invokes_)
-        if (e.owner == owner && e.name == name) e.cancelled = true;
+    auto it = invokesByOwner_.find(owner);
+    if (it == invokesByOwner_.end()) return;
+    for (InvokeEntry* e : it->second)
+        if (e->name == name) e->cancelled = true;
 }
 
 void Scene::cancelAllInvokes(Component* owner) {
-    for (auto& e : invokes_)
-        if (e.owner == owner) e.cancelled = true;
+    auto it = invokesByOwner_.find(owner);
+    if (it == invokesByOwner_.end()) return;
+    for (InvokeEntry* e : it->second) e->cancelled = true;
 }
 
 bool Scene::isInvoking(const Component* owner, std::string_view name) const {
-    for (auto& e : invokes_)
-        if (e.owner == owner && !e.cancelled && e.name == name) return true;
+    auto it = invokesByOwner_.find(owner);
+    if (it == invokesByOwner_.end()) return false;
+    for (const InvokeEntry* e : it->second)
+        if (!e->cancelled && e->name == name) return true;
     return false;
 }
 
@@ -480,14 +521,38 @@ void Scene::stepInvokes() {
     const double now = services_.clock.time();
     const size_t n = invokes_.size();
     for (size_t i = 0; i < n && i < invokes_.size(); ++i) {
-        if (invokes_[i].cancelled || invokes_[i].due > now) continue;
-        invokes_[i].cancelled = true;
-        if (!invokes_[i].ownerLife->alive || invokes_[i].owner->destroyPending_) continue;
-        auto fn = std::move(invokes_[i].fn);
+        InvokeEntry& e = *invokes_[i];
+        if (e.cancelled || e.due > now) continue;
+        e.cancelled = true;
+        if (!e.ownerLife->alive || e.owner->destroyPending_) continue;
+        auto fn = std::move(e.fn);
         fn();
     }
-    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](auto& e) { return e.cancelled; }),
-                   invokes_.end());
+    compactInvokes();
+}
+
+void Scene::compactInvokes() {
+    size_t w = 0;
+    for (size_t i = 0; i < invokes_.size(); ++i) {
+        InvokeEntry& e = *invokes_[i];
+        if (!e.cancelled) {
+            if (w != i) invokes_[w] = std::move(invokes_[i]);
+            ++w;
+            continue;
+        }
+        auto it = invokesByOwner_.find(e.owner);
+        if (it != invokesByOwner_.end()) {
+            auto& v = it->second;
+            auto at = std::find(v.begin(), v.end(), &e);
+            if (at != v.end()) {
+                *at = v.back();
+                v.pop_back();
+            }
+            if (v.empty()) invokesByOwner_.erase(it);
+        }
+        invokes_[i].reset();
+    }
+    invokes_.resize(w);
 }
 
 }  // namespace pa

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -82,7 +83,9 @@ public:
     void stopRoutines(Component* owner, std::string_view name);
     void stopAllRoutines(Component* owner);
     bool isRoutineRunning(const Component* owner, std::string_view name) const;
+    bool isRoutineRunning(RoutineId id) const;  // started and neither finished nor stopped
     size_t routineCount() const { return routines_.size(); }
+    size_t invokeCount() const { return invokes_.size(); }
 
     void invoke(Component* owner, std::string name, float delay, std::function<void()> fn);
     void cancelInvoke(Component* owner, std::string_view name);
@@ -122,6 +125,8 @@ private:
     void stepRoutines(bool endOfFramePhase);
     void resolveWait(Routine::Handle h);
     void stepInvokes();
+    void compactRoutines();
+    void compactInvokes();
     void finishDestroy();
     void retire(Component* c);
     void destroyNow(GameObject* obj);
@@ -138,8 +143,12 @@ private:
     void compactUpdatables();
     std::vector<GameObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;
-    std::vector<RoutineEntry> routines_;
-    std::vector<InvokeEntry> invokes_;
+    // Entries live at fixed addresses, found by id and by owner through the maps.
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::unordered_map<RoutineId, RoutineEntry*> routineById_;
+    std::unordered_map<const Component*, std::vector<RoutineEntry*>> routinesByOwner_;
+    std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+    std::unordered_map<const Component*, std::vector<InvokeEntry*>> invokesByOwner_;
     PhysicsWorld physics_;
     TweenManager tweens_;
     RoutineId nextRoutine_ = 1;

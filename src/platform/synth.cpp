@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 
+// Lengths only: every clip keeps its length but stays silent (see synth.h).
+thread_local bool tLengthsOnly = false;
+
 struct Adsr {
     float attack = 0.005f, decay = 0.1f, sustain = 0.0f, release = 0.05f;
     // Level at time t of a note held for `hold` seconds (release starts after hold).
@@ -74,6 +77,7 @@ public:
     Canvas(int rate, float seconds) : rate_(rate), buf_(size_t(std::max(1.0f, seconds * float(rate))), 0.0f) {}
 
     void tone(float start, const Voice& v) {
+        if (tLengthsOnly) return;
         float len = v.env.length(v.hold);
         int s0 = int(start * float(rate_));
         int n = int(len * float(rate_));
@@ -96,6 +100,7 @@ public:
 
     // Noise through a one-pole low-pass (cutoff glides from c0 to c1 Hz).
     void noise(float start, float hold, const Adsr& env, float gain, float c0, float c1, uint32_t seed = 1) {
+        if (tLengthsOnly) return;
         Noise rng;
         rng.state ^= seed * 2654435761u;
         float len = env.length(hold);
@@ -116,6 +121,7 @@ public:
 
     // One noise source through low-pass bands whose levels follow slow LFOs (a breeze).
     void wind(const std::vector<Lfo>& lfos, const std::vector<Band>& bands) {
+        if (tLengthsOnly) return;
         Noise rng;
         std::vector<float> level(lfos.size());
         std::vector<std::vector<float>> state(bands.size());
@@ -325,8 +331,12 @@ AudioClip render(const std::string& name, const json& r, int rate) {
 
 }  // namespace
 
-std::vector<AudioClip> synthesizeSounds(const json& doc, const std::string& source, int sampleRate) {
+std::vector<AudioClip> synthesizeSounds(const json& doc, const std::string& source, int sampleRate, bool lengthsOnly) {
     if (sampleRate < 8000 || sampleRate > 192000) sampleRate = 44100;
+    struct Mode {
+        explicit Mode(bool on) { tLengthsOnly = on; }
+        ~Mode() { tLengthsOnly = false; }
+    } mode(lengthsOnly);
     std::vector<AudioClip> clips;
     if (!doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_object()) {
         Log::error("sounds: " + source + " has no \"sounds\" object; the game is silent");
@@ -344,14 +354,14 @@ std::vector<AudioClip> synthesizeSounds(const json& doc, const std::string& sour
     return clips;
 }
 
-std::vector<AudioClip> synthesizeSoundFile(const std::string& path, int sampleRate) {
+std::vector<AudioClip> synthesizeSoundFile(const std::string& path, int sampleRate, bool lengthsOnly) {
     std::string err;
     auto doc = readJsonFile(path, &err);
     if (!doc) {
         Log::error("sounds: " + path + " " + err + "; the game is silent");
         return {};
     }
-    return synthesizeSounds(*doc, path, sampleRate);
+    return synthesizeSounds(*doc, path, sampleRate, lengthsOnly);
 }
 
 }  // namespace pa

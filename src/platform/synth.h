@@ -21,8 +21,10 @@ namespace pa {
 //             low-pass bands, each scaled by the product of its LFOs (base + depth * product of sines)
 //   "loop":  {"length", "crossfade": seconds} or {"length", "wrap": true}: cut to a seamless loop;
 //            without it the clip gets a final low-pass ("lowpass", default 6000 Hz) and a short fade.
-// Tones are drawn before noise. A broken recipe is logged and left out.
-std::vector<AudioClip> synthesizeSounds(const nlohmann::json& doc, const std::string& source, int sampleRate = 44100);
-std::vector<AudioClip> synthesizeSoundFile(const std::string& path, int sampleRate = 44100);
+// Tones are drawn before noise. A broken recipe is logged and left out. With lengthsOnly every
+// clip keeps its length but stays silent and nothing is synthesised: for devices that play nothing.
+std::vector<AudioClip> synthesizeSounds(const nlohmann::json& doc, const std::string& source, int sampleRate = 44100,
+                                        bool lengthsOnly = false);
+std::vector<AudioClip> synthesizeSoundFile(const std::string& path, int sampleRate = 44100, bool lengthsOnly = false);
 
 }  // namespace pa

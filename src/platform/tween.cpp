@@ -48,6 +48,8 @@ Tween& TweenManager::add(const Life& target, const void* key, float duration) {
     t->target_ = target;
     t->targetKey_ = key;
     t->duration_ = std::max(0.0f, duration);
+    byKey_[key].push_back(t.get());
+    byId_.emplace(t->id_, t.get());
     tweens_.push_back(std::move(t));
     return *tweens_.back();
 }
@@ -114,10 +116,14 @@ Tween& TweenManager::vec4(const Life& target, const void* key, std::function<glm
 }
 
 int TweenManager::kill(const void* key, bool complete) {
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return 0;
+    // completion callbacks may add tweens to this key: work on a copy
+    const std::vector<Tween*> mine = it->second;
     int n = 0;
-    for (size_t i = 0; i < tweens_.size(); ++i) {
-        Tween& t = *tweens_[i];
-        if (t.killed_ || t.targetKey_ != key) continue;
+    for (Tween* tp : mine) {
+        Tween& t = *tp;
+        if (t.killed_) continue;
         t.killed_ = true;
         ++n;
         if (complete && t.target_ && t.target_->alive) {
@@ -134,14 +140,26 @@ int TweenManager::kill(const void* key, bool complete) {
 }
 
 void TweenManager::kill(TweenId id) {
-    for (auto& t : tweens_)
-        if (t->id_ == id) t->killed_ = true;
+    auto it = byId_.find(id);
+    if (it != byId_.end()) it->second->killed_ = true;
 }
 
 bool TweenManager::isTweening(const void* key) const {
-    for (auto& t : tweens_)
-        if (!t->killed_ && t->targetKey_ == key) return true;
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return false;
+    for (const Tween* t : it->second)
+        if (!t->killed_) return true;
     return false;
+}
+
+void TweenManager::forget(Tween* t) {
+    byId_.erase(t->id_);
+    auto it = byKey_.find(t->targetKey_);
+    if (it == byKey_.end()) return;
+    auto& v = it->second;
+    auto at = std::find(v.begin(), v.end(), t);  // keep the order: completion callbacks run in it
+    if (at != v.end()) v.erase(at);
+    if (v.empty()) byKey_.erase(it);
 }
 
 void TweenManager::step(float dt, float unscaledDt) {
@@ -203,9 +221,22 @@ void TweenManager::step(float dt, float unscaledDt) {
             }
         }
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->killed_; }), tweens_.end());
+    size_t w = 0;
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        if (tweens_[i]->killed_) {
+            forget(tweens_[i].get());
+            continue;
+        }
+        if (w != i) tweens_[w] = std::move(tweens_[i]);
+        ++w;
+    }
+    tweens_.resize(w);
 }
 
-void TweenManager::clear() { tweens_.clear(); }
+void TweenManager::clear() {
+    tweens_.clear();
+    byKey_.clear();
+    byId_.clear();
+}
 
 }  // namespace pa

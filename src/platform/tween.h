@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -74,7 +75,11 @@ public:
 
 private:
     Tween& add(const Life& target, const void* key, float duration);
+    void forget(Tween* t);
     std::vector<std::unique_ptr<Tween>> tweens_;
+    // live tweens by target and by id, so killing a target's tweens never scans them all
+    std::unordered_map<const void*, std::vector<Tween*>> byKey_;
+    std::unordered_map<TweenId, Tween*> byId_;
     TweenId nextId_ = 1;
     bool stepping_ = false;
 };

@@ -1,12 +1,23 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "platform/content.h"
 #include "platform/log.h"
 
 namespace pa {
+
+namespace {
+// The first live component playing this part: what get<T>() finds, without a cast per component.
+template <class T>
+T* partOf(const GameObject* o, Component::UiPart part) {
+    for (auto& c : o->components())
+        if (c->uiPart() == part && !c->destroyPending()) return static_cast<T*>(c.get());
+    return nullptr;
+}
+}  // namespace
 
 namespace {
 
@@ -104,7 +115,7 @@ float flowRows(const FlowLayout& flow, GameObject* obj, const UiContext& ctx,
     float rowWidth = 0;
     for (GameObject* ch : obj->children()) {
         if (!ch->activeSelf()) continue;
-        UiRect* cr = ch->get<UiRect>();
+        UiRect* cr = partOf<UiRect>(ch, Component::UiPart::Rect);
         glm::vec2 sz = cr ? glm::max(cr->size * ctx.scale, glm::vec2(0)) : glm::vec2(0);
         if (sz.x > width && width > 0) sz *= width / sz.x;  // one item wider than the row shrinks
         float need = rows.back().empty() ? sz.x : rowWidth + gap + sz.x;
@@ -377,6 +388,7 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 
 void ScrollList::setScroll(float px) { scroll_ = std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_); }
 
+
 // ---- system ----
 
 float UiSystem::pixelScale() const {
@@ -388,6 +400,7 @@ float UiSystem::pixelScale() const {
 
 void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
     hits_.clear();
+    layoutCurrent_ = false;
     struct Root {
         UiCanvas* canvas;
         size_t order;
@@ -403,7 +416,7 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             // a canvas inside another canvas is drawn as part of its tree
             bool nested = false;
             for (GameObject* p = o->parent(); p && !nested; p = p->parent())
-                if (UiCanvas* pc = p->get<UiCanvas>(); pc && pc->enabled()) nested = true;
+                if (UiCanvas* pc = partOf<UiCanvas>(p, Component::UiPart::Canvas); pc && pc->enabled()) nested = true;
             if (!nested) roots.push_back({c, n++});
         }
     }
@@ -418,7 +431,7 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
 void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
     UiContext ctx = parent;
-    UiRect* rect = obj->get<UiRect>();
+    UiRect* rect = partOf<UiRect>(obj, Component::UiPart::Rect);
     if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
@@ -440,7 +453,7 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         ctx.rect = {at.x - ctx.rect.z * k * 0.5f, at.y - ctx.rect.w * k * 0.5f, ctx.rect.z * k, ctx.rect.w * k};
         ctx.scale *= k;
     }
-    FlowLayout* flow = obj->get<FlowLayout>();
+    FlowLayout* flow = partOf<FlowLayout>(obj, Component::UiPart::Flow);
     if (flow && !flow->enabled()) flow = nullptr;
     std::vector<std::pair<GameObject*, glm::vec4>> flowed;
     if (flow) ctx.rect.w = flowRows(*flow, obj, ctx, flowed, flow->rows_);
@@ -448,7 +461,9 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         rect->rect_ = ctx.rect;
         rect->scale_ = ctx.scale;
     }
-    for (auto* g : obj->getAll<CanvasGroup>()) {
+    for (auto& comp : obj->components()) {
+        if (comp->uiPart() != Component::UiPart::Group || comp->destroyPending()) continue;
+        auto* g = static_cast<CanvasGroup*>(comp.get());
         if (!g->enabled()) continue;
         ctx.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
         ctx.interactable = ctx.interactable && g->interactable;
@@ -457,9 +472,11 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
 
     ScrollList* list = nullptr;
     for (auto& c : obj->components()) {
-        auto* e = dynamic_cast<UiElement*>(c.get());
-        if (!e || !e->enabled()) continue;
-        if (auto* l = dynamic_cast<ScrollList*>(e)) list = l;
+        const Component::UiPart part = c->uiPart();
+        if (part != Component::UiPart::Element && part != Component::UiPart::List) continue;
+        auto* e = static_cast<UiElement*>(c.get());
+        if (!e->enabled()) continue;
+        if (part == Component::UiPart::List) list = static_cast<ScrollList*>(e);
         if (out && ctx.alpha > 0.002f) e->emit(ctx, *out);
         if (ctx.blocksPointer && e->blocksPointer() && ctx.rect.z > 0 && ctx.rect.w > 0)
             hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
@@ -485,7 +502,7 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
     float cursor = 0, contentBottom = 0;
     for (GameObject* ch : obj->children()) {
         if (!ch->activeSelf()) continue;
-        UiRect* cr = ch->get<UiRect>();
+        UiRect* cr = partOf<UiRect>(ch, Component::UiPart::Rect);
         if (list->stack) {
             UiContext c = inner;
             glm::vec4 r = ctx.rect;
@@ -536,10 +553,12 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     // with no pointer, no press in progress and no typing there is nothing to hit-test; the
     // layout is still refreshed a few times a second for whoever reads widget rectangles
     if (in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace &&
-        ++idleFrames_ < kIdleLayoutFrames)
+        ++idleFrames_ < kIdleLayoutFrames) {
+        layoutCurrent_ = false;
         return;
+    }
     idleFrames_ = 0;
-    layout(scenes, nullptr);
+    if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr);
     std::vector<Ref<UiElement>> activate;
 
     // pointers that vanished without a release let go of what they held

@@ -58,6 +58,7 @@ public:
     void fields(V& v) {
         v("sortOrder", sortOrder);
     }
+    UiPart uiPart() const override { return UiPart::Canvas; }
     static constexpr const char* kRegistry = "UiCanvas";
 
 protected:
@@ -93,6 +94,7 @@ public:
         v("below", below);
         v("belowGap", belowGap);
     }
+    UiPart uiPart() const override { return UiPart::Rect; }
 
     // The last layout: pixels (x, y, w, h) and pixels per reference pixel.
     glm::vec4 rect() const { return rect_; }
@@ -131,6 +133,7 @@ public:
         v("spacing", spacing);
         v("padding", padding);
     }
+    UiPart uiPart() const override { return UiPart::Flow; }
     int rows() const { return rows_; }
 
 protected:
@@ -153,6 +156,7 @@ public:
         v("interactable", interactable);
         v("blocksPointer", blocksPointer);
     }
+    UiPart uiPart() const override { return UiPart::Group; }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -163,6 +167,7 @@ class UiElement : public Component {
 public:
     virtual void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) { (void)ctx, (void)out; }
     // Takes pointers (buttons, toggles, inputs, lists); graphics may only block them.
+    UiPart uiPart() const override { return UiPart::Element; }
     virtual bool isWidget() const { return false; }
     virtual bool blocksPointer() const { return false; }
     virtual bool widgetInteractable() const { return true; }
@@ -398,6 +403,7 @@ public:
         v("spacing", spacing);
         v("padding", padding);
     }
+    UiPart uiPart() const override { return UiPart::List; }
     float scroll() const { return scroll_; }
     float maxScroll() const { return maxScroll_; }
     void setScroll(float px);
@@ -419,6 +425,9 @@ public:
 
     // Before the scenes tick: layout and pointers (clicks run their listeners here).
     void handleInput(const std::vector<Scene*>& scenes);
+    // Nothing has changed since the last draw (the game drew after the scenes ticked and
+    // ticks nothing before the next input): the next input reads that layout, not a new one.
+    void keepLayout() { layoutCurrent_ = true; }
     // After the scenes tick: layout again and the draw commands, appended to out.
     void draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
     // Both, for tests and simple loops.
@@ -437,6 +446,7 @@ public:
 private:
     static constexpr int kIdleLayoutFrames = 5;
     int idleFrames_ = kIdleLayoutFrames;
+    bool layoutCurrent_ = false;
     struct Hit {
         Ref<UiElement> element;
         glm::vec4 rect;

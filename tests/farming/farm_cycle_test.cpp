@@ -268,3 +268,32 @@ TEST_F(FarmCycleTest, PandaEatsOneStickAtATimeAndExtendsTheSameRun) {
 }
 
 }  // namespace
+
+// Asked every frame by a worker: one planting per plot, the earliest asked for, and none
+// without a seed.
+TEST_F(FarmCycleTest, APlotAskedEveryFrameStartsOnePlantingAndNoneWithoutSeeds) {
+    build(3);
+    seeds(0);
+    const size_t base = scene().routineCount();
+    for (int i = 0; i < 30; ++i) {
+        for (auto* p : plots) p->Farm(Ref<GameObject>(player), 0.5f, true);
+        step();
+    }
+    EXPECT_EQ(scene().routineCount(), base);
+    EXPECT_EQ(count(GroundState::Empty), 3);
+
+    seeds(3);
+    for (int i = 0; i < 20; ++i) {
+        for (auto* p : plots) p->Farm(Ref<GameObject>(player), 1.0f, true);
+        step();
+    }
+    EXPECT_LE(scene().routineCount(), base + 3);
+    for (auto* p : plots) EXPECT_TRUE(p->plantingPending());
+    plots[0]->Farm(Ref<GameObject>(player), 0.05f, true);  // an earlier ask wins
+    run(0.1f);
+    EXPECT_EQ(plots[0]->state, GroundState::Planted);
+    EXPECT_EQ(plots[1]->state, GroundState::Empty);
+    run(1.0f);
+    EXPECT_EQ(count(GroundState::Planted), 3);
+    EXPECT_EQ(inv->GetCount("Seed/Wheat"), 0);  // one seed each, however often it was asked
+}

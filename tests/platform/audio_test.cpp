@@ -104,6 +104,26 @@ TEST(Synth, IsDeterministicAndFollowsTheSampleRate) {
     EXPECT_EQ(one(r, 0).sampleRate, 44100);
 }
 
+// A device that plays nothing keeps time by clip length: the lengths must match the real clips.
+TEST(Synth, LengthsOnlyKeepsEveryLengthAndSynthesisesNothing) {
+    const auto doc = Json::parse(R"({"sounds": {
+        "tone": {"seconds": 0.3, "peak": 0.3, "tones": [{"note": 70}], "noise": [{"cutoff": [2000, 300]}]},
+        "bed": {"seconds": 1.5, "peak": 0.2, "wind": {"bands": [{"cutoff": 300}]}, "loop": {"length": 1.0, "crossfade": 0.25}},
+        "song": {"seconds": 1.2, "peak": 0.2, "tones": [{"note": 60, "hold": 0.9}], "loop": {"length": 1.0, "wrap": true}}}})");
+    auto real = synthesizeSounds(doc, "test", 22050);
+    auto dry = synthesizeSounds(doc, "test", 22050, true);
+    ASSERT_EQ(real.size(), 3u);
+    ASSERT_EQ(dry.size(), real.size());
+    for (size_t i = 0; i < real.size(); ++i) {
+        EXPECT_EQ(dry[i].name, real[i].name);
+        EXPECT_EQ(dry[i].samples.size(), real[i].samples.size()) << real[i].name;
+        EXPECT_TRUE(std::all_of(dry[i].samples.begin(), dry[i].samples.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_TRUE(std::any_of(real[i].samples.begin(), real[i].samples.end(), [](int16_t v) { return v != 0; }));
+    }
+    EXPECT_EQ(synthesizeSounds(doc, "test", 22050)[0].samples, real[0].samples);  // the next real run is real again
+    EXPECT_FALSE(makeSilentAudio()->playsSamples());
+}
+
 AudioClip clip(const std::string& name, float seconds) {
     AudioClip c;
     c.name = name;

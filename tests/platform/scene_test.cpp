@@ -196,3 +196,122 @@ TEST_F(SceneTest, ASaveIsNoPauseAndAPauseSavesFirst) {
     scene.pause(false);
     EXPECT_EQ(g_log, (std::vector<std::string>{"credit", "save", "pause", "resume"}));
 }
+
+namespace {
+// Starts routines while it runs, stops a peer and itself: the scheduler's lookups by id and by
+// owner must hold while its lists grow and shrink under it.
+struct Juggler : Component {
+    std::vector<RoutineId> spawned;
+    RoutineId peer = 0, self = 0;
+    int ticks = 0, after = 0;
+    bool wantsUpdate() const override { return false; }
+    Routine Tick() {
+        for (;;) {
+            ++ticks;
+            co_await Wait::frame();
+        }
+    }
+    Routine Spawner(int n) {
+        for (int i = 0; i < n; ++i) spawned.push_back(startRoutine(Tick(), "tick"));
+        stopRoutine(peer);
+        co_await Wait::frame();
+        stopRoutine(self);  // stops itself: it ends at its next wait
+        co_await Wait::frame();
+        ++after;
+    }
+};
+}  // namespace
+
+TEST_F(SceneTest, RoutineLookupsHoldWhileRoutinesStartAndStopDuringADrive) {
+    auto* j = scene.createObject()->addComponent<Juggler>();
+    j->peer = j->startRoutine(j->Tick(), "peer");
+    j->self = j->startRoutine(j->Spawner(200), "spawner");  // grows the list 200 times while it runs
+    EXPECT_EQ(j->spawned.size(), 200u);
+    EXPECT_FALSE(scene.isRoutineRunning(j->peer));
+    for (RoutineId id : j->spawned) ASSERT_TRUE(scene.isRoutineRunning(id));
+    frame();
+    frame();
+    EXPECT_FALSE(scene.isRoutineRunning(j->self));
+    frame();
+    EXPECT_EQ(j->after, 0);
+    EXPECT_TRUE(j->isRoutineRunning("tick"));
+    j->stopRoutine(j->spawned[7]);
+    EXPECT_FALSE(scene.isRoutineRunning(j->spawned[7]));
+    EXPECT_TRUE(scene.isRoutineRunning(j->spawned[8]));
+    frame();
+    EXPECT_EQ(scene.routineCount(), 199u);
+    // another owner cannot stop what is not its own
+    auto* other = scene.createObject()->addComponent<Juggler>();
+    other->stopRoutine(j->spawned[8]);
+    EXPECT_TRUE(scene.isRoutineRunning(j->spawned[8]));
+    // deactivating stops every routine of the owner and cancels nothing of anyone else's
+    other->invoke("later", 0.1f, [other] { other->ticks = -1; });
+    j->object().setActive(false);
+    EXPECT_FALSE(j->isRoutineRunning("tick"));
+    frame();
+    EXPECT_EQ(scene.routineCount(), 0u);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(other->ticks, -1);
+    EXPECT_EQ(scene.invokeCount(), 0u);
+}
+
+TEST_F(SceneTest, TweensAreKilledByTargetAmongManyAndCompleteInOrder) {
+    std::vector<GameObject*> objs;
+    for (int i = 0; i < 50; ++i) objs.push_back(scene.createObject());
+    for (GameObject* o : objs) scene.tweens().move(o, {1, 0, 0}, 1.0f);
+    std::vector<int> done;
+    scene.tweens().move(objs[3], {5, 0, 0}, 1.0f).onComplete([&done] { done.push_back(1); });
+    scene.tweens().scale(objs[3], {2, 2, 2}, 1.0f).onComplete([&done] { done.push_back(2); });
+    EXPECT_EQ(scene.tweens().kill(objs[3], true), 3);
+    EXPECT_EQ(done, (std::vector<int>{1, 2}));
+    EXPECT_FLOAT_EQ(objs[3]->position().x, 5.0f);
+    EXPECT_FALSE(scene.tweens().isTweening(objs[3]));
+    EXPECT_TRUE(scene.tweens().isTweening(objs[4]));
+    scene.destroy(objs[4]);
+    frame();
+    frame();
+    EXPECT_EQ(scene.tweens().count(), 48u);
+}
+
+TEST_F(SceneTest, MovedStaticCollidersAreFoundWhereTheyStandNow) {
+    GameObject* base = scene.createObject("base");
+    GameObject* post = scene.createObject("post", base);
+    auto* c = post->addComponent<Collider>();
+    c->radius = 0.5f;
+    for (int i = 0; i < 2000; ++i) {  // a crowd of statics around
+        auto* o = scene.createObject("rock");
+        o->setPosition({float(i % 50) * 3.0f + 100, 0, float(i / 50) * 3.0f});
+        o->addComponent<Collider>();
+    }
+    EXPECT_EQ(scene.physics().overlapSphere({0, 0, 0}, 1).size(), 1u);
+    post->setLocalPosition({20, 0, 0});  // its own move
+    EXPECT_TRUE(scene.physics().overlapSphere({0, 0, 0}, 1).empty());
+    EXPECT_EQ(scene.physics().overlapSphere({20, 0, 0}, 1).size(), 1u);
+    base->setPosition({0, 0, 30});  // its parent's move
+    EXPECT_TRUE(scene.physics().overlapSphere({20, 0, 0}, 1).empty());
+    EXPECT_EQ(scene.physics().overlapSphere({20, 0, 30}, 1).size(), 1u);
+    c->radius = 3.0f;  // a shape change shows with the next move
+    post->setLocalPosition({20, 0, 0.5f});
+    EXPECT_EQ(scene.physics().overlapSphere({23, 0, 30}, 0.6f).size(), 1u);
+    c->setEnabled(false);
+    EXPECT_TRUE(scene.physics().overlapSphere({20, 0, 30}, 1).empty());
+
+    // a trigger moved onto a standing dynamic collider reports the enter; two solid ones never pair
+    GameObject* area = scene.createObject("area");
+    area->tag = "Area";
+    area->setPosition({-50, 0, 0});
+    auto* trig = area->addComponent<Collider>();
+    trig->isTrigger = true;
+    GameObject* body = scene.createObject("body");
+    body->tag = "Body";
+    body->addComponent<Collider>()->dynamic = true;
+    body->addComponent<Probe>("body");
+    GameObject* wall = scene.createObject("wall");
+    wall->tag = "Wall";
+    wall->addComponent<Collider>();
+    frame();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "body:enter:Wall"), 0);
+    area->setPosition({0, 0, 0});
+    frame();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "body:enter:Area"), 1);
+}

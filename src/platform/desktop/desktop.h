@@ -1,6 +1,7 @@
 #pragma once
 // The desktop backend: an SDL2 window with an OpenGL 3.3 core (or GLES 3.0) context that
 // draws a gfx::Frame, reads SDL input into InputState and opens SDL_mixer audio.
+#include <future>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     WindowEvents poll(InputState& input);
     // Draws the world, then the UI over it, then presents.
     void render(const gfx::Frame& frame);
+    // Draws a frame of every kind once without presenting it, so the first real frame
+    // finds its shaders ready.
+    void warmUp();
     // PNG of the last rendered frame.
     bool saveScreenshot(const std::string& pngPath);
     glm::ivec2 drawableSize() const;
@@ -49,6 +53,9 @@ public:
     void setIcons(IconSet icons);
     // Never fails: falls back to SDL's dummy driver, then to silent audio.
     std::unique_ptr<AudioDevice> openAudio();
+    // The same on another thread (it may wait on the system's device search); with no
+    // sound device at all it takes the dummy driver at once. Needs no window.
+    static std::future<std::unique_ptr<AudioDevice>> openAudioAsync();
     // A light impact is a short rumble on the open game controller; must not outlive the window.
     std::unique_ptr<Haptics> haptics();
     void setFullscreen(bool on);
@@ -58,6 +65,7 @@ public:
 
 private:
     explicit DesktopWindow(std::unique_ptr<Impl> impl);
+    void draw(const gfx::Frame& frame);  // everything but the present
     std::unique_ptr<Impl> impl_;
 };
 

@@ -2,11 +2,18 @@
 // audio, post effects and screenshots, which live in their own files.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <future>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/gl_common.h"
@@ -41,6 +48,7 @@ struct DesktopWindow::Impl {
     GLuint resolveFbo = 0, resolveColor = 0;
     GLuint depthFbo = 0, depthTex = 0;
     glm::ivec2 targetSize{0};
+    std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
 
@@ -180,7 +188,18 @@ SDL_Window* createWindow(const WindowOptions& o, bool es) {
 }  // namespace
 
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-DesktopWindow::~DesktopWindow() = default;
+DesktopWindow::~DesktopWindow() {
+    // PA_FRAME_TIMES=1: the render time of the frames after the first ten (draw to present)
+    auto& t = impl_->frameMs;
+    if (SDL_getenv("PA_FRAME_TIMES") && t.size() > 10) {
+        std::vector<double> v(t.begin() + 10, t.end());
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (double x : v) sum += x;
+        std::fprintf(stderr, "frame-times n %zu mean %.2f median %.2f p90 %.2f ms\n", v.size(), sum / double(v.size()),
+                     v[v.size() / 2], v[v.size() * 9 / 10]);
+    }
+}
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -302,6 +321,59 @@ WindowEvents DesktopWindow::poll(InputState& input) {
 // ---------------------------------------------------------------- drawing
 
 void DesktopWindow::render(const gfx::Frame& frame) {
+    const Uint64 t0 = SDL_GetPerformanceCounter();
+    draw(frame);
+    Impl& m = *impl_;
+    SDL_GL_SwapWindow(m.window);
+    m.frameMs.push_back(double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency()));
+    if (!m.haveFrame && SDL_getenv("PA_STAMP_FIRST_FRAME")) {
+        // for the cold-start benchmark: the wall clock when the first picture was handed over
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        std::fprintf(stderr, "first-frame-presented %lld\n", (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec);
+    }
+    m.haveFrame = true;
+}
+
+// Every pass, mesh, UI shape and the final copy once, into the back buffer and never shown:
+// software GL compiles its pipeline variants here instead of in the first frame.
+void DesktopWindow::warmUp() {
+    gfx::Frame f;
+    const glm::ivec2 size = impl_->drawable();
+    f.width = size.x;
+    f.height = size.y;
+    f.camera.position = {0, 10, -10};
+    f.camera.rotation = glm::quatLookAtRH(glm::normalize(glm::vec3(0, -10, 10)), glm::vec3(0, 1, 0));
+    for (int k = 0; k < int(gfx::Mesh::Count); ++k) {
+        gfx::DrawItem d;
+        d.mesh = gfx::Mesh(k);
+        d.model = glm::translate(glm::mat4(1.0f), glm::vec3(float(k) - 5.0f, 0, 0));
+        d.castShadow = k != int(gfx::Mesh::Water);
+        f.items.push_back(d);
+        d.castShadow = false;
+        d.params = {0.5f, 0.1f, 0.5f, 0};
+        f.items.push_back(d);
+    }
+    for (gfx::UiKind kind : {gfx::UiKind::Rect, gfx::UiKind::Text, gfx::UiKind::Circle, gfx::UiKind::Icon}) {
+        gfx::UiCmd c;
+        c.kind = kind;
+        c.pos = {40, 40};
+        c.size = {60, 24};
+        c.radius = 8;
+        c.outline = 2;
+        c.shadow = 3;
+        c.text = "Panda";
+        f.ui.push_back(c);
+        c.clip = {0, 0, 100, 100};
+        c.outline = 0;
+        c.shadow = 0;
+        f.ui.push_back(c);
+    }
+    draw(f);
+    glFinish();
+}
+
+void DesktopWindow::draw(const gfx::Frame& frame) {
     Impl& m = *impl_;
     glm::ivec2 size = m.drawable();
     if (size != m.targetSize) m.makeTargets(size);
@@ -343,8 +415,6 @@ void DesktopWindow::render(const gfx::Frame& frame) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    SDL_GL_SwapWindow(m.window);
-    m.haveFrame = true;
 }
 
 bool DesktopWindow::saveScreenshot(const std::string& path) {
@@ -366,6 +436,32 @@ void DesktopWindow::setFullscreen(bool on) { impl_->setFullscreen(on); }
 
 void DesktopWindow::openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::warn("window: cannot open " + url + ": " + SDL_GetError());
+}
+
+namespace {
+// No sound server to talk to and no sound card: SDL would only wait on its device search.
+bool noSoundDevice() {
+    if (SDL_getenv("SDL_AUDIODRIVER") || SDL_getenv("PULSE_SERVER")) return false;
+    if (const char* rt = SDL_getenv("XDG_RUNTIME_DIR"))
+        for (const char* sock : {"/pulse/native", "/pipewire-0"})
+            if (access((std::string(rt) + sock).c_str(), F_OK) == 0) return false;
+    DIR* dir = opendir("/dev/snd");
+    if (!dir) return true;
+    bool pcm = false;
+    while (dirent* e = readdir(dir)) pcm = pcm || std::strncmp(e->d_name, "pcm", 3) == 0;
+    closedir(dir);
+    return !pcm;
+}
+}  // namespace
+
+std::future<std::unique_ptr<AudioDevice>> DesktopWindow::openAudioAsync() {
+    // the shared SDL state is set up here, on the calling thread; only the device opens on the other
+    if (noSoundDevice()) {
+        Log::info("audio: no sound device; playing silently on the dummy driver");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+    return std::async(std::launch::async, [] { return openMixerAudio(); });
 }
 
 std::unique_ptr<AudioDevice> DesktopWindow::openAudio() { return openMixerAudio(); }

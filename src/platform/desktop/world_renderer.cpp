@@ -304,53 +304,28 @@ void WorldRenderer::drawRange(int mesh, const Range& r) {
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
 }
 
+namespace {
+float radiusOf(const glm::mat4& m) {
+    return 0.87f * std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+// A sphere against the clip volume of vp (perspective or orthographic), conservatively.
+bool inFrustum(const glm::mat4& vp, const glm::vec3& c, float r) {
+    const glm::vec4 p = vp * glm::vec4(c, 1.0f);
+    // the sphere's extent in clip space along each axis, bounded by the matrix rows
+    for (int axis = 0; axis < 3; ++axis) {
+        const glm::vec3 row(vp[0][axis], vp[1][axis], vp[2][axis]);
+        const glm::vec3 rowW(vp[0][3], vp[1][3], vp[2][3]);
+        const float e = r * glm::length(row), ew = r * glm::length(rowW);
+        if (p[axis] - e > p.w + ew) return false;
+        if (p[axis] + e < -p.w - ew) return false;
+    }
+    return true;
+}
+}  // namespace
+
 void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     viewport_ = glm::max(viewport, glm::ivec2(1));
     const auto& cam = frame.camera;
-    for (auto& b : mainBuckets_) b.clear();
-    for (auto& b : shadowBuckets_) b.clear();
-    // Coarse mesh below ~14 px projected radius.
-    const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
-    for (const auto& it : frame.items) {
-        int k = int(it.mesh);
-        if (k < 0 || k >= kMeshCount) continue;
-        if (!(it.layer & cam.layerMask)) continue;
-        int slot = k * 2;
-        if (it.mesh != gfx::Mesh::Water) {
-            float s = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
-                                glm::length(glm::vec3(it.model[2]))});
-            float d = std::max(glm::length(glm::vec3(it.model[3]) - cam.position), 0.1f);
-            if (s * 0.5f * pxPerUnitAtOne / d < 14.0f) ++slot;
-        }
-        Instance inst{it.model, it.color, it.color2, it.params};
-        mainBuckets_[size_t(slot)].push_back(inst);
-        if (it.castShadow && it.mesh != gfx::Mesh::Water) shadowBuckets_[size_t(slot)].push_back(inst);
-    }
-    // Near to far inside each kind, so ground under props fails the depth test early
-    // instead of being shaded and then covered.
-    const glm::vec3 camPos = cam.position;
-    for (auto& bucket : mainBuckets_)
-        if (bucket.size() > 1)
-            std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
-                glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
-                return glm::dot(da, da) < glm::dot(db, db);
-            });
-    staging_.clear();
-    for (int k = 0; k < kSlots; ++k) {
-        mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
-        staging_.insert(staging_.end(), mainBuckets_[size_t(k)].begin(), mainBuckets_[size_t(k)].end());
-    }
-    for (int k = 0; k < kSlots; ++k) {
-        shadowRanges_[size_t(k)] = {staging_.size(), shadowBuckets_[size_t(k)].size()};
-        staging_.insert(staging_.end(), shadowBuckets_[size_t(k)].begin(), shadowBuckets_[size_t(k)].end());
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    size_t bytes = std::max<size_t>(staging_.size(), 1) * sizeof(Instance);
-    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan
-    if (!staging_.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(staging_.size() * sizeof(Instance)), staging_.data());
-
     // Camera: the same maths the live view projects with, so the UI lines up with the world.
     viewProj_ = cameraViewProjection(cam, float(viewport_.x) / float(viewport_.y));
 
@@ -396,6 +371,57 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     glm::mat4 lightProj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 40.0f, -lo.z + 5.0f);
     lightViewProj_ = lightProj * lightView;
 
+    for (auto& b : mainBuckets_) b.clear();
+    for (auto& b : shadowBuckets_) b.clear();
+    // Coarse mesh below ~14 px projected radius.
+    const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
+    for (const auto& it : frame.items) {
+        int k = int(it.mesh);
+        if (k < 0 || k >= kMeshCount) continue;
+        if (!(it.layer & cam.layerMask)) continue;
+        int slot = k * 2;
+        if (it.mesh != gfx::Mesh::Water) {
+            float s = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])),
+                                glm::length(glm::vec3(it.model[2]))});
+            float d = std::max(glm::length(glm::vec3(it.model[3]) - cam.position), 0.1f);
+            if (s * 0.5f * pxPerUnitAtOne / d < 14.0f) ++slot;
+        }
+        Instance inst{it.model, it.color, it.color2, it.params};
+        // unit meshes fit a sphere of radius 0.87 (water planes are stretched: never culled)
+        const glm::vec3 at(it.model[3]);
+        const float reach = it.mesh == gfx::Mesh::Water ? 1e9f : radiusOf(it.model);
+        if (inFrustum(viewProj_, at, reach)) mainBuckets_[size_t(slot)].push_back(inst);
+        // casters outside the shadow box cannot darken anything on screen; the coarse mesh
+        // casts the same shadow at shadow-map resolution
+        if (it.castShadow && it.mesh != gfx::Mesh::Water && inFrustum(lightViewProj_, at, reach))
+            shadowBuckets_[size_t(slot | 1)].push_back(inst);
+    }
+    // Near to far inside each kind, so ground under props fails the depth test early
+    // instead of being shaded and then covered.
+    const glm::vec3 camPos = cam.position;
+    for (auto& bucket : mainBuckets_)
+        if (bucket.size() > 1)
+            std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
+                glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
+                return glm::dot(da, da) < glm::dot(db, db);
+            });
+    staging_.clear();
+    for (int k = 0; k < kSlots; ++k) {
+        mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), mainBuckets_[size_t(k)].begin(), mainBuckets_[size_t(k)].end());
+    }
+    for (int k = 0; k < kSlots; ++k) {
+        shadowRanges_[size_t(k)] = {staging_.size(), shadowBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), shadowBuckets_[size_t(k)].begin(), shadowBuckets_[size_t(k)].end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    size_t bytes = std::max<size_t>(staging_.size(), 1) * sizeof(Instance);
+    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan
+    if (!staging_.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(staging_.size() * sizeof(Instance)), staging_.data());
+
+
     // Shadow pass.
     GLint prevFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
@@ -412,10 +438,14 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     for (int k = 0; k < kSlots; ++k) {
         const Range& r = shadowRanges_[size_t(k)];
         if (!r.count) continue;
-        bindInstances(meshes_[size_t(k)], r.first);
-        glDisable(GL_CULL_FACE);
-        glDrawElementsInstanced(GL_TRIANGLES, meshes_[size_t(k)].indexCount, GL_UNSIGNED_INT, nullptr,
-                                GLsizei(r.count));
+        const MeshGl& m = meshes_[size_t(k)];
+        bindInstances(m, r.first);
+        // only the sunlit side of a closed mesh writes depth: half the fill
+        if (m.closed)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));

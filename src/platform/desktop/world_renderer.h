@@ -52,7 +52,7 @@ private:
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
-    int shadowSize_ = 1536;
+    int shadowSize_ = 1024;
     std::array<MeshGl, kSlots> meshes_{};
     std::array<std::vector<Instance>, kSlots> mainBuckets_, shadowBuckets_;
     std::array<Range, kSlots> mainRanges_{}, shadowRanges_{};

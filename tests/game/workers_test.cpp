@@ -1,0 +1,84 @@
+// Workers on the shipped island when the seeds run out: they wait, start nothing, and plant
+// again once seeds arrive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/inventory.h"
+#include "economy/warehouse.h"
+#include "farming/plant_area.h"
+#include "game/game.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+using namespace pa;
+
+namespace {
+
+struct Island {
+    std::string dir = (std::filesystem::temp_directory_path() / ("pa-workers-" + std::to_string(::getpid()))).string();
+    std::unique_ptr<Game> game;
+    Island() {
+        std::filesystem::remove_all(dir);
+        GameOptions o;
+        o.headless = true;
+        o.autosaveSeconds = 0;
+        o.dataDir = dir;
+        game = std::make_unique<Game>(o);
+    }
+    ~Island() {
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+    Scene& scene() { return *game->engine().activeScene(); }
+    InventoryDataContext& inventory() { return *game->engine().assets().get<InventoryDataContext>("Inventory"); }
+    void setCount(const std::string& r, int64_t n) { inventory().AddResource(r, n - inventory().GetCount(r)); }
+    // the player empties the warehouses now and then, so they never fill and idle the workers
+    void run(double seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            game->frame(1.0f / 60);
+            if (i % 60 == 0)
+                for (Warehouse* w : scene().findComponents<Warehouse>()) w->AddToInventory();
+        }
+    }
+    int plots(GroundState s) {
+        int n = 0;
+        for (PlantArea* p : scene().findComponents<PlantArea>()) n += p->state == s;
+        return n;
+    }
+};
+
+TEST(Workers, WithoutSeedsTheyStartNothingUntilSeedsArriveThenPlant) {
+    Log::setQuiet(true);
+    Island island;
+    ASSERT_TRUE(island.game->start());
+    const Template* worker = island.game->engine().assets().findTemplate("FarmerWorker");
+    ASSERT_NE(worker, nullptr);
+    for (int i = 0; i < 20; ++i)
+        island.game->engine().instantiate(worker, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f),
+                                          glm::quat(1, 0, 0, 0));
+    island.setCount("Seed/Wheat", 24);
+    island.setCount("Seed/Carrot", 24);
+    island.run(60);  // the seeds go into the ground and the first crops come in
+    island.setCount("Seed/Wheat", 0);
+    island.setCount("Seed/Carrot", 0);
+    island.run(120);  // harvested plots stay empty: nothing to plant
+    const size_t waiting = island.scene().routineCount();
+    const int empty = island.plots(GroundState::Empty);
+    island.run(120);
+    Log::setQuiet(false);
+    ASSERT_GT(empty, 0);
+    // two more minutes by empty plots add no routines (they once grew by hundreds a second)
+    EXPECT_LE(island.scene().routineCount(), waiting + 10) << "waiting with " << waiting;
+
+    island.setCount("Seed/Wheat", 100);
+    island.setCount("Seed/Carrot", 100);
+    int planted = 0;
+    for (int s = 0; s < 90 && !planted; ++s) {
+        island.run(1);
+        planted = island.plots(GroundState::Planted);
+    }
+    EXPECT_GT(planted, 0) << "seeds arrived: the workers plant again";
+}
+
+}  // namespace
