@@ -28,6 +28,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
         {"Timber Grove", 12, true, ""},
+        {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
