@@ -31,7 +31,6 @@ public:
     }
 
     void DoAnimation();
-    const char* typeName() const override { return "LogSlice"; }
 
 protected:
     void onCreate() override;
@@ -70,7 +69,6 @@ public:
     void Cut();
 
     float RemainingLength() const { return _remainingLength; }
-    const char* typeName() const override { return "SawLog"; }
 
 protected:
     void onCreate() override;
@@ -148,7 +146,6 @@ public:
 
     static constexpr float kBladeDown = 1.35f, kBladeUp = 2.25f;
 
-    const char* typeName() const override { return "SawingActivity"; }
 
 private:
     bool isBamboo() const;
@@ -171,7 +168,6 @@ private:
 class SawingActivitySaver : public Saveable {
 public:
     std::string Save() override;
-    const char* typeName() const override { return "SawingActivitySaver"; }
 
 protected:
     void Load() override;
@@ -208,7 +204,6 @@ public:
 
     using ActivityUpgrader::UpgradeActivity;
     void UpgradeActivity() override;
-    const char* typeName() const override { return "SawingActivityUpgrader"; }
 };
 
 

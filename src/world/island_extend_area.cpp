@@ -9,9 +9,6 @@
 
 namespace pa {
 
-Callback<const GtCurrencyCost&> LandAnalytics::onCurrencyCost;
-Callback<const GtLandUnlock&> LandAnalytics::onLandUnlock;
-
 int32_t IslandExtendArea::LandIndex() const {
     if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
     const Json& comps = islandPrefab->root.value("components", Json::array());
