@@ -51,8 +51,10 @@ gfx::Camera VirtualCamera::evaluate(float aspect) const {
 
 gfx::Camera CameraBrain::update(Scene& scene, float dt, float aspect) {
     VirtualCamera* best = nullptr;
-    for (auto* v : scene.findComponents<VirtualCamera>())
-        if (v->enabled() && (!best || v->priority > best->priority)) best = v;
+    for (Component* c : scene.registry(VirtualCamera::kRegistry)) {
+        auto* v = static_cast<VirtualCamera*>(c);
+        if (!best || v->priority > best->priority) best = v;
+    }
     if (!best) return current_;
     if (best != live_.get()) {
         bool first = !live_;
@@ -73,6 +75,21 @@ gfx::Camera CameraBrain::update(Scene& scene, float dt, float aspect) {
         current_ = target;
     }
     return current_;
+}
+
+void VirtualCamera::onEnable() {
+    auto& list = scene().registry(kRegistry);
+    listIndex_ = list.size();
+    list.push_back(this);
+}
+
+void VirtualCamera::onDisable() {
+    auto& list = scene().registry(kRegistry);
+    if (listIndex_ >= list.size() || list[listIndex_] != this) return;
+    auto* last = static_cast<VirtualCamera*>(list.back());
+    list[listIndex_] = last;
+    last->listIndex_ = listIndex_;
+    list.pop_back();
 }
 
 void MeshRenderer::onEnable() {

@@ -75,9 +75,16 @@ public:
     }
     // The camera for a screen of this aspect (width / height; 0 = the reference aspect).
     gfx::Camera evaluate(float aspect = 0) const;
+    // Live cameras keep a scene list, so the brain never searches every object each frame.
+    static constexpr const char* kRegistry = "VirtualCamera";
 
 protected:
     bool wantsUpdate() const override { return false; }
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    size_t listIndex_ = 0;
 };
 
 class CameraBrain {
