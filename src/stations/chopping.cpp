@@ -227,6 +227,7 @@ void CuttableObject::Chop(IAIChopper* aiChopper) {
         if (inventory->GetCount(producedResource) >= StackCapacityOf(inventory, producedResource)) return;
         if (activityLocation) activityLocation->Value = object().position();
         inventory->AddResource(producedResource, produceAmount);
+        if (_onResourceProduced) _onResourceProduced->Invoke(producedResource);
     }
     ChoppingObject::Chop(aiChopper);
 }

@@ -149,6 +149,7 @@ public:
     Ref<GameObject> wholeObject;
     Ref<GameObject> brokenObject;
     int32_t produceAmount = 1;
+    StringEventSO* _onResourceProduced = nullptr;  // the badges hear what the player first gathers
     Vector3Variable* activityLocation = nullptr;
     AnimationCurveSO* growCurveSO = nullptr;
     AnimationCurveSO* hitCurveSO = nullptr;
@@ -164,6 +165,7 @@ public:
         v("wholeObject", wholeObject);
         v("brokenObject", brokenObject);
         v("produceAmount", produceAmount);
+        v("_onResourceProduced", _onResourceProduced);
         v("activityLocation", activityLocation);
         v("growCurveSO", growCurveSO);
         v("hitCurveSO", hitCurveSO);

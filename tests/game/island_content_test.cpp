@@ -20,6 +20,7 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "economy/badges.h"
 #include "economy/shop.h"
 #include "economy/resource_basket.h"
 #include "economy/upgrade_ui.h"
@@ -351,6 +352,21 @@ TEST_F(Island, TreesSwayAndShakeWhenHit) {
         break;
     }
     EXPECT_EQ(swaying, 1);
+}
+
+// What the farmer first chops earns its badge, as a first harvest does.
+TEST_F(Island, TheFirstLogAndTheFirstStoneEarnTheirBadges) {
+    auto* badges = asset<BadgesHolderDataContext>("Badges");
+    for (auto [resource, badge] : {std::pair{"Log", "Lumberjack"}, std::pair{"Rock/Stone", "Quarry"}}) {
+        EXPECT_FALSE(badges->IsUnlocked(badge)) << badge;
+        for (CuttableObject* c : scene().findComponents<CuttableObject>(true))
+            if (c->producedResource == resource) {
+                c->Chop(nullptr);
+                break;
+            }
+        run(0.1f);
+        EXPECT_TRUE(badges->IsUnlocked(badge)) << badge;
+    }
 }
 
 }  // namespace
