@@ -127,7 +127,9 @@ void ServerSwitch::onStart() {
 Routine ServerSwitch::Fetch() {
     request_ = services().web->get(url, limits);
     std::shared_ptr<WebRequest> req = request_;
-    co_await Wait::until([req] { return req->done(); });
+    // GCC 12 can destroy a co_await's temporaries twice: the wait holds no owning copy
+    WebRequest* pending = req.get();
+    co_await Wait::until([pending] { return pending->done(); });
     finished_ = true;
     const WebReply& r = req->reply();
     if (!r.ok) {

@@ -59,6 +59,7 @@ TEST(WorldContent, TheFirstIslandsSpotOpensWithItsBadgeAndPaysForTimberIsle) {
         auto* spot = spotObj->get<IslandExtendArea>();
         ASSERT_NE(spot, nullptr);
         EXPECT_FALSE(spot->IsUnlocked());
+        const int64_t price = spot->numOfRequiredResource;  // the spot is gone once paid
         EXPECT_EQ(w.unlocked()->GetUnlocked("Chop"), 1) << "the first island's levels only";
         GameObject* bridge = w.find("Bridge to Timber Isle");
         ASSERT_NE(bridge, nullptr);
@@ -81,7 +82,7 @@ TEST(WorldContent, TheFirstIslandsSpotOpensWithItsBadgeAndPaysForTimberIsle) {
         EXPECT_FLOAT_EQ(popup->canvasGroup()->alpha, 1.0f) << "shown, not only open";
         for (int i = 0; i < 600 && !w.find("Timber Isle"); ++i) w.tick(1);
         ASSERT_NE(w.find("Timber Isle"), nullptr);
-        EXPECT_EQ(w.inventory()->GetCount("Coin"), 1000 - spot->numOfRequiredResource);
+        EXPECT_EQ(w.inventory()->GetCount("Coin"), 1000 - price);
         w.tick(2);
         EXPECT_EQ(islandsInWorld(w.scene()), 2);
         EXPECT_TRUE(bridge->activeSelf());
