@@ -266,6 +266,15 @@ Routine ActivityAnimationController::CuttingRoutine() {
     }
 }
 
+void ShootWand(GameObject* wand, GameObject& from) {
+    if (!wand) return;
+    for (auto& c : wand->components())
+        if (auto* shooter = dynamic_cast<IMagicWand*>(c.get())) {
+            shooter->Shoot(from);
+            return;
+        }
+}
+
 Routine ActivityAnimationController::MagicRoutine() {
     for (;;) {
         const glm::vec3 ahead = object().position() + object().forward() * 1.0f;
@@ -277,12 +286,7 @@ Routine ActivityAnimationController::MagicRoutine() {
         faceHorizontally(hits.front()->object().position());
         setTrigger(kMagic);
         co_await Wait::seconds(kSwingSeconds);
-        if (GameObject* w = wand.get())
-            for (auto& c : w->components())
-                if (auto* shooter = dynamic_cast<IMagicWand*>(c.get())) {
-                    shooter->Shoot(object());
-                    break;
-                }
+        ShootWand(wand.get(), object());
         co_await Wait::seconds(1.0f);
         co_await Wait::frame();
     }

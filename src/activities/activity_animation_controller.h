@@ -60,6 +60,8 @@ public:
     virtual ~IMagicWand() = default;
     virtual void Shoot(GameObject& from) = 0;
 };
+// Shoots the first magic tool the wand object carries, if any: the farmer and the wizard share it.
+void ShootWand(GameObject* wand, GameObject& from);
 
 class ActivityAnimationController : public Component {
 public:

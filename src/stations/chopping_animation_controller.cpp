@@ -120,12 +120,7 @@ Routine ChoppingAnimationController::MagicRoutine() {
         faceHorizontally(hits.front()->object().position());
         setTrigger(kMagic);
         co_await Wait::seconds(kSwingSeconds);
-        if (GameObject* w = wand.get())
-            for (auto& c : w->components())
-                if (auto* shooter = dynamic_cast<IMagicWand*>(c.get())) {
-                    shooter->Shoot(object());
-                    break;
-                }
+        ShootWand(wand.get(), object());
         co_await Wait::seconds(1.0f);
         co_await Wait::frame();
     }
