@@ -9,6 +9,8 @@
 #include "platform/ui.h"
 #include "ui/floating_note.h"
 #include "platform/services.h"
+#include "platform/render.h"
+#include "activities/animator.h"
 #include "ui/see_through.h"
 
 using namespace pa;
@@ -147,6 +149,45 @@ TEST_F(NewcomerTest, HiringShowsTheWorkersRowsAtOnceWithoutAGap) {
     std::vector<gfx::UiCmd> cmds;
     ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
     EXPECT_NEAR(obj("rowSpeed")->get<UiRect>()->rect().y, obj("rowSpeed")->parent()->get<UiRect>()->rect().y, 0.5f);
+}
+
+// Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
+bool insideAMesh(GameObject* o, glm::vec3 p, float slack) {
+    for (auto* r : o->getAll<MeshRenderer>()) {
+        glm::mat4 m = glm::scale(glm::translate(o->worldMatrix(), r->offset) * glm::mat4_cast(r->rotation), r->size);
+        glm::vec3 local = glm::inverse(m) * glm::vec4(p, 1);
+        glm::vec3 margin = 0.5f + slack / glm::max(r->size, glm::vec3(1e-3f));
+        if (glm::all(glm::lessThanEqual(glm::abs(local), margin))) return true;
+    }
+    return false;
+}
+
+TEST_F(NewcomerTest, TheFarmerFacesTheCameraAndHoldsEachToolInHisPawThroughTheSwing) {
+    // the first thing a newcomer sees is the panda's face
+    EXPECT_LT(player->forward().z, -0.9f);
+    GameObject* hand = obj("hand");
+    GameObject* arm = player->findChild("ArmR");
+    ASSERT_TRUE(hand && arm);
+    auto* anim = player->get<Animator>();
+    ASSERT_NE(anim, nullptr);
+    for (GameObject* tool : hand->children()) {
+        if (tool->getAll<MeshRenderer>().empty()) continue;
+        tool->setActive(true);
+        anim->SetTrigger("Chop");
+        glm::vec3 first{0};
+        float moved = 0;
+        for (int i = 0; i < 30; ++i) {  // one swing: the paw grips the tool all the way
+            engine.tick(1.0f / 60);
+            const glm::vec3 paw = hand->position();
+            EXPECT_TRUE(insideAMesh(arm, paw, 0.02f)) << tool->name << " frame " << i << ": the hand left the arm";
+            EXPECT_TRUE(insideAMesh(tool, paw, 0.03f)) << tool->name << " frame " << i << ": the tool floats";
+            if (i == 0) first = tool->position();
+            moved = std::max(moved, glm::distance(first, tool->position()));
+        }
+        EXPECT_GT(moved, 0.2f) << tool->name << " stays put while the arm swings";
+        anim->SetTrigger("Done");
+        tool->setActive(false);
+    }
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
