@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
+#include "economy/upgrade_ui.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/places.h"
@@ -149,6 +150,56 @@ TEST_F(NewcomerTest, HiringShowsTheWorkersRowsAtOnceWithoutAGap) {
     std::vector<gfx::UiCmd> cmds;
     ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
     EXPECT_NEAR(obj("rowSpeed")->get<UiRect>()->rect().y, obj("rowSpeed")->parent()->get<UiRect>()->rect().y, 0.5f);
+}
+
+TEST_F(NewcomerTest, ATapTheCoinsCannotPayShakesTheButtonAndSaysWhatIsMissing) {
+    auto* ups = engine.assets().get<UpgradesDataContext>("Upgrades");
+    ASSERT_NE(ups, nullptr);
+    ups->UnlockUpgrade("Chop", 1);
+    const int64_t cost = ups->GetActivityCost("Chop");
+    ASSERT_GT(cost, 3);
+    inv->AddResource("Coin", cost - 3 - inv->GetCount("Coin"));
+    standAt(padOf(obj("upgradeBoard")));
+    ASSERT_TRUE(obj("upgradesPanel")->activeInHierarchy());
+    auto* row = obj("upChop")->get<UpgradeButton>();
+    GameObject* buy = obj("upChopBuy");
+    ASSERT_TRUE(row && buy && buy->activeInHierarchy());
+    const glm::vec2 rest = buy->get<UiRect>()->position;
+    const glm::vec4 calm = buy->get<Button>()->normalColor;
+
+    buy->get<Button>()->click();
+    EXPECT_EQ(ups->GetActivityLevel("Chop"), 0);
+    EXPECT_EQ(inv->GetCount("Coin"), cost - 3) << "a refusal takes nothing";
+    EXPECT_TRUE(obj("upgradePopup")->activeSelf());
+    EXPECT_EQ(obj("upOfferMissing")->get<Label>()->text, "3 more coins needed");
+    float shook = 0, reddest = 0;
+    for (int i = 0; i < 20; ++i) {
+        engine.tick(1.0f / 60);
+        shook = std::max(shook, std::abs(buy->get<UiRect>()->position.x - rest.x));
+        const glm::vec4 c = buy->get<Button>()->normalColor;
+        reddest = std::max(reddest, c.r - c.g);
+    }
+    EXPECT_GT(shook, 4.0f);
+    EXPECT_GT(reddest, calm.r - calm.g + 0.2f);
+    // a second tap mid-shake starts over from rest, and the button comes back where it was
+    buy->get<Button>()->click();
+    run(1.0f);
+    EXPECT_FALSE(row->refusing());
+    EXPECT_EQ(buy->get<UiRect>()->position, rest);
+    EXPECT_EQ(buy->get<Button>()->normalColor, calm);
+
+    // closing the window mid-shake leaves the button at rest too
+    buy->get<Button>()->click();
+    engine.tick(1.0f / 60);
+    obj("upgradesPanel")->setActive(false);
+    EXPECT_EQ(buy->get<UiRect>()->position, rest);
+    obj("upgradesPanel")->setActive(true);
+
+    // with the coins it buys, no shake
+    inv->AddResource("Coin", 3);
+    buy->get<Button>()->click();
+    EXPECT_EQ(ups->GetActivityLevel("Chop"), 1);
+    EXPECT_FALSE(row->refusing());
 }
 
 // Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
