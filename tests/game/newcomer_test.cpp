@@ -4,6 +4,7 @@
 #include "core/inventory.h"
 #include "economy/upgrade_ui.h"
 #include "economy/warehouse.h"
+#include "economy/warehouse_ui.h"
 #include "game/game.h"
 #include "game/places.h"
 #include "platform/engine.h"
@@ -239,6 +240,34 @@ TEST_F(NewcomerTest, TheFarmerFacesTheCameraAndHoldsEachToolInHisPawThroughTheSw
         anim->SetTrigger("Done");
         tool->setActive(false);
     }
+}
+
+TEST_F(NewcomerTest, TheWarehouseBadgeComesBackAfterARestart) {
+    auto* wh = obj("warehouse")->get<Warehouse>();
+    inv->AddResource("Coin", wh->GetHirePrice() + wh->GetStoragePrice());
+    standAt(padOf(obj("warehouse")));
+    run(0.5f);
+    obj("rowHireBuy")->get<Button>()->click();
+    obj("rowStorageBuy")->get<Button>()->click();
+    ASSERT_TRUE(wh->HasWorker());
+    const std::string shown = obj("whCapText")->get<Label>()->text;
+    ASSERT_NE(shown, "0/20") << "the bigger storage shows in the badge";
+    run(1.0f);
+    EXPECT_GT(obj("warehouseCapacity")->get<CanvasGroup>()->alpha, 0.9f);
+    engine.quit();
+
+    Engine again{PA_CONTENT_DIR};
+    again.services().prefs = prefs.get();
+    registerGameTypes(again.types());
+    ASSERT_TRUE(again.loadAssets());
+    ASSERT_TRUE(again.loadScene("Main"));
+    for (int i = 0; i < 60; ++i) again.tick(1.0f / 60);
+    GameObject* badge = again.activeScene()->findByContentId("warehouseCapacity");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->activeInHierarchy());
+    EXPECT_TRUE(badge->get<WarehouseCapacityUI>()->IsOpen());
+    EXPECT_GT(badge->get<CanvasGroup>()->alpha, 0.9f);
+    EXPECT_EQ(again.activeScene()->findByContentId("whCapText")->get<Label>()->text, shown);
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
