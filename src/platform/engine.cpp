@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/log.h"
 #include "platform/variables.h"
