@@ -29,7 +29,8 @@ std::string usageText() {
            "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
            "  --no-ads              advert-free: rewards without a video, no interstitials\n"
            "  --consent yes|no      the consent an earlier launch gave (adverts start only after yes)\n"
-           "  --ad-config-url URL   the remote advert configuration (https)\n";
+           "  --ad-config-url URL   the remote advert configuration (https)\n"
+           "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n";
 }
 
 namespace {
@@ -84,6 +85,9 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
         } else if (a == "--seed") {
             if (!parseCount(next(), UINT64_MAX, n)) return fail("--seed needs a whole number from 0 to 18446744073709551615");
             o.seed = n;
+        } else if (a == "--now") {
+            if (!parseDecimal(next(), true, 1e11, d)) return fail("--now needs the seconds since 1970");
+            o.now = d;
         } else if (a == "--frames") {
             if (!parseCount(next(), 1000000, n) || n < 1) return fail("--frames needs a whole number from 1 to 1000000");
             o.frames = int(n);

@@ -25,6 +25,7 @@ struct GameOptions {
     bool noAds = false;         // advert-free: rewards at once, no interstitials
     std::string consent;        // "yes" / "no": the answer an earlier launch gave on the consent screens
     std::string adConfigUrl;    // the remote advert configuration's address (https)
+    double now = -1;            // the wall clock at start (seconds since 1970); < 0: the system's
 };
 
 // Parses the command line; on a bad option prints usage to stderr and returns nothing.
