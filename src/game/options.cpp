@@ -24,6 +24,8 @@ std::string usageText() {
            "  --scene NAME          start in this scene\n"
            "  --autosave S          write progress every S seconds of play (default 30, 0 = off)\n"
            "  --dump-prefs          print every stored key and value as JSON, then quit\n"
+           "  --export-save FILE    write every stored key to one JSON file, then quit\n"
+           "  --import-save FILE    check FILE whole, keep the saves as a backup file, replace them, quit\n"
            "  --quiet               no info lines on stderr\n"
            "  --ads SCRIPT          scripted advert outcomes: random, or a list of reward, closed,\n"
            "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
@@ -112,6 +114,10 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
+        } else if (a == "--export-save" || a == "--import-save") {
+            const char* s = next();
+            if (!s || !*s) return fail(a + " needs a file");
+            (a == "--export-save" ? o.exportSave : o.importSave) = s;
         } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");

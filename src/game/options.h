@@ -18,6 +18,8 @@ struct GameOptions {
     bool fullscreen = false;
     std::string report;         // CSV path, one row per game second
     bool dumpPrefs = false;
+    std::string exportSave;     // write every stored key to this JSON file, then quit
+    std::string importSave;     // replace the store by this file's keys once it checks out, then quit
     std::string scene;          // first scene (default: Boot with a window, Main headless)
     float autosaveSeconds = 30; // 0 = off
     bool quiet = false;
