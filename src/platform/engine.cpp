@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/debris.h"
 #include "platform/log.h"
 #include "platform/variables.h"
 
@@ -14,6 +15,7 @@ Engine::Engine(std::string contentDir)
     persistent_ = std::make_unique<Scene>(services_, "Persistent");
     registerVariableTypes(types_);
     types_.component<Collider>("Collider");
+    types_.component<RigidBody>("RigidBody");
 }
 
 Engine::~Engine() {
