@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/debris.h"
 #include "platform/log.h"
 #include "platform/variables.h"
 
@@ -16,6 +17,7 @@ Engine::Engine(std::string contentDir)
     persistent_ = std::make_unique<Scene>(services_, "Persistent");
     registerVariableTypes(types_);
     types_.component<Collider>("Collider");
+    types_.component<RigidBody>("RigidBody");
 }
 
 Engine::~Engine() {
