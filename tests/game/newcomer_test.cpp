@@ -16,6 +16,7 @@
 #include "platform/render.h"
 #include "activities/animator.h"
 #include "ui/see_through.h"
+#include "ui/screen_projector.h"
 
 using namespace pa;
 
