@@ -153,6 +153,9 @@ TEST_F(LayoutTest, OnATallScreenFarLabelsShrinkAndOnlyThePadIconsNearTheFarmerSh
     // walking over there brings it back
     player->setPosition(obj("warehouse")->position() + glm::vec3(0, 0, 4));
     EXPECT_GT(view({720, 1280}).warehouseIcon, 0.6f * iconWidth);
+    // and standing on a pad, its icon steps aside rather than cover him
+    player->setPosition(obj("shop")->findChild("Pad")->position());
+    EXPECT_LT(view({1280, 720}).shopIcon, 2.0f);
     engine.services().view.reset();
 }
 

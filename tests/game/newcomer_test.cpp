@@ -127,12 +127,14 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_GT(player->position().z, shop->position().z + 0.5f);
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
+    EXPECT_LT(obj("shopBoard")->get<CanvasGroup>()->alpha, 0.5f) << "the name board hides his head";
     // out on the pad the shop hides no one and is solid again
     aimCamera(engine, padOf(shop) + glm::vec3(0, 17, -13.5f));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
+    EXPECT_EQ(obj("shopBoard")->get<CanvasGroup>()->alpha, 1.0f);
     engine.services().view.reset();
 }
 
