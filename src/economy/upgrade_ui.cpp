@@ -135,6 +135,18 @@ bool UpgradeButton::callOperation(std::string_view name) {
 void UpgradesUI::onCreate() {
     _upgradeButtons.clear();
     for (UpgradeButton* b : object().getAllInChildren<UpgradeButton>(true)) _upgradeButtons.emplace_back(b);
+    // the authored rows: evenly spaced from the top of a panel sized for all of them
+    if (_upgradeButtons.size() >= 2) {
+        auto* first = _upgradeButtons[0]->object().get<UiRect>();
+        auto* second = _upgradeButtons[1]->object().get<UiRect>();
+        auto* panel = object().get<UiRect>();
+        if (first && second && panel && first->anchorMin.y == 0 && first->anchorMax.y == 0) {
+            _firstRowY = first->position.y;
+            _rowStep = second->position.y - first->position.y;
+            _panelHeight = panel->size.y;
+            _stacked = _rowStep > 0;
+        }
+    }
     object().setActive(false);
     if (upgradesDataContext)
         upgradesDataContext->ONShowUpgrades.Add(this, [this](std::vector<std::string> a) { ShowUI(a); });
@@ -152,12 +164,21 @@ void UpgradesUI::ShowUI(const std::vector<std::string>& activities) {
 }
 
 void UpgradesUI::CheckAvailableUpgrades(const std::vector<std::string>& activities) {
+    std::vector<UiRect*> shown;
     for (auto& r : _upgradeButtons) {
         UpgradeButton* b = r.get();
         if (!b) continue;
         const bool offered = std::find(activities.begin(), activities.end(), b->activity) != activities.end();
         b->object().setActive(offered);
+        if (offered)
+            if (auto* rect = b->object().get<UiRect>()) shown.push_back(rect);
     }
+    // the offered rows close up from the top and the panel ends under the last one, so a board
+    // that sells fewer upgrades shows no empty rows
+    if (!_stacked) return;
+    for (size_t i = 0; i < shown.size(); ++i) shown[i]->position.y = _firstRowY + float(i) * _rowStep;
+    if (auto* panel = object().get<UiRect>())
+        panel->size.y = _panelHeight - float(_upgradeButtons.size() - shown.size()) * _rowStep;
 }
 
 void UpgradesUI::HideUI() { object().setActive(false); }

@@ -90,6 +90,8 @@ protected:
 
 private:
     std::vector<Ref<UpgradeButton>> _upgradeButtons;
+    bool _stacked = false;
+    float _firstRowY = 0, _rowStep = 0, _panelHeight = 0;
 };
 
 class UpgradeCategoryButton : public Component {

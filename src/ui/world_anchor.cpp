@@ -33,7 +33,9 @@ void WorldAnchor::place() {
     if (GameObject* n = _near ? _near->Value.get() : nullptr) {
         const float far = glm::length(glm::vec2(at.x - n->position().x, at.z - n->position().z));
         if (_hideBeyond > 0) k *= std::clamp((_hideBeyond - far) / 1.5f, 0.0f, 1.0f);  // shrinks away over 1.5
-        if (_hideWithin > 0) k *= std::clamp((far - _hideWithin) / 0.5f, 0.0f, 1.0f);
+        // "standing on it" is measured from the place itself, not from the icon at its edge
+        const float on = glm::length(glm::vec2(t->position().x - n->position().x, t->position().z - n->position().z));
+        if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
     }
     // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns
     object().setLocalScale(glm::vec3(std::max(k, 0.01f)));

@@ -17,7 +17,7 @@ public:
     // the places around the farmer show their icons.
     GameObjectVariable* _near = nullptr;
     float _hideBeyond = 0;
-    float _hideWithin = 0;  // and while `_near` stands this close (0: never)
+    float _hideWithin = 0;  // and while `_near` stands this close to the target (0: never)
     template <class V>
     void fields(V& v) {
         v("_target", _target);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,29 @@ TEST_F(NewcomerTest, ATapTheCoinsCannotPayShakesTheButtonAndSaysWhatIsMissing) {
     buy->get<Button>()->click();
     EXPECT_EQ(ups->GetActivityLevel("Chop"), 1);
     EXPECT_FALSE(row->refusing());
+}
+
+TEST_F(NewcomerTest, TheUpgradeBoardShowsItsRowsCloseTogetherWithNoEmptyRowsBelow) {
+    standAt(padOf(obj("upgradeBoard")));
+    GameObject* panel = obj("upgradesPanel");
+    ASSERT_TRUE(panel->activeInHierarchy());
+    UiSystem ui(engine.services());
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
+    std::vector<glm::vec4> rows;
+    size_t authored = 0;
+    for (auto* b : panel->getAllInChildren<UpgradeButton>(true)) {
+        ++authored;
+        if (b->object().activeInHierarchy()) rows.push_back(b->object().get<UiRect>()->rect());
+    }
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LT(rows.size(), authored) << "the board offers fewer upgrades than the panel holds";
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    const glm::vec4 box = panel->get<UiRect>()->rect();
+    const float gap = rows[1].y - (rows[0].y + rows[0].w);
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_NEAR(rows[i].y - (rows[i - 1].y + rows[i - 1].w), gap, 1.0f);
+    // below the last row only the panel's margin, not a row's worth of nothing
+    EXPECT_LT(box.y + box.w - (rows.back().y + rows.back().w), rows.back().w * 0.5f);
 }
 
 // Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
