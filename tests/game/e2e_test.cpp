@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -37,7 +39,7 @@ json lastJsonLine(const std::string& out) {
     if (end == std::string::npos) return json();
     size_t start = out.rfind('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+    return pa::parseJson(out.substr(start, end - start + 1), false);
 }
 
 struct TempDir {
@@ -100,13 +102,13 @@ TEST(EndToEnd, KilledRightAfterAPauseLosesNothingThePauseWrote) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(out[0]);
-    json paused = json::parse(line, nullptr, false);
+    json paused = pa::parseJson(line, false);
     ASSERT_TRUE(paused.is_object() && paused.contains("paused")) << line;
 
     json dump = lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()));
     ASSERT_TRUE(dump.is_object());
     ASSERT_TRUE(dump.contains("Inventory")) << dump;
-    json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+    json saved = pa::parseJson(dump["Inventory"].get<std::string>(), false);
     ASSERT_TRUE(saved.is_object());
     json counts = json::object();
     for (auto& item : saved["items"]) counts[item["Type"].get<std::string>()] = item["Count"];
@@ -151,7 +153,7 @@ TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
     const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
     auto playedIn = [&](const json& dump) {
         if (!dump.is_object() || !dump.contains("Inventory")) return false;
-        json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+        json saved = pa::parseJson(dump["Inventory"].get<std::string>(), false);
         if (!saved.is_object()) return false;
         bool played = false;
         for (auto& item : saved["items"]) {
@@ -185,7 +187,7 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
     ASSERT_TRUE(before.is_object());
     for (const char* field : {"Wheat Field", "Carrot Field"}) {
         ASSERT_TRUE(before.contains(field)) << field << " has no record";
-        json record = json::parse(before[field].get<std::string>(), nullptr, false);
+        json record = pa::parseJson(before[field].get<std::string>(), false);
         ASSERT_TRUE(record.is_object()) << before[field];
         EXPECT_EQ(record["areaStates"].size(), 6u) << field;
         for (const char* key : {"currentActivity", "upgradesCount", "slicesInventory", "upgradePrice"})
