@@ -61,7 +61,7 @@ def spot(h, isl):
         h.obj("Board", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (250, 150)),
             h.panel(radius=18),
-            {"type": "WorldAnchor", "_offset": [0, 1.6, 0]},
+            dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.6, 0], _leastScale=0.7),
         ], children=[
             h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 8), (236, 44)),
                                        h.label(isl["name"], 32, "#5A4030")]),
@@ -487,7 +487,7 @@ def bamboo_field(h):
 def price_sign(h, oid, price):
     return h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
         h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                   {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+                                   dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.2, 0], _leastScale=0.7)], children=[
             h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                       {"type": "Image", "icon": "Coin"}]),
             h.obj("Price", oid=oid, components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
@@ -532,7 +532,7 @@ def panda_pen(h):
     ], children=[
         h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
             h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                       {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+                                       dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.2, 0], _leastScale=0.7)], children=[
                 h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                           {"type": "Image", "icon": "Coin"}]),
                 h.obj("Price", oid="pandaSpotPrice", components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
