@@ -33,6 +33,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},
+        {"Quarry", 12, true, ""},
+        {"Grinder", 4, true, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
     };

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
+#include "platform/debris.h"
 #include "platform/log.h"
 #include "platform/variables.h"
 
@@ -15,6 +17,7 @@ Engine::Engine(std::string contentDir)
     persistent_ = std::make_unique<Scene>(services_, "Persistent");
     registerVariableTypes(types_);
     types_.component<Collider>("Collider");
+    types_.component<RigidBody>("RigidBody");
 }
 
 Engine::~Engine() {
