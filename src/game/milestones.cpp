@@ -1,5 +1,6 @@
 #include "game/milestones.h"
 
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
 #include <vector>
