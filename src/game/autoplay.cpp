@@ -17,6 +17,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Seed Gift", 2, false, ""},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
+        {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
         {"Tree Grove", 14, true, ""},
         {"Carrot Field", 30, true, ""},
         {"Rock Spot", 12, true, ""},
@@ -27,6 +28,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
+        {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},

@@ -7,6 +7,7 @@
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
+#include "game/milestones.h"
 #include "game/summary.h"
 #include "world/land.h"
 
@@ -23,6 +24,7 @@ void addSummaryExtras(Game& game) {
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
     game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
+    game.stats()->addExtra([&game](OrderedJson& j) { j["milestones"] = game.milestones().json(); });
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;

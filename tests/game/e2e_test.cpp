@@ -203,6 +203,13 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
             EXPECT_EQ(a["rates"], b["rates"]) << key;
             continue;
         }
+        if (key == "Milestones") {  // the play time goes on; what was reached stays
+            json a = json::parse(after[key].get<std::string>(), nullptr, false);
+            json b = json::parse(text.get<std::string>(), nullptr, false);
+            EXPECT_EQ(a["at"], b["at"]) << key;
+            EXPECT_NEAR(a["played"].get<double>(), b["played"].get<double>() + 0.05, 0.02) << key;
+            continue;
+        }
         EXPECT_EQ(after[key], text) << key;
     }
     EXPECT_EQ(after.size(), before.size());
