@@ -1,4 +1,5 @@
 #include "stations/sawing.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,6 +147,7 @@ void SawingActivity::StartActivity() {
     e.rawmaterial_type = isBamboo() ? "bamboo" : "tree";
     e.method = isBamboo() ? "bamboomachine" : "woodmachine";
     rawMaterialCostEvents().Invoke(e);
+    analytics::RawMaterialCost(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
     // Nothing to saw: the start the area has announced is closed again right away, so the
     // finish balances it and the button is offered again.
     if (!_isWorking) invoke("Idle", 0, [this] {
@@ -237,6 +239,7 @@ void SawingActivity::pay() {
     e.change_seeds = _produceAmount;
     e.seeds_left = _inventory->GetCount(_producedResource);
     seedsEvents().Invoke(e);
+    analytics::SeedsGet(e.seeds_type, e.change_seeds, e.seeds_left, e.method);
 }
 
 void SawingActivity::FinishActivity() {
