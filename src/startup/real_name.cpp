@@ -1,6 +1,5 @@
 #include "startup/real_name.h"
 
-#include <chrono>
 #include <ctime>
 
 #include "analytics/consent.h"
@@ -21,8 +20,8 @@ int digits(const std::string& s, size_t from, size_t n) {
     for (size_t i = from; i < from + n; ++i) v = v * 10 + (s[i] - '0');
     return v;
 }
-CivilDate localToday() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+CivilDate localDate(double seconds) {
+    std::time_t t = std::time_t(seconds);
     std::tm tm{};
     localtime_r(&t, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
@@ -31,7 +30,7 @@ constexpr const char* kChecked = "RealNameChecked";
 constexpr const char* kBand = "RealNameBand";
 }  // namespace
 
-std::function<CivilDate()> RealNameManager::Today = localToday;
+std::function<CivilDate()> RealNameManager::Today;
 bool RealNameManager::SkipInThisRun = false;
 
 bool IsCalendarDate(const CivilDate& d) {
@@ -128,8 +127,10 @@ bool RealNameManager::InputAcceptable() const {
     if (!NameField || !IDField) return false;
     const int n = CodePoints(NameField->text);
     if (n < kNameMin || n > kNameMax) return false;
-    return IdBirthDate(IDField->text, Today()).has_value();
+    return IdBirthDate(IDField->text, today()).has_value();
 }
+
+CivilDate RealNameManager::today() const { return Today ? Today() : localDate(services().wallTime()); }
 
 bool RealNameManager::panelShown() const { return RealNameNode && RealNameNode->activeSelf(); }
 bool RealNameManager::forceQuitShown() const { return ForceQuiteNode && ForceQuiteNode->activeSelf(); }
@@ -141,7 +142,7 @@ void RealNameManager::clearFields() {
 
 void RealNameManager::OnConfirmBtnClicked() {
     if (!panelShown() || !InputAcceptable()) return;
-    const CivilDate today = Today();
+    const CivilDate today = this->today();
     const CivilDate birth = *IdBirthDate(IDField->text, today);
     clearFields();
     RealNameNode->setActive(false);

@@ -42,7 +42,7 @@ public:
     static constexpr std::array<int, 17> mArr1{7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     static constexpr std::array<int, 11> mArr2{1, 0, 10, 9, 8, 7, 6, 5, 4, 3, 2};
     static constexpr int kNameMin = 2, kNameMax = 25;
-    // Today's date (local); tests set it.
+    // Today's date; unset: the local date of the device's wall clock.
     static std::function<CivilDate()> Today;
     // Set for runs that are not asked (headless without the check); logged, never silent.
     static bool SkipInThisRun;
@@ -83,6 +83,7 @@ protected:
 
 private:
     void scheduleLimit(int band);
+    CivilDate today() const;
     void clearFields();
     float limit_ = 0;
     bool asked_ = false;
