@@ -66,6 +66,8 @@ void QarnAnalysis::onCreate() {
     g_channel.clear();
     VeltoSdk::Reset();
     if (!object().get<AnalyticsSystem>()) object().addComponent<AnalyticsSystem>();
+    // an earlier launch agreed: start now, before the first frame's reports
+    if (ConsentGiven(services().prefs)) start();
 }
 
 void QarnAnalysis::onDestroy() {

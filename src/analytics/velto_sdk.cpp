@@ -112,6 +112,7 @@ void VeltoSdk::Update(Services& services) {
             }
             if (done) done(success, success ? std::string() : (error.empty() ? "publisher SDK failed to start" : error));
         });
+        return;  // its answer comes in a later frame
     }
     if (g.state == State::Loaded && g.veltosdk) g.veltosdk->poll();
 }

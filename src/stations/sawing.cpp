@@ -105,13 +105,26 @@ void SawLog::Cut() {
 
 // ---- SawingActivity ----
 
+// Both channels always reach analytics, whichever machine raises them (saw or grinder).
 Callback<const RawMaterialCost&>& SawingActivity::rawMaterialCostEvents() {
-    static Callback<const RawMaterialCost&> events;
+    static Callback<const RawMaterialCost&> events = [] {
+        Callback<const RawMaterialCost&> c;
+        c.Add(static_cast<const void*>(&c), [](const RawMaterialCost& e) {
+            analytics::RawMaterialCost(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
+        });
+        return c;
+    }();
     return events;
 }
 
 Callback<const SeedsGet&>& SawingActivity::seedsEvents() {
-    static Callback<const SeedsGet&> events;
+    static Callback<const SeedsGet&> events = [] {
+        Callback<const SeedsGet&> c;
+        c.Add(static_cast<const void*>(&c), [](const SeedsGet& e) {
+            analytics::SeedsGet(e.seeds_type, e.change_seeds, e.seeds_left, e.method);
+        });
+        return c;
+    }();
     return events;
 }
 
@@ -153,7 +166,6 @@ void SawingActivity::StartActivity() {
     e.rawmaterial_type = isBamboo() ? "bamboo" : "tree";
     e.method = isBamboo() ? "bamboomachine" : "woodmachine";
     rawMaterialCostEvents().Invoke(e);
-    analytics::RawMaterialCost(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
     // Nothing to saw: the start the area has announced is closed again right away, so the
     // finish balances it and the button is offered again.
     if (!_isWorking) invoke("Idle", 0, [this] {
@@ -245,7 +257,6 @@ void SawingActivity::pay() {
     e.change_seeds = _produceAmount;
     e.seeds_left = _inventory->GetCount(_producedResource);
     seedsEvents().Invoke(e);
-    analytics::SeedsGet(e.seeds_type, e.change_seeds, e.seeds_left, e.method);
 }
 
 void SawingActivity::FinishActivity() {
