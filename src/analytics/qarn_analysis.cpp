@@ -163,6 +163,7 @@ bool QarnCheater::Allowed = true;
 bool QarnCheater::Allowed = false;
 #endif
 QarnCheater* QarnCheater::mInstance = nullptr;
+bool QarnCheater::OpenAtStart = false;
 
 void QarnCheater::onCreate() {
     if (mInstance && mInstance != this) {
@@ -181,6 +182,10 @@ bool QarnCheater::shown() const { return OprateNode && OprateNode->activeSelf();
 
 void QarnCheater::update() {
     if (duplicate_ || !Allowed) return;
+    if (OpenAtStart && OprateNode) {
+        OpenAtStart = false;
+        OprateNode->setActive(true);
+    }
     int touches = 0;
     for (const Pointer& p : services().input.pointers) touches += p.down ? 1 : 0;
     if (touches < kTouches) {

@@ -67,6 +67,8 @@ public:
     static constexpr int kTouches = 4;
     // Set from the build (PA_OPERATOR_PANEL) or the tester's environment; off for players.
     static bool Allowed;
+    // A tester's run may open it at once (for pictures of it).
+    static bool OpenAtStart;
     static QarnCheater* mInstance;
 
     std::string LevelSaveStr;

@@ -202,7 +202,11 @@ void Game::startAnalytics() {
     publisher_ = std::move(publisher);
     s.publisher = publisher_.get();
     QarnAnalysis::Settings = PublisherSettings::FromBuildAndEnvironment();
-    if (const char* v = std::getenv("PA_OPERATOR_PANEL"); v && std::string(v) == "1") QarnCheater::Allowed = true;
+    // testers only: 1 arms the operator panel, "open" also opens it at once
+    if (const char* v = std::getenv("PA_OPERATOR_PANEL"); v && (std::string(v) == "1" || std::string(v) == "open")) {
+        QarnCheater::Allowed = true;
+        QarnCheater::OpenAtStart = std::string(v) == "open";
+    }
     RealNameManager::SkipInThisRun = options_.realName == "off" || (options_.realName.empty() && options_.headless);
 }
 
