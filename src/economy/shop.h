@@ -124,6 +124,8 @@ protected:
     void onBeforeSave() override { FlushPending(); }
 
 private:
+    // The sale of one resource's lots, for analytics ("gt_currency_get").
+    void reportSale(const std::string& resource, int64_t takings) const;
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();

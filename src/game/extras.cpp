@@ -4,6 +4,7 @@
 
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
+#include "platform/analytics_sdk.h"
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
@@ -32,6 +33,10 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;
         j["ads"] = OrderedJson{{"rewarded", c.rewarded}, {"rewards", c.rewards}, {"interstitials", c.interstitials}};
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        const AnalyticsSdk* a = engine.services().analytics;
+        j["analytics_events"] = a ? a->recorded() : 0;
     });
 }
 

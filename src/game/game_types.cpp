@@ -1,6 +1,7 @@
 #include "activities/activities_types.h"
 #include "ads/ads_types.h"
 #include "ai/ai_types.h"
+#include "analytics/analytics_types.h"
 #include "core/core_types.h"
 #include "economy/economy_types.h"
 #include "farming/farming_types.h"
@@ -22,6 +23,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerRenderTypes(types);
     registerUiKitTypes(types);
     registerCoreTypes(types);
+    registerAnalyticsTypes(types);
     registerAdsTypes(types);
     registerUiTypes(types);
     registerActivityTypes(types);
