@@ -22,6 +22,7 @@ bool inside(const Aabb& b, const glm::vec3& p) {
 
 void MagicOrb::onCreate() {
     if (isMaxHp && !_restored) _hp = _maxHP;
+    if (!_renderer) _renderer = object().get<MeshRenderer>();  // the orb's own glow
 }
 
 
@@ -315,6 +316,9 @@ void FairyMushroom::onCreate() {
     _bounds.min = c - glm::abs(_boundsSize) * 0.5f;
     _bounds.max = c + glm::abs(_boundsSize) * 0.5f;
     _magicOrb = object().getInParent<MagicOrb>(true);
+    // dropped mushrooms lie in the magic area, beside the orbs, unless content says otherwise
+    if (!_collectiblesTransform)
+        if (MagicOrb* orb = _magicOrb.get()) _collectiblesTransform = orb->object().parent();
     _current = FairyMove::Trap;
     _lastPosition = object().position();
 }
@@ -439,6 +443,21 @@ Routine FairyMushroom::Drop() {
         hasResources = false;
         if (MagicOrb* orb = _magicOrb.get()) orb->Trap();
         makeCurrent(FairyMove::Trap);
+    }
+}
+
+}  // namespace pa
+
+namespace pa {
+
+// ---- FairyUpgrader ----
+
+void FairyUpgrader::UpgradeActivity() {
+    const int32_t level = std::max(0, Level());
+    for (FairyMushroom* f : object().getAllInChildren<FairyMushroom>(true)) {
+        auto it = std::find_if(_base.begin(), _base.end(), [f](const auto& b) { return b.first == f; });
+        if (it == _base.end()) it = _base.insert(_base.end(), {Ref<FairyMushroom>(f), f->resourcesCount});
+        f->resourcesCount = it->second + additionalDrops * level;
     }
 }
 

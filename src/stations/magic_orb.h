@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "activities/activity_animation_controller.h"
+#include "activities/activity_upgrader.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
@@ -252,6 +253,24 @@ private:
     FairyMove _current = FairyMove::Trap;
     glm::vec3 _lastPosition{0};
     int32_t _dropped = 0;
+};
+
+// The magic upgrade: freed fairies drop more mushrooms each time.
+class FairyUpgrader : public ActivityUpgrader {
+public:
+    int32_t additionalDrops = 1;
+
+    template <class V>
+    void fields(V& v) {
+        ActivityUpgrader::fields(v);
+        v("additionalDrops", additionalDrops);
+    }
+
+    using ActivityUpgrader::UpgradeActivity;
+    void UpgradeActivity() override;
+
+private:
+    std::vector<std::pair<Ref<FairyMushroom>, int32_t>> _base;  // each fairy's authored drop
 };
 
 }  // namespace pa

@@ -30,6 +30,7 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<MagicBolt>("MagicBolt");
     t.component<FairyMushroom>("FairyMushroom");
     t.component<FairyMushroomCollectible>("FairyMushroomCollectible");
+    t.component<FairyUpgrader>("FairyUpgrader");
 }
 
 }  // namespace pa
