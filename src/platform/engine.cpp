@@ -1,6 +1,8 @@
 #include "platform/engine.h"
 
+#include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/debris.h"
 #include "platform/log.h"
@@ -127,6 +129,16 @@ GameObject* Engine::instantiate(const Template* t, const glm::vec3& pos, const g
     if (!t) return nullptr;
     Scene* s = parent ? &parent->scene() : (active_ ? active_.get() : persistent_.get());
     return loader_.instantiate(*t, *s, pos, rot, parent);
+}
+
+}  // namespace pa
+
+namespace pa {
+
+double Services::wallTime() const {
+    if (wallClock) return wallClock();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace pa

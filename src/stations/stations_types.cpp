@@ -5,6 +5,7 @@
 #include "stations/chopping_animation_controller.h"
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
+#include "stations/grinding.h"
 #include "stations/sawing.h"
 
 namespace pa {
@@ -31,6 +32,16 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<FairyMushroom>("FairyMushroom");
     t.component<FairyMushroomCollectible>("FairyMushroomCollectible");
     t.component<FairyUpgrader>("FairyUpgrader");
+    t.component<DoRotate>("DoRotate");
+    t.component<MaterialOffsetRotateEffect>("MaterialOffsetRotateEffect");
+    t.component<RollingGrinder>("RollingGrinder");
+    t.component<ConveyorBelt>("ConveyorBelt");
+    t.component<GrinderFan>("GrinderFan");
+    t.component<GrinderContainer>("GrinderContainer");
+    t.component<Belts>("Belts");
+    t.component<GrindingActivity>("GrindingActivity");
+    t.component<GrinderProgressSaver>("GrinderProgressSaver");
+    t.component<GrindingActivityUpgrader>("GrindingActivityUpgrader");
 }
 
 }  // namespace pa
