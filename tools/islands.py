@@ -10,6 +10,8 @@ import math
 import os
 import random
 
+import frost
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
 ASSETS = os.path.join(ROOT, "content", "assets", "world.json")
@@ -39,7 +41,7 @@ ISLANDS = [
          unlocks=["Farm", "Grow", "Release", "ChopRock", "Saw"], stations="bamboo"),
     dict(index=5, name="Frost Isle", key="Island_5", centre=(-60, 0, 58), size=(40, 36), badge="Bamboo", price=6000,
          on=4, spot=(-19, 0, 0), bridge=((-22, 58), (-40, 58)), ground="#CFE6EE",
-         unlocks=["Chop", "ChopRock", "Saw"], stations="ice"),
+         unlocks=["Chop", "ChopRock", "Saw", "ChopIce", "Magic"], stations="ice"),
 ]
 
 # Not the first island's ground layer: the workers' walkable ground is baked from that at
@@ -426,16 +428,9 @@ def stations(h, isl):
         ] + pen, [(-9, -5, 6), (-9, 6, 3.5), (10, 4, 7), (-19, 0, 3)]
     # ice and magic
     return [
-        yard(h, "Ice Field", (-8, 0, -7), "#E6F4F8", [
-            h.mesh("RoundedBox", "#BFE8F5", offset=(-1.5, 0.6, 0), size=(1.4, 1.2, 1.4)),
-            h.mesh("RoundedBox", "#BFE8F5", offset=(1.4, 0.5, 1), size=(1.2, 1.0, 1.2)),
-        ]),
-        yard(h, "Magic Circle", (8, 0, 7), "#D8C8F0", [
-            h.mesh("Sphere", "#B58CF0", offset=(0, 1.2, 0), size=(1.2, 1.2, 1.2), castShadow=False,
-                   params=[0.8, 0, 0, 0]),
-            h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
-        ]),
-    ], [(-8, -7, 5), (8, 7, 5)]
+        frost.ice_field(h, (-8, 0, -7)),
+        frost.magic_circle(h, (8, 0, 7)),
+    ], [(-8, -7, 5), (8, 7, 6)]
 
 
 def _plot_rows(template_id):
@@ -496,14 +491,16 @@ def price_sign(h, oid, price):
     ])
 
 
-def panda(h, name, pos, oid=None, active=True):
+def panda(h, name, pos, oid, active=True):
     return h.obj(name, pos, [
+        {"type": "Animator"},
+        {"type": "PandaAnimator"},
         h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
         h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
         h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
-    ], oid=oid, active=active)
+    ], oid=oid, active=active, children=[frost.feeding_spot(h, oid)])
 
 
 def panda_pen(h):
@@ -517,7 +514,7 @@ def panda_pen(h):
         h.mesh("Disc", "#9BD16B", offset=(0, 0.03, 0), size=(8, 1, 6.4), shadow=False),
         {"type": "PandaAreaExtender", "unluckablePanda": "#secondPanda"},
     ] + posts, children=[
-        panda(h, "Panda", (-1.4, 0, 0)),
+        panda(h, "Panda", (-1.4, 0, 0), "firstPanda"),
         panda(h, "Second Panda", (1.6, 0, 0.4), oid="secondPanda", active=False),
     ], oid="pandaPen")
     spot = h.obj("Panda Spot", (10, 0, -1.5), [
@@ -540,7 +537,9 @@ def panda_pen(h):
             ]),
         ]),
     ])
-    return [pen, spot]
+    crowd = [frost.crowd_panda(h, "Crowd Panda", (15.5, 0, 1.5), "crowdPanda0", -60),
+             frost.crowd_panda(h, "Crowd Panda 2", (15.8, 0, 5.5), "crowdPanda1", -100)]
+    return [pen, spot] + crowd
 
 
 def island_template(h, isl):
@@ -660,7 +659,8 @@ def assets():
 
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
-    templates = [island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
+    templates = ([island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
+                 + frost.templates(h))
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

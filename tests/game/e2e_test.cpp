@@ -276,3 +276,14 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
+
+// Four hours from a fresh store reach Frost Isle: its ice field and magic circle pay.
+TEST(EndToEnd, FourHoursOfAutoplayGatherIceAndFairyMushrooms) {
+    TempDir dir;
+    json played = lastJsonLine(run("--headless --seconds 14400 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(played.is_object());
+    EXPECT_EQ(played["islands"], 5) << played;
+    const json& made = played["produced"];
+    for (const char* r : {"Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
+        EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
+}
