@@ -259,3 +259,15 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
+
+// Three game hours from a fresh store: the player loads the saw on Timber Isle and the
+// grinder on Stone Isle, and what they make shows among the goods produced.
+TEST(EndToEnd, ThreeHoursOfAutoplayMakeWoodSlicesAndStoneMushrooms) {
+    TempDir dir;
+    json played = lastJsonLine(run("--headless --seconds 10800 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(played.is_object());
+    const json& made = played["produced"];
+    EXPECT_GT(made.value("Seed/Wood", 0), 0) << played;
+    EXPECT_GT(made.value("Rock/Mushroom", 0), 0) << played;
+    EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
+}
