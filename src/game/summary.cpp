@@ -4,6 +4,7 @@
 #include <map>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/catalogues.h"
 #include "core/inventory.h"
