@@ -23,6 +23,7 @@ void registerStackTypes(TypeRegistry& t) {
     t.component<ResourceStackItem>("ResourceStackItem");
     t.component<ResourceStack>("ResourceStack");
     t.component<ResourcesStorage>("ResourcesStorage");
+    t.component<ResourcesStorageSaver>("ResourcesStorageSaver");
     t.component<ResourceStackManager>("ResourceStackManager");
     t.component<StackLayout>("StackLayout");
     t.component<AnimatedEnterStackItem>("AnimatedEnterStackItem");
