@@ -393,6 +393,99 @@ def grinder(h, pos):
     ], children=[rollers, fan, dot_board] + dots + belts + [bin_, box, sign])
 
 
+# The seed mill on Timber Isle: a silo turns the player's wheat into baskets on the cart,
+# the mill's intake takes the baskets and its outlet hands out seed packs.
+SILO_BASKET = 4
+MILL_SECONDS = 3.0
+
+
+def cart_items(h):
+    """What a cart or a mill pile shows: a wheat basket, a seed pack."""
+    return [
+        {"id": "Factory/WheatBasket", "name": "Wheat Basket", "components": [
+            h.mesh("Cylinder", "#B07A4A", offset=(0, 0.08, 0), size=(0.34, 0.16, 0.34)),
+            h.mesh("Sphere", "#F2C94C", offset=(0, 0.17, 0), size=(0.3, 0.12, 0.3)),
+        ]},
+        {"id": "Factory/SeedPack", "name": "Seed Pack", "components": [
+            h.mesh("RoundedBox", "#E8D9B0", offset=(0, 0.1, 0), size=(0.3, 0.2, 0.22)),
+            h.mesh("Box", "#67BF4F", offset=(0, 0.1, 0.115), size=(0.14, 0.1, 0.01)),
+        ]},
+    ]
+
+
+def mixed_pile(h, name, oid, pos, slots, step=0.2, columns=1):
+    """A pile of pre-placed slots whose items fly in and out (a cart or a mill's store)."""
+    children = []
+    for i in range(slots):
+        col, row = i % columns, i // columns
+        children.append(h.obj(f"Slot {i}", (col * 0.4, row * step, 0), components=[
+            {"type": "StackItem"},
+            {"type": "ResourceStackItem", "_resourceStackItemsSo": "@Factory/CartItems"},
+            {"type": "ResourceStackAnimationBase", "animationCurveSO": "@Curve/BasketFlight",
+             "heightAnimationCurveSO": "@Curve/BasketHeight"},
+            {"type": "ResourceStackItemAnimation"},
+            {"type": "ResourceStackItemAnimationExit"},
+        ]))
+    return h.obj(name, pos, oid=oid, components=[
+        {"type": "ItemStack"}, {"type": "ResourceStack"}, {"type": "ResourceStackManager"},
+    ], children=children)
+
+
+def mill_point(h, name, oid, pos, area, save_id, color):
+    pad = [
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.4, 1, 2.4), shadow=False),
+        h.mesh("Disc", color, offset=(0, 0.05, 0), size=(1.9, 1, 1.9), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [2, 2, 2], "center": [0, 1, 0], "isTrigger": True},
+        area,
+        {"type": "ActivityAreaTrigger"},
+    ]
+    store = h.obj("Store", (1.6, 0, 0.6), oid=f"{oid}Store", components=[
+        {"type": "ResourcesStorage", "MaxBasketsCount": 10},
+        {"type": "ResourcesStorageSaver", "_saveId": save_id},
+        h.mesh("RoundedBox", "#8A5A3B", offset=(0.2, 0.05, 0.4), size=(1.0, 0.1, 1.0)),
+    ], children=[mixed_pile(h, "Pile", f"{oid}Pile", (0, 0.1, 0.2), 10, 0.22, 2)])
+    return h.obj(name, pos, oid=oid, components=pad, children=[store])
+
+
+def mill(h):
+    """The silo, the mill and its two points, in Timber Isle's coordinates."""
+    silo = h.obj("Wheat Silo", (-14, 0, 5), oid="wheatSilo", components=[
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.4, 1, 2.4), shadow=False),
+        h.mesh("Disc", "#F2E3A0", offset=(0, 0.05, 0), size=(1.9, 1, 1.9), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [2, 2, 2], "center": [0, 1, 0], "isTrigger": True},
+        {"type": "SiloArea", "ID": 1, "basketsSize": "@Factory/Baskets", "inventoryDataContext": "@Inventory",
+         "_resource": "Wheat", "ProductionDuration": 1.6},
+        {"type": "ActivityAreaTrigger"},
+    ], children=[
+        h.obj("Tower", (0, 0, 2.2), [
+            h.mesh("Cylinder", "#E9E2D0", offset=(0, 1.6, 0), size=(1.8, 3.2, 1.8)),
+            h.mesh("Cone", "#C0504D", offset=(0, 3.6, 0), size=(2.0, 0.9, 2.0)),
+            h.mesh("Box", "#B07A4A", offset=(0, 0.6, -0.9), size=(0.6, 1.2, 0.1)),
+            {"type": "Collider", "shape": "Box", "size": [1.8, 3.2, 1.8], "center": [0, 1.6, 0]},
+        ]),
+    ])
+    intake = mill_point(h, "Mill Intake", "millIn", (-10.5, 0, 4.2), {
+        "type": "FactoryInputArea", "ID": 1, "storage": "#millInStore", "_resource": "Wheat",
+        "ProductionDuration": 0.6}, "MillIntake", "#F2E3A0")
+    outlet = mill_point(h, "Mill Outlet", "millOut", (-6.0, 0, 4.2), {
+        "type": "FactoryOutputArea", "ID": 1, "storage": "#millOutStore", "_resource": "Seed/Wheat",
+        "ProductionDuration": 0.6, "_inventory": "@Inventory"}, "MillOutlet", "#CFE8B0")
+    building = h.obj("Seed Mill", (-8.3, 0, 8.2), oid="seedMill", components=[
+        {"type": "FactoryTransferItemsInStorage", "storageFactoryInput": "#millIn",
+         "storageFactoryOutput": "#millOut", "transferDuration": MILL_SECONDS},
+        h.mesh("RoundedBox", "#D9B48A", offset=(0, 1.1, 0), size=(3.4, 2.2, 2.6)),
+        h.mesh("Box", "#8A5A3B", offset=(0, 2.5, 0), size=(3.8, 0.6, 3.0), rotation=(0, 0, 0)),
+        h.mesh("Box", "#6E4528", offset=(0, 0.7, -1.31), size=(0.9, 1.4, 0.04)),
+        {"type": "Collider", "shape": "Box", "size": [3.4, 2.2, 2.6], "center": [0, 1.1, 0]},
+    ], children=[
+        h.obj("Sails", (0, 2.0, -1.45), [
+            h.mesh("Box", "#F6E7C8", size=(2.6, 0.3, 0.05)),
+            h.mesh("Box", "#F6E7C8", size=(0.3, 2.6, 0.05)),
+        ], oid="millSails", rotation=(0, 0, 20)),
+    ])
+    return [silo, intake, outlet, building]
+
+
 def stations(h, isl):
     """What each island brings; returns (objects, places kept clear of scenery)."""
     kind = isl["stations"]
@@ -404,7 +497,7 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-        ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3)]
+        ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5)]
     if kind == "stone":
         return [
             grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
@@ -644,6 +737,10 @@ def assets():
             {"_type": "Rock/Stone", "_prefabs": ["$Grinding/Stone"]},
             {"_type": "Rock/Mushroom", "_prefabs": ["$Grinding/Mushroom"]}]},
         {"id": "Grinding/TimeMinus", "type": "FloatVariable", "initialValue": GRIND_TIME_MINUS},
+        {"id": "Factory/CartItems", "type": "ResourcesPrefab", "_itemsList": [
+            {"_type": "Wheat", "_prefabs": ["$Factory/WheatBasket"]},
+            {"_type": "Seed/Wheat", "_prefabs": ["$Factory/SeedPack"]}]},
+        {"id": "Factory/Baskets", "type": "BasketsSize", "_itemsList": [{"resource": "Wheat", "_value": SILO_BASKET}]},
         {"id": "OnAreaExtended", "type": "StringEventSO"},
         {"id": "OnTreasureBoxReward", "type": "EventSO<int>"},
         {"id": "BadgeTable", "type": "BadgesHolder", "_itemsList": [
@@ -660,7 +757,7 @@ def assets():
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
     templates = ([island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
-                 + frost.templates(h))
+                 + cart_items(h) + frost.templates(h))
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

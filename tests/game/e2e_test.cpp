@@ -277,13 +277,16 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
 
-// Four hours from a fresh store reach Frost Isle: its ice field and magic circle pay.
-TEST(EndToEnd, FourHoursOfAutoplayGatherIceAndFairyMushrooms) {
+// Four hours from a fresh store: the player loads the saw on Timber Isle and the grinder on
+// Stone Isle, and reaches Frost Isle, whose ice field and magic circle pay; all of it shows
+// among the goods produced (one run for all: each hour of autoplay costs CI time).
+TEST(EndToEnd, FourHoursOfAutoplayProcessWoodAndStoneAndGatherIceAndFairyMushrooms) {
     TempDir dir;
     json played = lastJsonLine(run("--headless --seconds 14400 --autoplay --data-dir " + dir.path.string()));
     ASSERT_TRUE(played.is_object());
     EXPECT_EQ(played["islands"], 5) << played;
     const json& made = played["produced"];
-    for (const char* r : {"Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
+    for (const char* r : {"Seed/Wood", "Rock/Mushroom", "Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
         EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
+    EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
 }
