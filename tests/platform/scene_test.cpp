@@ -157,6 +157,34 @@ TEST_F(SceneTest, TriggerEnterAndExitCarryTheOtherTagAndDisableSendsExit) {
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1);
 }
 
+TEST_F(SceneTest, ADestroyedObjectLeavesTheTriggersItStoodIn) {
+    // a swapped character or a removed worker must not stay counted inside an area
+    GameObject* area = scene.createObject("area");
+    auto* trig = area->addComponent<Collider>();
+    trig->isTrigger = true;
+    trig->radius = 2;
+    area->addComponent<Probe>("area");
+    for (bool wholeObject : {true, false}) {
+        GameObject* player = scene.createObject("player");
+        player->tag = "Player";
+        auto* body = player->addComponent<Collider>();
+        body->dynamic = true;
+        player->setPosition({1, 0, 0});
+        frame();
+        ASSERT_EQ(std::count(g_log.begin(), g_log.end(), "area:enter:Player"), 1);
+        g_log.clear();
+        if (wholeObject) scene.destroy(player);
+        else scene.destroy(body);
+        frame();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1) << wholeObject;
+        frame();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1) << wholeObject;
+        if (!wholeObject) scene.destroy(player);
+        frame();
+        g_log.clear();
+    }
+}
+
 TEST_F(SceneTest, TweenMovesWithYoyoAndCallsCompletion) {
     GameObject* o = scene.createObject();
     bool done = false;
