@@ -132,7 +132,8 @@ def assets():
         out.append({"id": f"Skins/{name}", "type": "CharacterSkin", "skinName": shown, "skinPrefab": "$Player",
                     "skinSprite": "Worker", "spriteColor": tint, "skinAdsPrice": price,
                     "colours": [{"part": p, "from": f, "to": t} for p, f, t in colours],
-                    "outfit": [{"part": p, "piece": "$" + t} for p, t in outfit]})
+                    "outfit": [{"part": p, "piece": "$" + t} for p, t in outfit],
+                    "hide": ["Hat"] if any(p == "Head" for p, _ in outfit) else []})
     for name, shown, price, tint, speed, _ in VEHICLES:
         v = {"id": f"Vehicles/{name}", "type": "CharacterSkin", "skinName": shown, "skinSprite": "Wheel",
              "spriteColor": tint, "skinAdsPrice": price, "percentage": int(speed * 20)}

@@ -48,6 +48,8 @@ void CharacterSkin::Load() {
 }
 
 void CharacterSkin::Dress(GameObject& character) const {
+    for (const std::string& name : hide)
+        if (GameObject* part = character.findChild(name, true)) part->setActive(false);
     for (const SkinColour& c : colours) {
         GameObject* part = partOf(character, c.part);
         if (!part) {

@@ -51,6 +51,7 @@ public:
     int32_t currentVehicleSkin = 0;
     std::vector<SkinColour> colours;
     std::vector<SkinOutfit> outfit;
+    std::vector<std::string> hide;  // parts this look goes without (the everyday hat under a crown)
     const Template* mountPrefab = nullptr;  // vehicles: the model the farmer rides
 
     template <class V>
@@ -65,6 +66,7 @@ public:
         v("currentVehicleSkin", currentVehicleSkin);
         v("colours", colours);
         v("outfit", outfit);
+        v("hide", hide);
         v("mountPrefab", mountPrefab);
     }
 
