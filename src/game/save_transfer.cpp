@@ -1,5 +1,6 @@
 #include "game/save_transfer.h"
 
+#include <nlohmann/json.hpp>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
