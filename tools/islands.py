@@ -10,6 +10,8 @@ import math
 import os
 import random
 
+import workers  # the hired-for-a-while choppers and wizard
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
 ASSETS = os.path.join(ROOT, "content", "assets", "world.json")
@@ -403,14 +405,16 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-        ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3)]
+            workers.chopper(h, "chopperTimber", (-4.5, 0, -4), "timberGrove", "saw", "rv_hire_chopper_wood", "#C98B55"),
+        ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-4.5, -4, 1.5)]
     if kind == "stone":
         return [
             grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
             yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
             grinder(h, (-8.5, 0, 8.5)),
-        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6)]
+            workers.chopper(h, "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5"),
+        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6), (-4.5, -3, 1.5)]
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
@@ -436,7 +440,8 @@ def stations(h, isl):
                    params=[0.8, 0, 0, 0]),
             h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
         ]),
-    ], [(-8, -7, 5), (8, 7, 5)]
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+    ], [(-8, -7, 5), (8, 7, 5), (4.5, 4, 1.5)]
 
 
 def _plot_rows(template_id):

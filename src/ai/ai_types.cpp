@@ -2,6 +2,7 @@
 
 #include "ai/ai_farmer.h"
 #include "ai/ai_state.h"
+#include "ai/timed_workers.h"
 #include "economy/warehouse.h"
 #include "platform/content.h"
 #include "platform/navigation.h"
@@ -14,6 +15,12 @@ void registerAiTypes(TypeRegistry& t) {
     t.component<AIActivityArea>("AIActivityArea");
     t.component<AIFarmer>("AIFarmer");
     t.component<NavMeshSurface>("NavMeshSurface");
+    t.component<AIChopper>("AIChopper");
+    t.component<AIWizard>("AIWizard");
+    t.component<ChoppingState>("ChoppingState");
+    t.component<SawingState>("SawingState");
+    t.component<ChasingState>("ChasingState");
+    t.component<AIChopperPileSaver>("AIChopperPileSaver");
 }
 
 }  // namespace pa

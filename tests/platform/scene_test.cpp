@@ -185,6 +185,19 @@ TEST_F(SceneTest, ADestroyedObjectLeavesTheTriggersItStoodIn) {
     }
 }
 
+TEST_F(SceneTest, AChildOfAParentScaledToNothingKeepsAFinitePlace) {
+    GameObject* island = scene.createObject("island");
+    island->setPosition({60, 0, 0});
+    island->setLocalScale(glm::vec3(0));
+    GameObject* worker = scene.createObject("worker", island);
+    worker->setLocalPosition({2, 0, 1});
+    worker->setPosition({100, 0, 0});
+    EXPECT_EQ(worker->localPosition(), glm::vec3(2, 0, 1));
+    island->setLocalScale(glm::vec3(1));
+    worker->setPosition({61, 0, 0});
+    EXPECT_NEAR(worker->localPosition().x, 1.0f, 1e-5f);
+}
+
 TEST_F(SceneTest, TweenMovesWithYoyoAndCallsCompletion) {
     GameObject* o = scene.createObject();
     bool done = false;
