@@ -11,6 +11,7 @@ import os
 import random
 
 import frost
+import workers  # the hired-for-a-while choppers and wizard
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
@@ -249,7 +250,8 @@ def saw(h, pos):
         dict(type="ActivityArea", _initialActivity="#saw", **h.AREA_CHANNELS),
         {"type": "SawingActivity", "_activityName": "Saw", "_producedResource": "Seed/Wood", "_consumedResource": "Log",
          "_inventory": "@Inventory", "_produceAmount": 2, "_log": "#sawLog", "_sawAnimation": "#sawBlade",
-         "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation"},
+         "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation",
+         "_OnExitFactory": "@OnExitFactory"},
         {"type": "SawingActivitySaver", "_saveId": "Saw_2"},
         {"type": "SawingActivityUpgrader", "activity": "Saw", "_upgradesDataContext": "@Upgrades",
          "_speedMultiplyer": "@Sawing/Time", "_blade": "#sawBlade",
@@ -497,14 +499,16 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-        ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5)]
+            workers.chopper(h, "chopperTimber", (-4.5, 0, -4), "timberGrove", "saw", "rv_hire_chopper_wood", "#C98B55"),
+        ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5), (-4.5, -4, 1.5)]
     if kind == "stone":
         return [
             grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
             yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
             grinder(h, (-8.5, 0, 8.5)),
-        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6)]
+            workers.chopper(h, "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5"),
+        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6), (-4.5, -3, 1.5)]
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
@@ -523,7 +527,8 @@ def stations(h, isl):
     return [
         frost.ice_field(h, (-8, 0, -7)),
         frost.magic_circle(h, (8, 0, 7)),
-    ], [(-8, -7, 5), (8, 7, 6)]
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+    ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 
 def _plot_rows(template_id):

@@ -9,6 +9,7 @@
 #include "game/places.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "skins/skins_types.h"
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/stations_types.h"
@@ -33,6 +34,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerStationTypes(types);
     registerAiTypes(types);
     registerWorldTypes(types);
+    registerSkinTypes(types);
     registerStartupTypes(types);
     types.component<PlayerTrigger>("PlayerTrigger");
     types.component<SeedStand>("SeedStand");
