@@ -11,6 +11,7 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 #include "ui/flight.h"
 #include "ui/particles.h"
@@ -72,6 +73,7 @@ public:
     Ref<AddToInventoryAnimation> _animation;
     std::string _cash = "coin";
     int32_t phase = -1;              // tutorial phase a sale achieves
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     EventSO<int>* shopAdsEvent = nullptr;
 
     template <class V>
@@ -88,6 +90,7 @@ public:
         v("_animation", _animation);
         v("_cash", _cash);
         v("phase", phase);
+        v("tutorial", tutorial);
         v("shopAdsEvent", shopAdsEvent);
     }
 
