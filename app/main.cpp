@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "game/game.h"
+#include "game/save_transfer.h"
 #include "platform/log.h"
 
 namespace pa {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     if (options->quiet) pa::Log::setPrintLevel(pa::LogLevel::Warning);
     if (options->contentDir.empty()) options->contentDir = findContentDir(argc > 0 ? argv[0] : nullptr);
     if (options->dumpPrefs) return pa::dumpPrefs(*options);
+    if (!options->exportSave.empty()) return pa::exportSave(*options, options->exportSave);
+    if (!options->importSave.empty()) return pa::importSave(*options, options->importSave);
     bool wantWindow = !options->headless && pa::desktopAvailable();
     if (!wantWindow) {
         options->headless = true;

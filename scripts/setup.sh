@@ -10,7 +10,7 @@ PACKAGES_PLAY=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
-  libcurl4-openssl-dev librecast-dev libstb-dev
+  libcurl4-openssl-dev librecast-dev libstb-dev libbullet-dev
   libegl-mesa0 libgl1-mesa-dri libegl1
 )
 PACKAGES_TEST=(

@@ -35,7 +35,7 @@ ISLANDS = [
          unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
     dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
-         unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw"], stations="stone"),
+         unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
          on=1, spot=(0, 0, 17.5), bridge=((0, 21), (0, 40)), ground="#7CC05A",
          unlocks=["Farm", "Grow", "Release", "ChopRock", "Saw"], stations="bamboo"),
@@ -265,6 +265,138 @@ def saw(h, pos):
     ], children=[log, blade, sign])
 
 
+# Seconds off the grinder's batch time per grinding level.
+GRIND_TIME_MINUS = 0.8
+GRIND_BELT, GRIND_STEEL, GRIND_BODY = "#4A4F57", "#C8CDD3", "#E0A24A"
+
+
+def grinder_items(h):
+    """What rides the grinder's belts: stones and stone mushrooms."""
+    stone = {"id": "Grinding/Stone", "name": "Stone", "components": [
+        h.mesh("Sphere", "#9AA0A8", size=(0.26, 0.2, 0.24)),
+    ]}
+    mushroom = {"id": "Grinding/Mushroom", "name": "Stone Mushroom", "components": [
+        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.08, 0), size=(0.12, 0.16, 0.12)),
+        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.18, 0), size=(0.3, 0.16, 0.3)),
+    ]}
+    return [stone, mushroom]
+
+
+def belt(h, name, oid, start, end, carries, extra=()):
+    """A belt between two points (grinder coordinates), a little above its frame."""
+    (x0, y0, z0), (x1, y1, z1) = start, end
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    length = math.hypot(x1 - x0, z1 - z0)
+    along_x = abs(x1 - x0) > abs(z1 - z0)
+    size = (length + 0.4, 0.12, 0.8) if along_x else (0.8, 0.12, length + 0.4)
+    return h.obj(name, (cx, y0 - 0.12, cz), oid=oid, components=[
+        h.mesh("RoundedBox", GRIND_BELT, size=size),
+        {"type": "MaterialOffsetRotateEffect", "axis": [1, 0, 0] if along_x else [0, 1, 0]},
+        dict({"type": "ConveyorBelt", "prefabs": "@Grinding/Items", "_startTransform": f"#{oid}Start",
+              "_endTransform": f"#{oid}End", "_conveyResources": carries, "_activity": "#grinder",
+              "_materialOffsetRotateEffect": f"#{oid}"}, **dict(extra)),
+        h.mesh("Box", GRIND_STEEL, offset=(0, -0.35, 0), size=(size[0] * 0.9, 0.6, size[2] * 0.6)),
+    ], children=[
+        h.obj("Start", (x0 - cx, 0.12, z0 - cz), oid=f"{oid}Start"),
+        h.obj("End", (x1 - cx, 0.12, z1 - cz), oid=f"{oid}End"),
+    ])
+
+
+def grinder(h, pos):
+    """The grinder: the player loads it with every stone held; stones ride into the fan,
+    each group of three also makes a stone mushroom that rides on into the container."""
+    top = 1.05
+    sign = h.obj("Grinder Progress", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", oid="grindBoard", components=[
+            h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
+            {"type": "SawingProgressUI", "_progress": "#grindBar", "_count": "#grindCount",
+             "_imageParent": "#grindBoard", "worldAnchor": "#grindRollers", "worldOffset": [0, 1.6, 0]},
+        ], children=[
+            h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)),
+                                      {"type": "Image", "icon": "Rock/Mushroom"}]),
+            h.obj("Bar", oid="grindBar", components=[h.rect((0, 0.5), (0, 0.5), (64, 0), (110, 30)),
+                                                     {"type": "ProgressBar", "fill": 0}]),
+            h.obj("Count", oid="grindCount", active=False,
+                  components=[h.rect((1, 0.5), (1, 0.5), (-8, 0), (60, 56)), h.label("", 34, "#2E2B2B", align=2)]),
+        ]),
+    ])
+    rollers = h.obj("Rollers", (-2.9, 1.5, 0), oid="grindRollers", components=[
+        {"type": "RollingGrinder", "_rollingGrinderRotate": ["#grindRoller0", "#grindRoller1"]},
+        h.mesh("RoundedBox", GRIND_BODY, offset=(0, -0.5, 0), size=(1.4, 1.0, 1.3)),
+        h.mesh("Box", GRIND_BODY, offset=(0, 0.45, 0), size=(1.5, 0.5, 1.4), color2=GRIND_BODY),
+    ], children=[
+        h.obj(f"Roller {i}", (x, 0.05, 0), oid=f"grindRoller{i}", components=[
+            h.mesh("Cylinder", GRIND_STEEL, size=(0.5, 1.1, 0.5), rotation=(90, 0, 0)),
+            h.mesh("Box", "#8A8F99", size=(0.56, 0.1, 1.12)),
+            {"type": "DoRotate", "axis": [0, 0, 1 if i == 0 else -1]},
+        ]) for i, x in enumerate((-0.3, 0.3))
+    ])
+    fan = h.obj("Fan", (0.35, top + 0.45, 0), oid="grindFan", components=[
+        {"type": "GrinderFan", "_grinder": "#grinder", "_fanRotate": "#grindBlades",
+         "_outBelts": ["#grindWaste", "#grindOut"]},
+        h.mesh("Cylinder", GRIND_BODY, offset=(0, 0, 0.45), size=(0.9, 0.1, 0.9), rotation=(90, 0, 0)),
+    ], children=[
+        h.obj("Blades", oid="grindBlades", components=[
+            h.mesh("Box", GRIND_STEEL, size=(0.9, 0.12, 0.06)),
+            h.mesh("Box", GRIND_STEEL, size=(0.12, 0.9, 0.06)),
+            {"type": "DoRotate", "axis": [0, 0, 1]},
+        ]),
+    ])
+    dots = [h.obj(f"Dot {i}", (-3.3 + i * 0.4, 2.55, -0.72), oid=f"grindDot{i}", active=False, components=[
+        h.mesh("Sphere", "#67BF4F", size=(0.22, 0.22, 0.1), castShadow=False)]) for i in range(3)]
+    dot_board = h.obj("Dot Board", (-2.9, 2.55, -0.7), components=[
+        h.mesh("RoundedBox", "#2E2B2B", size=(1.4, 0.36, 0.06))])
+    bin_ = h.obj("Bin", (0.35, 0, 3.4), oid="grindBin", components=[
+        {"type": "Collider", "shape": "Box", "size": [0.9, 0.3, 0.9], "center": [0, 0.45, 0], "isTrigger": True},
+        {"type": "GrinderContainer", "_activity": "#grinder", "_capacity": 12, "_inventoryItem": False,
+         "_belt": "#grindWaste"},
+        h.mesh("Cylinder", "#6E737B", offset=(0, 0.3, 0), size=(1.3, 0.6, 1.3)),
+    ])
+    box = h.obj("Container", (3.6, 0, 0), oid="grindBox", components=[
+        {"type": "Collider", "shape": "Box", "size": [1.0, 0.3, 1.0], "center": [0, 0.62, 0], "isTrigger": True},
+        {"type": "GrinderContainer", "_activity": "#grinder", "_inventory": "@Inventory", "_capacity": 4,
+         "_inventoryItem": True, "_belt": "#grindOut", "_animation": "#grindGain"},
+        h.mesh("RoundedBox", "#B07A4A", offset=(0, 0.3, 0), size=(1.5, 0.6, 1.5)),
+        h.mesh("Box", "#D9A36B", offset=(0, 0.62, 0), size=(1.3, 0.05, 1.3)),
+    ], children=[
+        h.obj("Gain", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+            h.obj("Effect", oid="grindGain", components=[
+                h.rect((0, 0), (0.5, 1), (0, 0), (160, 70)), {"type": "CanvasGroup", "alpha": 0},
+                {"type": "AddToInventoryAnimation", "_icons": "@Feedback/ResourceIcons", "_iconImage": "#grindGainIcon",
+                 "_iconCount": "#grindGainCount"},
+            ], children=[
+                h.obj("Icon", oid="grindGainIcon", components=[h.rect((0, 0.5), (0, 0.5), (0, 0), (60, 60)),
+                                                              {"type": "Image", "icon": "Rock/Mushroom"}]),
+                h.obj("Count", oid="grindGainCount", components=[h.rect((0, 0.5), (0, 0.5), (64, 0), (96, 60)),
+                                                                h.label("+1", 40, "#FFFFFF", align=0, outline=3)]),
+            ]),
+        ]),
+    ])
+    belts = [
+        belt(h, "Input Belt", "grindIn", (-2.2, top, 0), (0.1, top, 0), ["Rock/Stone", "Rock/Mushroom"],
+             [("_fan", "#grindFan")]),
+        belt(h, "Waste Belt", "grindWaste", (0.35, top - 0.15, 0.6), (0.35, top - 0.15, 2.9), ["Rock/Stone"],
+             [("_container", "#grindBin")]),
+        belt(h, "Output Belt", "grindOut", (0.7, top - 0.15, 0), (3.0, top - 0.15, 0), ["Rock/Mushroom"],
+             [("_container", "#grindBox")]),
+    ]
+    return h.obj("Grinder", pos, oid="grinder", components=[
+        {"type": "Collider", "shape": "Box", "size": [3.0, 2, 2.2], "center": [-1.2, 1, -2.6], "isTrigger": True},
+        dict(type="ActivityArea", _initialActivity="#grinder", **h.AREA_CHANNELS),
+        {"type": "GrindingActivity", "_activityName": "Grind", "_producedResource": "Rock/Mushroom",
+         "_inventory": "@Inventory", "consumeResource": "Rock/Stone", "consumeAmount": 3, "_produceAmount": 1,
+         "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
+         "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
+         "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
+         "dots": [f"#grindDot{i}" for i in range(3)]},
+        {"type": "Belts", "_belts": ["#grindIn", "#grindWaste", "#grindOut"]},
+        {"type": "GrinderProgressSaver", "_saveId": "Grinder_3"},
+        {"type": "GrindingActivityUpgrader", "activity": "Grind", "_upgradesDataContext": "@Upgrades",
+         "_activity": "#grinder", "_timeMinusFactor": "@Grinding/TimeMinus"},
+        h.mesh("Disc", "#F2C94C", offset=(-1.2, 0.04, -2.6), size=(2.4, 1, 1.8), shadow=False),
+    ], children=[rollers, fan, dot_board] + dots + belts + [bin_, box, sign])
+
+
 def stations(h, isl):
     """What each island brings; returns (objects, places kept clear of scenery)."""
     kind = isl["stations"]
@@ -281,10 +413,9 @@ def stations(h, isl):
         return [
             grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
-            yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8", [
-                h.mesh("Cylinder", "#A7ADB5", offset=(0, 0.8, 0), size=(2.2, 1.6, 2.2)),
-            ]),
-        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 5)]
+            yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
+            grinder(h, (-8.5, 0, 8.5)),
+        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6)]
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
@@ -516,6 +647,10 @@ def assets():
         return [{"_resource": r, "_badge": k} for k, _, _, _, kind, r in BADGES if kind == items]
     return {"assets": [
         {"id": "OnBadgeUnlocked", "type": "StringEventSO"},
+        {"id": "Grinding/Items", "type": "ResourcesPrefab", "_itemsList": [
+            {"_type": "Rock/Stone", "_prefabs": ["$Grinding/Stone"]},
+            {"_type": "Rock/Mushroom", "_prefabs": ["$Grinding/Mushroom"]}]},
+        {"id": "Grinding/TimeMinus", "type": "FloatVariable", "initialValue": GRIND_TIME_MINUS},
         {"id": "OnAreaExtended", "type": "StringEventSO"},
         {"id": "OnTreasureBoxReward", "type": "EventSO<int>"},
         {"id": "BadgeTable", "type": "BadgesHolder", "_itemsList": [
@@ -531,7 +666,7 @@ def assets():
 
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
-    templates = [island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)]
+    templates = [island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

@@ -1,6 +1,7 @@
 #include "economy/economy_types.h"
 
 #include "economy/badge_ui.h"
+#include "economy/away_earnings.h"
 #include "economy/badges.h"
 #include "economy/resource_basket.h"
 #include "economy/rewards.h"
@@ -14,6 +15,7 @@
 namespace pa {
 
 void registerEconomyTypes(TypeRegistry& t) {
+    t.component<AwayEarnings>("AwayEarnings");
     t.component<TreasureBoxReward>("TreasureBoxReward");
     t.component<UnlockTreasureBox>("UnlockTreasureBox");
     t.component<MaterialReward>("MaterialReward");

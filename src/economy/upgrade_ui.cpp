@@ -1,6 +1,7 @@
 #include "economy/upgrade_ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/ad_sdk_manager.h"
 #include "core/catalogues.h"
@@ -38,6 +39,7 @@ void UpgradeButton::onDestroy() {
 void UpgradeButton::onEnable() { UpdateButtonContent(activity); }
 
 void UpgradeButton::onDisable() {
+    settle();
     if (Button* b = button.get()) b->object().setActive(true);
     if (Label* l = completeText.get()) l->object().setActive(false);
     if (Image* i = image.get()) i->color.a = 1.0f;
@@ -81,7 +83,43 @@ void UpgradeButton::UpdateImage() {
 }
 
 void UpgradeButton::Upgrade() {
-    if (upgradesDataContext) upgradesDataContext->UpgradeActivity(activity);
+    if (!upgradesDataContext) return;
+    // only a level on sale can be refused for want of coins; a locked or finished one says so already
+    const bool onSale = upgradesDataContext->CanUpgrade(activity);
+    if (!upgradesDataContext->UpgradeActivity(activity) && onSale) Refuse();
+}
+
+void UpgradeButton::settle(bool stopShake) {
+    if (!refusing_) return;
+    refusing_ = false;
+    if (Button* b = button.get()) {
+        if (stopShake) scene().tweens().kill(b);
+        b->normalColor = restColor_;
+        if (UiRect* r = b->object().get<UiRect>()) r->position = restPosition_;
+    }
+}
+
+void UpgradeButton::Refuse() {
+    Button* b = button.get();
+    if (!b) return;
+    UiRect* r = b->object().get<UiRect>();
+    settle();  // a second tap restarts from rest, never from mid-shake
+    refusing_ = true;
+    restColor_ = b->normalColor;
+    if (r) restPosition_ = r->position;
+    Ref<Button> ref(b);
+    Ref<UiRect> rect(r);
+    const glm::vec2 rest = restPosition_;
+    const glm::vec4 calm = restColor_, alarm = refusedColor;
+    auto step = [ref, rect, rest, calm, alarm](float t) {
+        const float left = 1.0f - t;
+        if (UiRect* x = rect.get()) x->position = rest + glm::vec2(std::sin(t * 6.0f * 3.14159265f) * 14.0f * left, 0);
+        if (Button* y = ref.get()) y->normalColor = glm::mix(calm, alarm, left);
+    };
+    // the window may pause the game: the shake runs on real time
+    scene().tweens().value(b->life(), b, 0.0f, 1.0f, 0.45f, step).ease(Ease::Linear).unscaled().onComplete([self = Ref<UpgradeButton>(this)] {
+        if (UpgradeButton* u = self.get()) u->settle(false);
+    });
 }
 
 bool UpgradeButton::callOperation(std::string_view name) {
@@ -182,6 +220,11 @@ void UpgradesPopup::ShowAdsPopup(std::string activity) {
     _activity = std::move(activity);
     if (Label* l = upgradeText.get()) l->text = formatUpgradeString(upgradeString, CurrentUpgrade());
     if (Image* i = upgradeImage.get(); i && upgradesIcons) i->icon = upgradesIcons->GetIcon(_activity);
+    if (Label* l = missingText.get()) {
+        const int64_t have = _inventoryDataContext ? _inventoryDataContext->GetCount(UpgradesDataContext::kCoin) : 0;
+        const int64_t missing = std::max<int64_t>(_upgradesDataContext->GetActivityCost(_activity) - have, 0);
+        l->text = formatUpgradeString(missingString, int32_t(std::min<int64_t>(missing, INT32_MAX)));
+    }
     object().setActive(true);
 }
 

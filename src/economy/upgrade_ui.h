@@ -27,6 +27,7 @@ public:
     std::string upgradeLevelString = "Level {0}";
     std::string lockedUpgradeString = "Locked";
     std::string completedUpgradeString = "Max";
+    glm::vec4 refusedColor{0.88f, 0.38f, 0.31f, 1.0f};  // the flash of a tap the coins cannot pay
 
     template <class V>
     void fields(V& v) {
@@ -41,11 +42,15 @@ public:
         v("upgradeLevelString", upgradeLevelString);
         v("lockedUpgradeString", lockedUpgradeString);
         v("completedUpgradeString", completedUpgradeString);
+        v("refusedColor", refusedColor);
     }
 
     int32_t CurrentUpgrade() const;
     void UpdateButtonContent(const std::string& anyActivity);
     void Upgrade();
+    // A tap the coins cannot pay: the button shakes and flashes red for a moment.
+    void Refuse();
+    bool refusing() const { return refusing_; }
     bool callOperation(std::string_view name) override;  // "Upgrade"
 
 protected:
@@ -58,7 +63,11 @@ protected:
 private:
     void UpdateTexts();
     void UpdateImage();
+    void settle(bool stopShake = true);
     UnlockedUpgradesDataContext* listenedUnlocks_ = nullptr;
+    bool refusing_ = false;
+    glm::vec2 restPosition_{0};
+    glm::vec4 restColor_{1};
 };
 
 class UpgradesUI : public Component {
@@ -134,7 +143,9 @@ public:
     ActionButtonIcons* upgradesIcons = nullptr;
     Ref<Label> upgradeText;
     Ref<Image> upgradeImage;
+    Ref<Label> missingText;
     std::string upgradeString = "Get level {0} for free?";
+    std::string missingString = "{0} more coins needed";
 
     template <class V>
     void fields(V& v) {
@@ -145,6 +156,8 @@ public:
         v("upgradeText", upgradeText);
         v("upgradeImage", upgradeImage);
         v("upgradeString", upgradeString);
+        v("missingText", missingText);
+        v("missingString", missingString);
     }
 
     int32_t CurrentUpgrade() const;

@@ -31,6 +31,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},
+        {"Quarry", 12, true, ""},
+        {"Grinder", 4, true, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
     };
@@ -165,6 +167,11 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
                 Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
                 return;
             }
+    // the note of what the workers made while the game was closed
+    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Great!")) {
+        lastTap_ = now;
+        return;
+    }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
     if (now - lastNice_ > 1.0 && tapWhere(input, screen, "Nice!")) {
         lastTap_ = lastNice_ = now;

@@ -1,5 +1,7 @@
 // The summary members that come from the economy and the world: upgrade levels, hired
 // workers, islands and badges.
+#include <nlohmann/json.hpp>
+
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
 #include "economy/badges.h"

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "ads/ad_settings.h"
 #include "game/autoplay.h"
@@ -47,6 +48,11 @@ bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
+    // a headless run (or one told the time) keeps its own wall clock, moving with play
+    if (options_.headless || options_.now >= 0) {
+        const double base = options_.now >= 0 ? options_.now : s.wallTime();
+        s.wallClock = [&s, base] { return base + s.clock.unscaledTime(); };
+    }
     if (!prefs_) {
         PrefsOpenReport report;
         prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));

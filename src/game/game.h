@@ -35,6 +35,8 @@ public:
     // another instance holds the data directory: then nothing is written to the store, so the
     // player's progress is untouched (startProblem() says which).
     bool start();
+    // The store to play on instead of the one in the data directory (before start).
+    void usePrefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = std::make_unique<PrefsGate>(std::move(prefs)); }
     // One frame of game time (dt capped by the clock).
     void frame(float dt);
     void pause(bool paused);

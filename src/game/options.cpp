@@ -24,12 +24,15 @@ std::string usageText() {
            "  --scene NAME          start in this scene\n"
            "  --autosave S          write progress every S seconds of play (default 30, 0 = off)\n"
            "  --dump-prefs          print every stored key and value as JSON, then quit\n"
+           "  --export-save FILE    write every stored key to one JSON file, then quit\n"
+           "  --import-save FILE    check FILE whole, keep the saves as a backup file, replace them, quit\n"
            "  --quiet               no info lines on stderr\n"
            "  --ads SCRIPT          scripted advert outcomes: random, or a list of reward, closed,\n"
            "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
            "  --no-ads              advert-free: rewards without a video, no interstitials\n"
            "  --consent yes|no      the consent an earlier launch gave (adverts start only after yes)\n"
-           "  --ad-config-url URL   the remote advert configuration (https)\n";
+           "  --ad-config-url URL   the remote advert configuration (https)\n"
+           "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n";
 }
 
 namespace {
@@ -84,6 +87,9 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
         } else if (a == "--seed") {
             if (!parseCount(next(), UINT64_MAX, n)) return fail("--seed needs a whole number from 0 to 18446744073709551615");
             o.seed = n;
+        } else if (a == "--now") {
+            if (!parseDecimal(next(), true, 1e11, d)) return fail("--now needs the seconds since 1970");
+            o.now = d;
         } else if (a == "--frames") {
             if (!parseCount(next(), 1000000, n) || n < 1) return fail("--frames needs a whole number from 1 to 1000000");
             o.frames = int(n);
@@ -108,6 +114,10 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
             else o.contentDir = s;
+        } else if (a == "--export-save" || a == "--import-save") {
+            const char* s = next();
+            if (!s || !*s) return fail(a + " needs a file");
+            (a == "--export-save" ? o.exportSave : o.importSave) = s;
         } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");

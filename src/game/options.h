@@ -18,6 +18,8 @@ struct GameOptions {
     bool fullscreen = false;
     std::string report;         // CSV path, one row per game second
     bool dumpPrefs = false;
+    std::string exportSave;     // write every stored key to this JSON file, then quit
+    std::string importSave;     // replace the store by this file's keys once it checks out, then quit
     std::string scene;          // first scene (default: Boot with a window, Main headless)
     float autosaveSeconds = 30; // 0 = off
     bool quiet = false;
@@ -25,6 +27,7 @@ struct GameOptions {
     bool noAds = false;         // advert-free: rewards at once, no interstitials
     std::string consent;        // "yes" / "no": the answer an earlier launch gave on the consent screens
     std::string adConfigUrl;    // the remote advert configuration's address (https)
+    double now = -1;            // the wall clock at start (seconds since 1970); < 0: the system's
 };
 
 // Parses the command line; on a bad option prints usage to stderr and returns nothing.

@@ -4,9 +4,11 @@
 #include <map>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "core/catalogues.h"
 #include "core/inventory.h"
+#include "stations/processed_goods.h"
 
 namespace pa {
 
@@ -42,7 +44,8 @@ void RunStats::onInventoryChanged() {
         int32_t before = last_.count(k) ? last_[k] : 0;
         if (now > before) {
             if (k == "Coin") earned_ += now - before;
-            else if (k.rfind("Seed/", 0) != 0) produced_[k] += now - before;  // seeds are bought
+            // seeds are bought, but a machine's product may be stored under a seed key
+            else if (k.rfind("Seed/", 0) != 0 || isProcessedGood(k)) produced_[k] += now - before;
         }
         last_[k] = now;
     }

@@ -6,36 +6,13 @@
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
 
 namespace pa {
-
-namespace detail {
-bool parseColor(const std::string& text, glm::vec4& out) {
-    // "#RRGGBB" or "#RRGGBBAA", sRGB as authored
-    if (text.size() != 7 && text.size() != 9) return false;
-    if (text[0] != '#') return false;
-    auto hex = [&](size_t i) -> int {
-        auto d = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = d(text[i]), lo = d(text[i + 1]);
-        return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-    };
-    int v[4] = {0, 0, 0, 255};
-    for (size_t k = 0; k < (text.size() - 1) / 2; ++k) {
-        v[k] = hex(1 + 2 * k);
-        if (v[k] < 0) return false;
-    }
-    out = glm::vec4(v[0], v[1], v[2], v[3]) / 255.0f;
-    return true;
-}
-}  // namespace detail
 
 std::optional<Json> readJsonFile(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);

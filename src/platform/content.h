@@ -43,7 +43,7 @@ private:
 struct Template {
     std::string id;
     std::string file;
-    Json root;
+    JsonValue root;
 };
 
 class TypeRegistry {
@@ -63,9 +63,7 @@ public:
         components_[name] = {[] { return std::make_unique<T>(); },
                              [](Component* c, const Json& j, RefResolver& r) {
                                  if constexpr (HasFields<T>) {
-                                     JsonReader rd{j, &r};
-                                     static_cast<T*>(c)->fields(rd);
-                                     return rd.ok;
+                                     return readJson(j, fieldRef(*static_cast<T*>(c)), &r);
                                  } else {
                                      return true;
                                  }
@@ -76,9 +74,7 @@ public:
         assets_[name] = {[] { return std::make_unique<T>(); },
                          [](Asset* a, const Json& j, RefResolver& r) {
                              if constexpr (HasFields<T>) {
-                                 JsonReader rd{j, &r};
-                                 static_cast<T*>(a)->fields(rd);
-                                 return rd.ok;
+                                 return readJson(j, fieldRef(*static_cast<T*>(a)), &r);
                              } else {
                                  return true;
                              }

@@ -1,7 +1,10 @@
 #include "platform/engine.h"
 
+#include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
+#include "platform/debris.h"
 #include "platform/log.h"
 #include "platform/variables.h"
 
@@ -14,6 +17,7 @@ Engine::Engine(std::string contentDir)
     persistent_ = std::make_unique<Scene>(services_, "Persistent");
     registerVariableTypes(types_);
     types_.component<Collider>("Collider");
+    types_.component<RigidBody>("RigidBody");
 }
 
 Engine::~Engine() {
@@ -125,6 +129,16 @@ GameObject* Engine::instantiate(const Template* t, const glm::vec3& pos, const g
     if (!t) return nullptr;
     Scene* s = parent ? &parent->scene() : (active_ ? active_.get() : persistent_.get());
     return loader_.instantiate(*t, *s, pos, rot, parent);
+}
+
+}  // namespace pa
+
+namespace pa {
+
+double Services::wallTime() const {
+    if (wallClock) return wallClock();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace pa

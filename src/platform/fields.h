@@ -5,7 +5,13 @@
 //
 // One description serves the content loader (authored fields) and the save serializer
 // (compact JSON, members in declaration order, overwrite reading).
+//
+// Every visitor is a FieldVisitor: a field reaches it as an address and a small table of
+// what the field's type is (FieldOps), so a record's fields() is compiled once per type and
+// the JSON reading and writing once, in fields.cpp. Only files that touch JSON values
+// include <nlohmann/json.hpp>; this header needs the forward declarations alone.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -17,7 +23,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/object.h"
 
@@ -28,6 +34,25 @@ using OrderedJson = nlohmann::ordered_json;
 
 class Asset;
 struct Template;
+
+// A JSON value held by pointer, so a header can keep one without the JSON header.
+class JsonValue {
+public:
+    JsonValue();
+    JsonValue(Json value);  // implicit, as a Json would be
+    JsonValue(const JsonValue& o);
+    JsonValue(JsonValue&& o) noexcept;
+    JsonValue& operator=(const JsonValue& o);
+    JsonValue& operator=(JsonValue&& o) noexcept;
+    ~JsonValue();
+    operator const Json&() const { return *p_; }
+    const Json& operator*() const { return *p_; }
+    const Json* operator->() const { return p_.get(); }
+    Json& get() { return *p_; }
+
+private:
+    std::unique_ptr<Json> p_;
+};
 
 // Optional names for enums, so content can write "Sphere" instead of 0.
 template <class E>
@@ -83,307 +108,190 @@ public:
     std::string currentField;
 };
 
-// ---- writing ----
+// ---- the type-erased field ----
 
-template <class T>
-OrderedJson toJson(const T& value);
+enum class FieldKind : uint8_t {
+    Record,       // a type with fields()
+    Vector,       // std::vector of any field type
+    ObjectRef,    // Ref<GameObject> or Ref<SomeComponent>
+    AssetPtr,     // pointer to an asset type
+    TemplatePtr,  // const Template*
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Bool,
+    Enum,
+    Signed,
+    Unsigned,
+    Float,
+    Double,
+    String,
+};
 
-struct JsonWriter {
-    OrderedJson& out;
-    template <class T>
-    void operator()(const char* name, T& v) {
-        if constexpr (IsRef<T>::value || std::is_pointer_v<T>) {
-            return;  // references are content, not state
-        } else {
-            out[name] = toJson(v);
-        }
-    }
-    template <class T>
-    void operator()(const char* name, T& v, FieldRule) {
-        (*this)(name, v);
-    }
+class FieldVisitor;
+
+// What the JSON code needs to know about one field type; one constant table per type.
+struct FieldOps {
+    FieldKind kind;
+    void (*visit)(void* record, FieldVisitor& v) = nullptr;  // Record
+    // Vector: element table, size, resize (new elements value-initialised), element address
+    const FieldOps* elem = nullptr;
+    size_t (*size)(const void* vec) = nullptr;
+    void (*resize)(void* vec, size_t n) = nullptr;
+    void* (*at)(void* vec, size_t i) = nullptr;
+    // ObjectRef: false when the object has no component of the wanted type at that index
+    bool (*bindObject)(void* slot, GameObject* obj, int index) = nullptr;
+    // AssetPtr: false when the asset is missing or of another type (the slot is set anyway)
+    bool (*bindAsset)(void* slot, Asset* asset) = nullptr;
+    // Enum, Signed, Unsigned: the value through the widest integer of its signedness
+    int64_t (*getSigned)(const void* p) = nullptr;
+    void (*setSigned)(void* p, int64_t v) = nullptr;
+    uint64_t (*getUnsigned)(const void* p) = nullptr;
+    void (*setUnsigned)(void* p, uint64_t v) = nullptr;
+    int64_t min = 0;
+    uint64_t max = 0;
+    const char* const* names = nullptr;  // Enum: the authored names by value
+    size_t nameCount = 0;
 };
 
 template <class T>
-OrderedJson toJson(const T& value) {
-    if constexpr (HasFields<T>) {
-        OrderedJson o = OrderedJson::object();
-        JsonWriter w{o};
-        const_cast<T&>(value).fields(w);
-        return o;
-    } else if constexpr (IsVector<T>::value) {
-        OrderedJson a = OrderedJson::array();
-        for (const auto& e : value) a.push_back(toJson(e));
-        return a;
-    } else if constexpr (std::is_same_v<T, glm::vec2>) {
-        return OrderedJson{{"x", value.x}, {"y", value.y}};
-    } else if constexpr (std::is_same_v<T, glm::vec3>) {
-        return OrderedJson{{"x", value.x}, {"y", value.y}, {"z", value.z}};
-    } else if constexpr (std::is_same_v<T, glm::vec4>) {
-        return OrderedJson{{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}};
-    } else if constexpr (std::is_same_v<T, glm::quat>) {
-        return OrderedJson{{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}};
-    } else if constexpr (std::is_enum_v<T>) {
-        return OrderedJson(static_cast<int64_t>(value));
-    } else {
-        return OrderedJson(value);
-    }
+constexpr FieldOps makeFieldOps();
+template <class T>
+inline constexpr FieldOps kFieldOps = makeFieldOps<T>();
+
+struct FieldRef {
+    void* ptr;
+    const FieldOps* ops;
+};
+template <class T>
+FieldRef fieldRef(T& v) {
+    return {const_cast<std::remove_cv_t<T>*>(&v), &kFieldOps<std::remove_cv_t<T>>};
 }
 
-template <class T>
-std::string toJsonText(const T& value) {
-    return toJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// ---- reading ----
-
-template <class T>
-bool readJson(const Json& j, T& v, RefResolver* refs);
-
-struct JsonReader {
-    const Json& in;
-    RefResolver* refs;
-    bool ok = true;
+// The one visitor type every fields() is compiled for.
+class FieldVisitor {
+public:
     template <class T>
     void operator()(const char* name, T& v) {
-        auto it = in.find(name);
-        if (it == in.end()) return;
-        std::string saved;
-        if (refs) {
-            saved = refs->currentField;
-            refs->currentField = refs->currentField.empty() ? name : refs->currentField + "." + name;
-        }
-        if (!readJson(*it, v, refs)) {
-            ok = false;
-            if (refs) refs->error(refs->currentField, "has the wrong kind of value");
-        }
-        if (refs) refs->currentField = saved;
+        field(name, fieldRef(v), nullptr);
     }
     template <class T>
     void operator()(const char* name, T& v, FieldRule rule) {
-        if (!refs) {  // a save: no content rules
-            (*this)(name, v);
-            return;
-        }
-        const std::string field = refs->currentField.empty() ? name : refs->currentField + "." + name;
-        if (in.find(name) == in.end()) {
-            if (rule.required) {
-                ok = false;
-                refs->error(field, "is required");
-            }
-            return;
-        }
-        const bool before = ok;
-        ok = true;
-        (*this)(name, v);
-        if (ok) checkRange(field, v, rule);
-        ok = ok && before;
+        field(name, fieldRef(v), &rule);
     }
+    virtual void field(const char* name, FieldRef value, const FieldRule* rule) = 0;
 
-private:
-    template <class T>
-    void checkRange(const std::string& field, const T& v, FieldRule rule) {
-        if constexpr (IsVector<T>::value) {
-            for (const auto& e : v) checkRange(field, e, rule);
-        } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-            if (rule.positive && !(v > 0)) {
-                ok = false;
-                refs->error(field, "must be above 0, not " + std::to_string(v));
-            } else if (rule.notNegative && !(v >= 0)) {
-                ok = false;
-                refs->error(field, "must not be negative (" + std::to_string(v) + ")");
-            }
-        }
-    }
+protected:
+    ~FieldVisitor() = default;
 };
 
-namespace detail {
-inline bool readFloats(const Json& j, float* out, int n, const char* const* names) {
-    if (j.is_array()) {
-        if (int(j.size()) != n) return false;
-        for (int i = 0; i < n; ++i) {
-            if (!j[size_t(i)].is_number()) return false;
-            out[i] = j[size_t(i)].get<float>();
-        }
-        return true;
-    }
-    if (j.is_object()) {
-        for (int i = 0; i < n; ++i) {
-            auto it = j.find(names[i]);
-            if (it != j.end()) {
-                if (!it->is_number()) return false;
-                out[i] = it->get<float>();
-            }
-        }
-        return true;
-    }
-    if (j.is_number() && n == 3) {  // a uniform scale
-        out[0] = out[1] = out[2] = j.get<float>();
-        return true;
-    }
-    return false;
-}
-bool parseColor(const std::string& text, glm::vec4& out);
-}  // namespace detail
-
 template <class T>
-bool readJson(const Json& j, T& v, RefResolver* refs) {
-    static const char* const xyzw[] = {"x", "y", "z", "w"};
+constexpr FieldOps makeFieldOps() {
     if constexpr (HasFields<T>) {
-        if (!j.is_object()) return false;
-        JsonReader r{j, refs};
-        v.fields(r);
-        return r.ok;
+        return {.kind = FieldKind::Record, .visit = [](void* p, FieldVisitor& v) { static_cast<T*>(p)->fields(v); }};
     } else if constexpr (IsRef<T>::value) {
-        if (!refs) return true;
-        if (j.is_null()) return true;
-        if (!j.is_string()) return false;
         using Target = typename IsRef<T>::Target;
-        T* slot = &v;
-        std::string field = refs->currentField;
-        RefResolver* r = refs;
-        refs->objectRef(j.get<std::string>(), [slot, field, r](GameObject* obj, int index) {
-            if (!obj) return;
-            if constexpr (std::is_same_v<Target, GameObject>) {
-                *slot = obj;
-            } else {
-                auto all = obj->getAll<Target>();
-                if (index < 0 || size_t(index) >= all.size()) {
-                    r->currentField = field;
-                    r->error(field, "names an object without a matching component");
-                    return;
-                }
-                *slot = all[size_t(index)];
-            }
-        });
-        return true;
+        return {.kind = FieldKind::ObjectRef, .bindObject = [](void* slot, GameObject* obj, int index) {
+                    if constexpr (std::is_same_v<Target, GameObject>) {
+                        *static_cast<T*>(slot) = obj;
+                    } else {
+                        auto all = obj->getAll<Target>();
+                        if (index < 0 || size_t(index) >= all.size()) return false;
+                        *static_cast<T*>(slot) = all[size_t(index)];
+                    }
+                    return true;
+                }};
     } else if constexpr (std::is_pointer_v<T>) {
         using Target = std::remove_cv_t<std::remove_pointer_t<T>>;
-        if (!refs) return true;
-        if (j.is_null()) {
-            v = nullptr;
-            return true;
-        }
-        if (!j.is_string()) return false;
         if constexpr (std::is_same_v<Target, Template>) {
-            v = refs->templateRef(j.get<std::string>());
-            if (!v) refs->error(refs->currentField, "names a missing template " + j.get<std::string>());
+            static_assert(std::is_same_v<T, const Template*>, "templates are referenced as const Template*");
+            return {.kind = FieldKind::TemplatePtr};
         } else {
-            Asset* a = refs->assetRef(j.get<std::string>());
-            v = dynamic_cast<T>(a);
-            if (!v) refs->error(refs->currentField, "names a missing or wrong-typed asset " + j.get<std::string>());
+            return {.kind = FieldKind::AssetPtr, .bindAsset = [](void* slot, Asset* a) {
+                        T t = dynamic_cast<T>(a);
+                        *static_cast<T*>(slot) = t;
+                        return t != nullptr;
+                    }};
         }
-        return true;
     } else if constexpr (IsVector<T>::value) {
-        if (!j.is_array()) return false;
         using E = typename IsVector<T>::Elem;
-        if (refs) {
-            // deferred references (in the elements or inside them) point into the final
-            // storage, so size it first and read in place
-            v.clear();
-            v.resize(j.size());
-            for (size_t i = 0; i < j.size(); ++i)
-                if (!readJson(j[i], v[i], refs)) return false;
-            return true;
-        } else {
-            T out;
-            out.reserve(j.size());
-            for (auto& e : j) {
-                E item{};
-                if (!readJson(e, item, refs)) return false;
-                out.push_back(std::move(item));
-            }
-            v = std::move(out);
-            return true;
-        }
+        static_assert(!std::is_same_v<E, bool>, "std::vector<bool> has no element addresses");
+        return {.kind = FieldKind::Vector,
+                .elem = &kFieldOps<E>,
+                .size = [](const void* p) { return static_cast<const T*>(p)->size(); },
+                .resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); },
+                .at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; }};
     } else if constexpr (std::is_same_v<T, glm::vec2>) {
-        return detail::readFloats(j, &v.x, 2, xyzw);
+        return {.kind = FieldKind::Vec2};
     } else if constexpr (std::is_same_v<T, glm::vec3>) {
-        return detail::readFloats(j, &v.x, 3, xyzw);
+        return {.kind = FieldKind::Vec3};
     } else if constexpr (std::is_same_v<T, glm::vec4>) {
-        if (j.is_string()) return detail::parseColor(j.get<std::string>(), v);
-        return detail::readFloats(j, &v.x, 4, xyzw);
+        return {.kind = FieldKind::Vec4};
     } else if constexpr (std::is_same_v<T, glm::quat>) {
-        if (j.is_array() && j.size() == 3) {  // euler degrees
-            glm::vec3 e;
-            if (!detail::readFloats(j, &e.x, 3, xyzw)) return false;
-            v = glm::quat(glm::radians(e));
-            return true;
-        }
-        float q[4] = {v.x, v.y, v.z, v.w};
-        if (!detail::readFloats(j, q, 4, xyzw)) return false;
-        v = glm::quat(q[3], q[0], q[1], q[2]);
-        return true;
+        return {.kind = FieldKind::Quat};
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!j.is_boolean()) return false;
-        v = j.get<bool>();
-        return true;
+        return {.kind = FieldKind::Bool};
     } else if constexpr (std::is_enum_v<T>) {
-        if (j.is_string()) {
-            const auto& names = EnumNames<T>::names;
-            for (size_t i = 0; i < names.size(); ++i)
-                if (j.get<std::string>() == names[i]) {
-                    v = static_cast<T>(i);
-                    return true;
-                }
-            return false;
-        }
-        if (!j.is_number_integer()) return false;
-        v = static_cast<T>(j.get<int64_t>());
-        return true;
+        return {.kind = FieldKind::Enum,
+                .getSigned = [](const void* p) { return static_cast<int64_t>(*static_cast<const T*>(p)); },
+                .setSigned = [](void* p, int64_t v) { *static_cast<T*>(p) = static_cast<T>(v); },
+                .names = EnumNames<T>::names.data(),
+                .nameCount = EnumNames<T>::names.size()};
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        return {.kind = FieldKind::Signed,
+                .getSigned = [](const void* p) { return static_cast<int64_t>(*static_cast<const T*>(p)); },
+                .setSigned = [](void* p, int64_t v) { *static_cast<T*>(p) = static_cast<T>(v); },
+                .min = int64_t(std::numeric_limits<T>::min()),
+                .max = uint64_t(std::numeric_limits<T>::max())};
     } else if constexpr (std::is_integral_v<T>) {
-        if (!j.is_number()) return false;
-        if (j.is_number_float()) {
-            double d = j.get<double>();
-            if (!(d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))) return false;
-            v = static_cast<T>(d);
-            return true;
-        }
-        if (j.is_number_unsigned()) {
-            auto u = j.get<uint64_t>();
-            if (u > uint64_t(std::numeric_limits<T>::max())) return false;
-            v = static_cast<T>(u);
-            return true;
-        }
-        auto s = j.get<int64_t>();
-        if (s < int64_t(std::numeric_limits<T>::min()) ||
-            (s > 0 && uint64_t(s) > uint64_t(std::numeric_limits<T>::max())))
-            return false;
-        v = static_cast<T>(s);
-        return true;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        if (!j.is_number()) return false;
-        v = j.get<T>();
-        return true;
+        return {.kind = FieldKind::Unsigned,
+                .getUnsigned = [](const void* p) { return static_cast<uint64_t>(*static_cast<const T*>(p)); },
+                .setUnsigned = [](void* p, uint64_t v) { *static_cast<T*>(p) = static_cast<T>(v); },
+                .min = 0,
+                .max = uint64_t(std::numeric_limits<T>::max())};
+    } else if constexpr (std::is_same_v<T, float>) {
+        return {.kind = FieldKind::Float};
+    } else if constexpr (std::is_same_v<T, double>) {
+        return {.kind = FieldKind::Double};
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!j.is_string()) return false;
-        v = j.get<std::string>();
-        return true;
+        return {.kind = FieldKind::String};
     } else {
         static_assert(sizeof(T) == 0, "no JSON reading for this field type");
     }
 }
 
+// ---- writing ----
+
+// Saved state: references and pointers are content, not state, and are left out.
+OrderedJson toJson(FieldRef value);
+std::string toJsonText(FieldRef value);
+
+template <class T>
+std::string toJsonText(const T& value) {
+    return toJsonText(fieldRef(value));
+}
+
+// ---- reading ----
+
+// refs is null while reading saves: references are then skipped and no content rule holds.
+bool readJson(const Json& j, FieldRef value, RefResolver* refs);
+
+template <class T>
+bool readJson(const Json& j, T& v, RefResolver* refs) {
+    return readJson(j, fieldRef(v), refs);
+}
+
+// Reads saved text into value as it stands (overwrite reading); false with a reason when
+// the text is not JSON, not an object where a record is wanted, or holds a wrong value.
+bool readJsonText(const std::string& text, FieldRef value, std::string* error);
+
 // Overwrites the record's fields from saved text: absent members keep their values,
 // unknown ones are ignored; invalid text changes nothing and returns false.
 template <class T>
 bool fromJsonText(const std::string& text, T& value, std::string* error = nullptr) {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        if (error) *error = "not valid JSON";
-        return false;
-    }
-    if constexpr (HasFields<T>) {
-        if (!j.is_object()) {
-            if (error) *error = "not a JSON object";
-            return false;
-        }
-    }
     T copy = value;
-    if (!readJson(j, copy, nullptr)) {
-        if (error) *error = "wrong kind of value";
-        return false;
-    }
+    if (!readJsonText(text, fieldRef(copy), error)) return false;
     value = std::move(copy);
     return true;
 }

@@ -44,6 +44,10 @@ struct Services {
     // here so every scene reaches the same one.
     Ref<Component> soundPlayer;
     bool headless = true;
+    // Seconds since 1970 on the device's clock; null: the system clock. Headless runs move it
+    // with game time, so a run is deterministic.
+    std::function<double()> wallClock;
+    double wallTime() const;
 };
 
 }  // namespace pa

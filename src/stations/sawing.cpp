@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "stations/processed_goods.h"
 #include "ui/audio_manager.h"
 
 namespace pa {
@@ -116,6 +117,11 @@ Callback<const SeedsGet&>& SawingActivity::seedsEvents() {
 Callback<int32_t>& SawingActivity::phaseEvents() {
     static Callback<int32_t> events;
     return events;
+}
+
+void SawingActivity::onStart() {
+    Activity::onStart();
+    addProcessedGood(_producedResource);
 }
 
 float SawingActivity::unit() const { return timeUnit(_totalTime); }

@@ -150,6 +150,9 @@ public:
     static constexpr float kBladeDown = 1.35f, kBladeUp = 2.25f;
 
 
+protected:
+    void onStart() override;
+
 private:
     bool isBamboo() const;
     void sawLog();

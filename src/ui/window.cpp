@@ -13,6 +13,13 @@ CanvasGroup* Window::canvasGroup() {
 }
 
 void Window::onCreate() {
+    // a place created earlier in the scene may have opened it already (the warehouse badge of a
+    // loaded worker): that opening stands, faded in now that the window's parts exist
+    if (_isOpen) {
+        _isOpen = false;
+        Window::Open(Callback{});  // the plain fade, whatever a kind of window does on its own Open
+        return;
+    }
     if (_openOnAwake)
         Open();
     else

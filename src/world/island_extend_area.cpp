@@ -1,6 +1,7 @@
 #include "world/island_extend_area.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -10,8 +11,8 @@
 namespace pa {
 
 int32_t IslandExtendArea::LandIndex() const {
-    if (!islandPrefab || !islandPrefab->root.is_object()) return 0;
-    const Json& comps = islandPrefab->root.value("components", Json::array());
+    if (!islandPrefab || !islandPrefab->root->is_object()) return 0;
+    const Json& comps = islandPrefab->root->value("components", Json::array());
     if (!comps.is_array()) return 0;
     for (const Json& c : comps)
         if (c.is_object() && c.value("type", std::string()) == "Land") {

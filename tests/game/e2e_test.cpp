@@ -194,7 +194,15 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
     run("--headless --seconds 0.05" + at);
     json after = lastJsonLine(run("--dump-prefs" + at));
     ASSERT_TRUE(after.is_object());
-    for (auto& [key, text] : before.items()) EXPECT_EQ(after[key], text) << key;
+    for (auto& [key, text] : before.items()) {
+        if (key == "AwayEarnings") {  // the wall clock of the save moves on; the measured rates stay
+            json a = json::parse(after[key].get<std::string>(), nullptr, false);
+            json b = json::parse(text.get<std::string>(), nullptr, false);
+            EXPECT_EQ(a["rates"], b["rates"]) << key;
+            continue;
+        }
+        EXPECT_EQ(after[key], text) << key;
+    }
     EXPECT_EQ(after.size(), before.size());
 }
 

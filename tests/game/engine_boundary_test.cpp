@@ -1,6 +1,7 @@
 // The engine layer knows no game content: no icon, sound or resource name that content
 // defines appears as a string in src/platform. Adding a resource must never mean editing it.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
+#include "economy/upgrade_ui.h"
 #include "economy/warehouse.h"
+#include "economy/warehouse_ui.h"
 #include "game/game.h"
 #include "game/places.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "ui/floating_note.h"
 #include "platform/services.h"
+#include "platform/render.h"
+#include "activities/animator.h"
 #include "ui/see_through.h"
 
 using namespace pa;
@@ -147,6 +151,123 @@ TEST_F(NewcomerTest, HiringShowsTheWorkersRowsAtOnceWithoutAGap) {
     std::vector<gfx::UiCmd> cmds;
     ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
     EXPECT_NEAR(obj("rowSpeed")->get<UiRect>()->rect().y, obj("rowSpeed")->parent()->get<UiRect>()->rect().y, 0.5f);
+}
+
+TEST_F(NewcomerTest, ATapTheCoinsCannotPayShakesTheButtonAndSaysWhatIsMissing) {
+    auto* ups = engine.assets().get<UpgradesDataContext>("Upgrades");
+    ASSERT_NE(ups, nullptr);
+    ups->UnlockUpgrade("Chop", 1);
+    const int64_t cost = ups->GetActivityCost("Chop");
+    ASSERT_GT(cost, 3);
+    inv->AddResource("Coin", cost - 3 - inv->GetCount("Coin"));
+    standAt(padOf(obj("upgradeBoard")));
+    ASSERT_TRUE(obj("upgradesPanel")->activeInHierarchy());
+    auto* row = obj("upChop")->get<UpgradeButton>();
+    GameObject* buy = obj("upChopBuy");
+    ASSERT_TRUE(row && buy && buy->activeInHierarchy());
+    const glm::vec2 rest = buy->get<UiRect>()->position;
+    const glm::vec4 calm = buy->get<Button>()->normalColor;
+
+    buy->get<Button>()->click();
+    EXPECT_EQ(ups->GetActivityLevel("Chop"), 0);
+    EXPECT_EQ(inv->GetCount("Coin"), cost - 3) << "a refusal takes nothing";
+    EXPECT_TRUE(obj("upgradePopup")->activeSelf());
+    EXPECT_EQ(obj("upOfferMissing")->get<Label>()->text, "3 more coins needed");
+    float shook = 0, reddest = 0;
+    for (int i = 0; i < 20; ++i) {
+        engine.tick(1.0f / 60);
+        shook = std::max(shook, std::abs(buy->get<UiRect>()->position.x - rest.x));
+        const glm::vec4 c = buy->get<Button>()->normalColor;
+        reddest = std::max(reddest, c.r - c.g);
+    }
+    EXPECT_GT(shook, 4.0f);
+    EXPECT_GT(reddest, calm.r - calm.g + 0.2f);
+    // a second tap mid-shake starts over from rest, and the button comes back where it was
+    buy->get<Button>()->click();
+    run(1.0f);
+    EXPECT_FALSE(row->refusing());
+    EXPECT_EQ(buy->get<UiRect>()->position, rest);
+    EXPECT_EQ(buy->get<Button>()->normalColor, calm);
+
+    // closing the window mid-shake leaves the button at rest too
+    buy->get<Button>()->click();
+    engine.tick(1.0f / 60);
+    obj("upgradesPanel")->setActive(false);
+    EXPECT_EQ(buy->get<UiRect>()->position, rest);
+    obj("upgradesPanel")->setActive(true);
+
+    // with the coins it buys, no shake
+    inv->AddResource("Coin", 3);
+    buy->get<Button>()->click();
+    EXPECT_EQ(ups->GetActivityLevel("Chop"), 1);
+    EXPECT_FALSE(row->refusing());
+}
+
+// Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
+bool insideAMesh(GameObject* o, glm::vec3 p, float slack) {
+    for (auto* r : o->getAll<MeshRenderer>()) {
+        glm::mat4 m = glm::scale(glm::translate(o->worldMatrix(), r->offset) * glm::mat4_cast(r->rotation), r->size);
+        glm::vec3 local = glm::inverse(m) * glm::vec4(p, 1);
+        glm::vec3 margin = 0.5f + slack / glm::max(r->size, glm::vec3(1e-3f));
+        if (glm::all(glm::lessThanEqual(glm::abs(local), margin))) return true;
+    }
+    return false;
+}
+
+TEST_F(NewcomerTest, TheFarmerFacesTheCameraAndHoldsEachToolInHisPawThroughTheSwing) {
+    // the first thing a newcomer sees is the panda's face
+    EXPECT_LT(player->forward().z, -0.9f);
+    GameObject* hand = obj("hand");
+    GameObject* arm = player->findChild("ArmR");
+    ASSERT_TRUE(hand && arm);
+    auto* anim = player->get<Animator>();
+    ASSERT_NE(anim, nullptr);
+    for (GameObject* tool : hand->children()) {
+        if (tool->getAll<MeshRenderer>().empty()) continue;
+        tool->setActive(true);
+        anim->SetTrigger("Chop");
+        glm::vec3 first{0};
+        float moved = 0;
+        for (int i = 0; i < 30; ++i) {  // one swing: the paw grips the tool all the way
+            engine.tick(1.0f / 60);
+            const glm::vec3 paw = hand->position();
+            EXPECT_TRUE(insideAMesh(arm, paw, 0.02f)) << tool->name << " frame " << i << ": the hand left the arm";
+            EXPECT_TRUE(insideAMesh(tool, paw, 0.03f)) << tool->name << " frame " << i << ": the tool floats";
+            if (i == 0) first = tool->position();
+            moved = std::max(moved, glm::distance(first, tool->position()));
+        }
+        EXPECT_GT(moved, 0.2f) << tool->name << " stays put while the arm swings";
+        anim->SetTrigger("Done");
+        tool->setActive(false);
+    }
+}
+
+TEST_F(NewcomerTest, TheWarehouseBadgeComesBackAfterARestart) {
+    auto* wh = obj("warehouse")->get<Warehouse>();
+    inv->AddResource("Coin", wh->GetHirePrice() + wh->GetStoragePrice());
+    standAt(padOf(obj("warehouse")));
+    run(0.5f);
+    obj("rowHireBuy")->get<Button>()->click();
+    obj("rowStorageBuy")->get<Button>()->click();
+    ASSERT_TRUE(wh->HasWorker());
+    const std::string shown = obj("whCapText")->get<Label>()->text;
+    ASSERT_NE(shown, "0/20") << "the bigger storage shows in the badge";
+    run(1.0f);
+    EXPECT_GT(obj("warehouseCapacity")->get<CanvasGroup>()->alpha, 0.9f);
+    engine.quit();
+
+    Engine again{PA_CONTENT_DIR};
+    again.services().prefs = prefs.get();
+    registerGameTypes(again.types());
+    ASSERT_TRUE(again.loadAssets());
+    ASSERT_TRUE(again.loadScene("Main"));
+    for (int i = 0; i < 60; ++i) again.tick(1.0f / 60);
+    GameObject* badge = again.activeScene()->findByContentId("warehouseCapacity");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->activeInHierarchy());
+    EXPECT_TRUE(badge->get<WarehouseCapacityUI>()->IsOpen());
+    EXPECT_GT(badge->get<CanvasGroup>()->alpha, 0.9f);
+    EXPECT_EQ(again.activeScene()->findByContentId("whCapText")->get<Label>()->text, shown);
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {

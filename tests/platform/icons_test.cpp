@@ -1,5 +1,6 @@
 // Icons as data: parsing, the layout a backend draws, and broken entries.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/fields.h"
 #include "platform/icons.h"

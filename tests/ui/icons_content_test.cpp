@@ -1,6 +1,7 @@
 // Every icon content names has shapes in content/ui/icons.json: a missing one would show
 // as a lettered tile in the window.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 // The game's sound set, made from content's recipes: every effect is short, soft and within
 // range of the ambient bed, the bed loops seamlessly, and every clip the effects name exists.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>

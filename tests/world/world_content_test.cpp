@@ -1,5 +1,6 @@
 // The shipped world: the first island's spots, badges and bridges, and the islands they open.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "economy/badge_ui.h"
 #include "economy/badges.h"
