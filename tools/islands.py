@@ -33,7 +33,7 @@ ISLANDS = [
     dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
          unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
-    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=120,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
@@ -98,7 +98,8 @@ def spot(h, isl):
          "activitiesToUnlock": isl["unlocks"], "_countSFX": "Count",
          "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2,
          **tutorial.tut("Unlock")},
-    ] + ([{"type": "WaypointControllerSetter", "controllerIndex": tutorial.TIMBER_GUIDE}] if k == 2 else []),
+    ] + ([{"type": "WaypointControllerSetter", "controllerIndex": tutorial.ISLAND_GUIDES[k]}]
+         if k in tutorial.ISLAND_GUIDES else []),
         children=[lock, sign])
 
 
@@ -388,7 +389,7 @@ def grinder(h, pos):
          "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
          "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
          "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
-         "dots": [f"#grindDot{i}" for i in range(3)]},
+         "dots": [f"#grindDot{i}" for i in range(3)], **tutorial.tut("Grinder")},
         {"type": "Belts", "_belts": ["#grindIn", "#grindWaste", "#grindOut"]},
         {"type": "GrinderProgressSaver", "_saveId": "Grinder_3"},
         {"type": "GrindingActivityUpgrader", "activity": "Grind", "_upgradesDataContext": "@Upgrades",

@@ -310,11 +310,21 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
     }
     markSeen_ = now;
     if (goal_ != mark->name) {
+        // the step was done the moment the farmer got there (a window opened): take it in
+        const glm::vec3 here = p->position();
+        if (glm::length(glm::vec2(here.x - lastMark_.x, here.z - lastMark_.z)) < 3.0f &&
+            (markArrived_ < 0 || now - markArrived_ < 1.0))
+            lingerUntil_ = now + 2.5;
+        lastMark_ = mark->position();
         goal_ = mark->name;
         Log::info("autoplay: following the arrow to " + mark->name);
         markArrived_ = -1;
         stuckSince_ = now;
         markPlace_.reset();
+    }
+    if (now < lingerUntil_) {
+        workPlace(input, screen, nullptr, {"Hire"}, false, now);
+        return true;
     }
     const glm::vec3 to = mark->position();
     const glm::vec3 here = p->position();
@@ -334,7 +344,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
     // a place without plots or trees (a pad, a spot): stay on the ring
     GameObject* place = markPlace_.get();
     if (!place && dist > 0.4f) walkTo(input, to);
-    workPlace(input, screen, place, {"Hire", "Upgrade"}, true, now);
+    workPlace(input, screen, place, {"Hire"}, true, now);
     // a step that takes long on a pad: step off and back on now and then
     if (now - markArrived_ > 40.0 && !place) markArrived_ = -1;
     return true;

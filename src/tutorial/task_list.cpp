@@ -63,9 +63,13 @@ void TaskList::onDestroy() {
     if (gList == this) gList = nullptr;
 }
 
-GameObject* TaskList::Panel() const { return object().parent() ? object().parent() : &object(); }
+GameObject* TaskList::Panel() const {
+    return object().parent() ? object().parent() : &object();
+}
 
-void TaskList::ShowPanel(bool on) { Panel()->setActive(on); }
+void TaskList::ShowPanel(bool on) {
+    Panel()->setActive(on);
+}
 
 void TaskList::highlight(int32_t index) {
     if (index < 0 || index >= int32_t(tasks.size())) return;
@@ -102,8 +106,10 @@ void TaskList::RemoveTaskAt(int32_t index) {
     if (Task* t = tasks[size_t(index)].get()) scene().destroy(&t->object());
     tasks.erase(tasks.begin() + index);
     // the current entry keeps its place: entries before it move it down with them
-    if (index < _currentTask) --_currentTask;
-    else if (index == _currentTask) highlight(_currentTask);
+    if (index < _currentTask)
+        --_currentTask;
+    else if (index == _currentTask)
+        highlight(_currentTask);
 }
 
 void TaskList::RemoveAllTasks() {
@@ -144,7 +150,9 @@ void TaskAdder::AddNewTask(bool single) {
     list->AddTask(objective);
 }
 
-void TaskAdder::onEnable() { AddNewTask(isSingleTask); }
+void TaskAdder::onEnable() {
+    AddNewTask(isSingleTask);
+}
 
 void TaskAdder::onDisable() {
     if (!isLastTask) return;

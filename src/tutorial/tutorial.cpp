@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "tutorial/task_list.h"
 #include "world/island_extend_area.h"
@@ -31,9 +31,13 @@ struct TutorialSaved {
 Tutorial* gInstance = nullptr;
 Life gInstanceLife;
 
-bool isPlayer(const Collider& c) { return c.object().tag == "Player"; }
+bool isPlayer(const Collider& c) {
+    return c.object().tag == "Player";
+}
 
-glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
+glm::vec2 flat(const glm::vec3& v) {
+    return {v.x, v.z};
+}
 }  // namespace
 
 const char* PhaseName(int32_t phase) {
@@ -55,8 +59,10 @@ void Waypoint::update() {
         return;
     }
     c->HideArrow();
-    if (inArea) c->HideUpArrow();
-    else c->ShowUpArrow(object().position());
+    if (inArea)
+        c->HideUpArrow();
+    else
+        c->ShowUpArrow(object().position());
 }
 
 void Waypoint::onTriggerEnter(Collider& other) {
@@ -162,8 +168,10 @@ void WaypointController::ChangeTarget() {
     if (GameObject* shown = currentWaypoint.get()) shown->setActive(false);
     Waypoint* next = waypointList[size_t(n)].waypoint.get();
     currentWaypoint = next ? &next->object() : nullptr;
-    if (next) next->object().setActive(true);
-    else Log::warn("Guide " + SaveId() + ": step " + std::to_string(n) + " has no waypoint");
+    if (next)
+        next->object().setActive(true);
+    else
+        Log::warn("Guide " + SaveId() + ": step " + std::to_string(n) + " has no waypoint");
     nextWP += 1;
     if (Tutorial* t = Tutorial::Instance()) t->SetCurrentPhase(waypointList[size_t(nextWP - 1)].phase);
 }
@@ -299,6 +307,11 @@ void Tutorial::onCreate() {
 void Tutorial::Load() {
     std::optional<std::string> text = Register();
     const int32_t count = GuideCount();
+    // the guides waiting for their turn read their saved step when they start; their keys
+    // are the tutorial's all the same
+    if (PrefsStore* prefs = services().prefs)
+        for (auto& c : _controllers)
+            if (c) (void)prefs->hasKey(c->SaveId());
     if (!text || text->empty()) {
         currentControllerIndex = 0;
         if (count > 0 && _controllers[0]) _controllers[0]->object().setActive(true);

@@ -1,12 +1,13 @@
 // The task list: highlighting and ticking in order, removals that keep the current entry,
 // and adders that put objectives on it.
+#include "tutorial/task_list.h"
+
 #include <gtest/gtest.h>
 
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
-#include "tutorial/task_list.h"
 
 using namespace pa;
 
@@ -91,7 +92,7 @@ TEST_F(ListTest, RemovalsKeepTheCurrentEntrySoASwitchTicksTheRightOne) {
     list->SwitchToNextTask();  // C is current
     list->RemoveTaskAt(0);     // before it: C moves up, still current
     EXPECT_EQ(list->Tasks()[size_t(list->CurrentTask())]->Text(), "C");
-    list->RemoveTaskAt(7);     // no such entry: a warning, nothing removed
+    list->RemoveTaskAt(7);  // no such entry: a warning, nothing removed
     list->RemoveTaskAt(-1);
     EXPECT_EQ(list->Tasks().size(), 3u);
     EXPECT_GE(cap.count(LogLevel::Warning), 2);

@@ -1,19 +1,20 @@
 // The guided first steps on the shipped island: what a fresh start shows, how reports move
 // the guides on, what survives a restart, and what bad saved values do.
+#include "tutorial/tutorial.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
-#include "core/inventory.h"
 #include "economy/badges.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "tutorial/task_list.h"
-#include "tutorial/tutorial.h"
 #include "world/island_extend_area.h"
 #include "world/land.h"
 
@@ -170,7 +171,7 @@ TEST(Tutorial, TheLastGuideEndsTheTutorialForGoodAndARestartKeepsItEnded) {
     EXPECT_EQ(Tutorial::Instance(), nullptr);
     EXPECT_TRUE(again.channel()->finished);
     EXPECT_EQ(again.find("Waypoint Arrow"), nullptr);
-    for (int g = 0; g < 5; ++g) EXPECT_EQ(again.find("Waypoint " + std::to_string(g) + ".0")->activeSelf(), false);
+    for (int g = 0; g < 11; ++g) EXPECT_EQ(again.find("Waypoint " + std::to_string(g) + ".0")->activeSelf(), false);
 }
 
 TEST(Tutorial, AMidGuideSaveReturnsToTheSameWaypointAndAGuideNotRunKeepsItsSavedStep) {
@@ -240,7 +241,7 @@ TEST(Tutorial, BadSavedValuesAreClampedToTheAuthoredGuidesAndWaypoints) {
 TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt) {
     auto prefs = makeMemoryPrefs();
     // the tutorial waits at Timber Isle's guide, which no unlock has opened yet
-    prefs->setString("Tutorial", R"({"value":4,"isActive":false,"isStarted":true})");
+    prefs->setString("Tutorial", R"({"value":5,"isActive":false,"isStarted":true})");
     {
         Shipped w(prefs.get());
         ASSERT_TRUE(w.ok);
@@ -254,18 +255,18 @@ TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt
         w.player()->setPosition(spot->position());
         w.tick(600);
         ASSERT_EQ(islandsInWorld(w.scene()), 2);
-        EXPECT_EQ(w.shown(), "Waypoint 4.0");
+        EXPECT_EQ(w.shown(), "Waypoint 5.0");
         w.save();
     }
     // a restart with the island bought and the guide put away again (as content may do)
-    prefs->setString("Tutorial", R"({"value":4,"isActive":false,"isStarted":true})");
-    prefs->setString("Guide_4", R"({"WP":1,"isActivated":true})");
+    prefs->setString("Tutorial", R"({"value":5,"isActive":false,"isStarted":true})");
+    prefs->setString("Guide_5", R"({"WP":1,"isActivated":true})");
     Shipped again(prefs.get());
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(islandsInWorld(again.scene()), 2);
     EXPECT_EQ(again.shown(), "") << "the re-created island does not reopen its guide";
     again.save();
-    EXPECT_EQ(json::parse(prefs->getString("Guide_4"))["WP"], 1);
+    EXPECT_EQ(json::parse(prefs->getString("Guide_5"))["WP"], 1);
 }
 
 }  // namespace
