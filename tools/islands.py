@@ -12,6 +12,7 @@ import random
 
 import frost
 import workers  # the hired-for-a-while choppers and wizard
+import tutorial
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
@@ -31,10 +32,10 @@ BADGES = [
 # before it (`on`: 1 is the first island), at `spot` in that island's coordinates; a bridge
 # from `bridge_from` to `bridge_to` (world) opens with it.
 ISLANDS = [
-    dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=400,
+    dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
          unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
-    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=120,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
@@ -97,8 +98,11 @@ def spot(h, isl):
          "onBadgeUnlocked": "@OnBadgeUnlocked", "badge": "#" + ids["Badge"], "_onAreaExtended": "@OnAreaExtended",
          "_lock": "#" + ids["Lock"], "_island": isl["name"], "_renderers": [f"#spot{k}:0", f"#spot{k}:1"],
          "activitiesToUnlock": isl["unlocks"], "_countSFX": "Count",
-         "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2},
-    ], children=[lock, sign])
+         "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2,
+         **tutorial.tut("Unlock")},
+    ] + ([{"type": "WaypointControllerSetter", "controllerIndex": tutorial.ISLAND_GUIDES[k]}]
+         if k in tutorial.ISLAND_GUIDES else []),
+        children=[lock, sign])
 
 
 def bridge(h, isl, local_to=None):
@@ -191,13 +195,14 @@ def grove(h, name, pos, oid, kind):
     """A chopping spot of trees or rocks, as on the first island."""
     if kind == "tree":
         items = [h.instance("Chopping/Tree", f"Tree {i}", p, overrides=[
-            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Log"}])
+            dict(type="CuttableObject", inventory="@Inventory", producedResource="Log", **tutorial.tut("Chop"))])
             for i, p in enumerate([(-1.6, 0, 1.2), (1.5, 0, 0.6), (0, 0, -1.6)])]
         template = "Chopping/TreeSpot"
         boost = "@Boost/Chopping"
     else:
         items = [h.instance("Chopping/Rock", f"Rock {i}", p, overrides=[
-            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Rock/Stone"}])
+            dict(type="CuttableObject", inventory="@Inventory", producedResource="Rock/Stone",
+                 **tutorial.tut("RockChop"))])
             for i, p in enumerate([(-1.2, 0, 0.4), (1.3, 0, -0.5), (0, 0, 1.6)])]
         template = "Chopping/RockSpot"
         boost = "@Boost/Mining"
@@ -251,7 +256,7 @@ def saw(h, pos):
         {"type": "SawingActivity", "_activityName": "Saw", "_producedResource": "Seed/Wood", "_consumedResource": "Log",
          "_inventory": "@Inventory", "_produceAmount": 2, "_log": "#sawLog", "_sawAnimation": "#sawBlade",
          "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation",
-         "_OnExitFactory": "@OnExitFactory"},
+         "_OnExitFactory": "@OnExitFactory", **tutorial.tut("Saw")},
         {"type": "SawingActivitySaver", "_saveId": "Saw_2"},
         {"type": "SawingActivityUpgrader", "activity": "Saw", "_upgradesDataContext": "@Upgrades",
          "_speedMultiplyer": "@Sawing/Time", "_blade": "#sawBlade",
@@ -386,7 +391,7 @@ def grinder(h, pos):
          "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
          "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
          "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
-         "dots": [f"#grindDot{i}" for i in range(3)]},
+         "dots": [f"#grindDot{i}" for i in range(3)], **tutorial.tut("Grinder")},
         {"type": "Belts", "_belts": ["#grindIn", "#grindWaste", "#grindOut"]},
         {"type": "GrinderProgressSaver", "_saveId": "Grinder_3"},
         {"type": "GrindingActivityUpgrader", "activity": "Grind", "_upgradesDataContext": "@Upgrades",

@@ -104,6 +104,8 @@ void Shop::onTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
     cancelInvoke("HideListOfItems");
     SellItem();
+    // a sale teaches the shop; its coins may still be on their way
+    if (collectedMoney > 0 && tutorial) tutorial->Achieve(phase);
     if (collectedMoney > 0 && shopAdsEvent)
         shopAdsEvent->Invoke(int(std::min<int64_t>(collectedMoney, std::numeric_limits<int>::max())));
 }

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/milestones.h"
 #include "game/summary.h"
+#include "tutorial/tutorial.h"
 #include "world/land.h"
 
 namespace pa {
@@ -29,6 +30,11 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        // the step being taught, read from the channel, which outlives the scene at quit
+        auto* ch = engine.assets().get<TutorialChannel>("Tutorial/Channel");
+        j["tutorial"] = !ch || ch->finished ? "done" : PhaseName(ch->phase);
     });
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;

@@ -13,6 +13,7 @@
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/stations_types.h"
+#include "tutorial/tutorial_types.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
 
@@ -35,6 +36,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerAiTypes(types);
     registerWorldTypes(types);
     registerSkinTypes(types);
+    registerTutorialTypes(types);
     registerStartupTypes(types);
     types.component<PlayerTrigger>("PlayerTrigger");
     types.component<SeedStand>("SeedStand");
