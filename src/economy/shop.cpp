@@ -1,4 +1,5 @@
 #include "economy/shop.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,15 @@ std::string ShopSaleMethod(const std::string& resource) {
     return {};
 }
 
+void Shop::reportSale(const std::string& resource, int64_t takings) const {
+    std::string method = ShopSaleMethod(resource);
+    if (method.empty()) method = "sell";
+    const int64_t left = SaturatingAdd(SaturatingAdd(_inventory ? _inventory->GetCount(_currency) : 0, _pendingCredit),
+                                       _scheduledCredit);  // the coins the player holds once this is paid
+    const int64_t cap = std::numeric_limits<int32_t>::max();
+    analytics::CurrencyGet(int32_t(std::min(takings, cap)), int32_t(std::min(left, cap)), method);
+}
+
 void Shop::Load() {
     auto text = Register();
     if (!text || text->empty()) return;
@@ -94,6 +104,8 @@ void Shop::onTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
     cancelInvoke("HideListOfItems");
     SellItem();
+    // a sale teaches the shop; its coins may still be on their way
+    if (collectedMoney > 0 && tutorial) tutorial->Achieve(phase);
     if (collectedMoney > 0 && shopAdsEvent)
         shopAdsEvent->Invoke(int(std::min<int64_t>(collectedMoney, std::numeric_limits<int>::max())));
 }
@@ -133,6 +145,7 @@ void Shop::SellItem() {
             collectedMoney = SaturatingAdd(collectedMoney, takings);
             _pendingCredit = SaturatingAdd(_pendingCredit, takings);
             _onSoldItem.Invoke();
+            reportSale(r, takings);
             remainder = a - lots * data.Count;
         }
         if (a > 0) {

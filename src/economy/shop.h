@@ -11,6 +11,7 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 #include "ui/flight.h"
 #include "ui/floating_note.h"
@@ -74,6 +75,7 @@ public:
     Ref<FloatingNote> _note;         // says what waits for the next lot
     std::string _cash = "coin";
     int32_t phase = -1;              // tutorial phase a sale achieves
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     EventSO<int>* shopAdsEvent = nullptr;
 
     template <class V>
@@ -91,6 +93,7 @@ public:
         v("_note", _note);
         v("_cash", _cash);
         v("phase", phase);
+        v("tutorial", tutorial);
         v("shopAdsEvent", shopAdsEvent);
     }
 
@@ -124,6 +127,8 @@ protected:
     void onBeforeSave() override { FlushPending(); }
 
 private:
+    // The sale of one resource's lots, for analytics ("gt_currency_get").
+    void reportSale(const std::string& resource, int64_t takings) const;
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();
