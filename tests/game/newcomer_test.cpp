@@ -225,12 +225,24 @@ TEST_F(NewcomerTest, TheUpgradeBoardShowsItsRowsCloseTogetherWithNoEmptyRowsBelo
     }
     ASSERT_GE(rows.size(), 2u);
     ASSERT_LT(rows.size(), authored) << "the board offers fewer upgrades than the panel holds";
-    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     const glm::vec4 box = panel->get<UiRect>()->rect();
-    const float gap = rows[1].y - (rows[0].y + rows[0].w);
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_NEAR(rows[i].y - (rows[i - 1].y + rows[i - 1].w), gap, 1.0f);
-    // below the last row only the panel's margin, not a row's worth of nothing
-    EXPECT_LT(box.y + box.w - (rows.back().y + rows.back().w), rows.back().w * 0.5f);
+    glm::vec4 span{1e9f, 1e9f, -1e9f, -1e9f};  // left, top, right, bottom of the rows
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const glm::vec4 r = rows[i];
+        EXPECT_TRUE(r.x >= box.x - 0.5f && r.y >= box.y - 0.5f && r.x + r.z <= box.x + box.z + 0.5f &&
+                    r.y + r.w <= box.y + box.w + 0.5f)
+            << "row " << i << " leaves the panel";
+        if (i > 0 && r.x == rows[i - 1].x) {  // one after the other in a column, a fixed gap apart
+            EXPECT_NEAR(r.y - (rows[i - 1].y + rows[i - 1].w), rows[1].y - (rows[0].y + rows[0].w), 1.0f);
+        }
+        span = {std::min(span.x, r.x), std::min(span.y, r.y), std::max(span.z, r.x + r.z), std::max(span.w, r.y + r.w)};
+    }
+    // round the rows only the panel's margins, not a row's or a column's worth of nothing
+    const float row = rows[0].w, column = rows[0].z;
+    EXPECT_LT(box.y + box.w - span.w, row * 0.5f);
+    EXPECT_LT(span.x - box.x, column * 0.5f);
+    EXPECT_LT(box.x + box.z - span.z, column * 0.5f);
 }
 
 // Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
