@@ -75,7 +75,7 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
     GameObject* bar = obj("topBar");
     ASSERT_NE(bar, nullptr);
     // every window opened at once, so each is laid out
-    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel"};
+    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel", "upgradePopup", "shopOffer"};
     for (const char* w : windows) {
         ASSERT_NE(obj(w), nullptr) << w;
         obj(w)->setActive(true);
