@@ -267,11 +267,11 @@ GRIND_BELT, GRIND_STEEL, GRIND_BODY = "#4A4F57", "#C8CDD3", "#E0A24A"
 def grinder_items(h):
     """What rides the grinder's belts: stones and stone mushrooms."""
     stone = {"id": "Grinding/Stone", "name": "Stone", "components": [
-        h.mesh("Sphere", "#9AA0A8", size=(0.26, 0.2, 0.24)),
+        h.mesh("Sphere", "#8E949C", size=(0.36, 0.28, 0.32)),
     ]}
     mushroom = {"id": "Grinding/Mushroom", "name": "Stone Mushroom", "components": [
-        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.08, 0), size=(0.12, 0.16, 0.12)),
-        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.18, 0), size=(0.3, 0.16, 0.3)),
+        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.1, 0), size=(0.16, 0.2, 0.16)),
+        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.24, 0), size=(0.42, 0.22, 0.42)),
     ]}
     return [stone, mushroom]
 
@@ -304,7 +304,7 @@ def grinder(h, pos):
         h.obj("Board", oid="grindBoard", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
             {"type": "SawingProgressUI", "_progress": "#grindBar", "_count": "#grindCount",
-             "_imageParent": "#grindBoard", "worldAnchor": "#grindRollers", "worldOffset": [0, 1.6, 0]},
+             "_imageParent": "#grindBoard", "worldAnchor": "#grindFan", "worldOffset": [0, 1.4, 0]},
         ], children=[
             h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)),
                                       {"type": "Image", "icon": "Rock/Mushroom"}]),
@@ -420,7 +420,7 @@ def mixed_pile(h, name, oid, pos, slots, step=0.2, columns=1):
             {"type": "StackItem"},
             {"type": "ResourceStackItem", "_resourceStackItemsSo": "@Factory/CartItems"},
             {"type": "ResourceStackAnimationBase", "animationCurveSO": "@Curve/BasketFlight",
-             "heightAnimationCurveSO": "@Curve/BasketHeight"},
+             "heightAnimationCurveSO": "@Curve/StackRise"},
             {"type": "ResourceStackItemAnimation"},
             {"type": "ResourceStackItemAnimationExit"},
         ]))
