@@ -388,7 +388,7 @@ def grinder(h, pos):
         dict(type="ActivityArea", _initialActivity="#grinder", **h.AREA_CHANNELS),
         {"type": "GrindingActivity", "_activityName": "Grind", "_producedResource": "Rock/Mushroom",
          "_inventory": "@Inventory", "consumeResource": "Rock/Stone", "consumeAmount": 3, "_produceAmount": 1,
-         "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
+         "requiredTime": 6, "_sfx": "Stone", "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
          "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
          "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
          "dots": [f"#grindDot{i}" for i in range(3)], **tutorial.tut("Grinder")},
