@@ -34,7 +34,7 @@ BADGES = [
 ISLANDS = [
     dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
-         unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
+         unlocks=["Chop", "Farm", "Grow", "Release", "Saw", "Mill"], stations="wood"),
     dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=120,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
@@ -404,6 +404,8 @@ def grinder(h, pos):
 # the mill's intake takes the baskets and its outlet hands out seed packs.
 SILO_BASKET = 4
 MILL_SECONDS = 3.0
+MILL_STORE = 6  # units each mill store holds; the mill's levels add one each, up to ten
+MILL_UPGRADER = {"type": "StationUpgrader", "activity": "Mill", "_upgradesDataContext": "@Upgrades"}
 
 
 def cart_items(h):
@@ -447,7 +449,7 @@ def mill_point(h, name, oid, pos, area, save_id, color):
         {"type": "ActivityAreaTrigger"},
     ]
     store = h.obj("Store", (1.6, 0, 0.6), oid=f"{oid}Store", components=[
-        {"type": "ResourcesStorage", "MaxBasketsCount": 10},
+        {"type": "ResourcesStorage", "MaxBasketsCount": MILL_STORE},
         {"type": "ResourcesStorageSaver", "_saveId": save_id},
         h.mesh("RoundedBox", "#8A5A3B", offset=(0.2, 0.05, 0.4), size=(1.0, 0.1, 1.0)),
     ], children=[mixed_pile(h, "Pile", f"{oid}Pile", (0, 0.1, 0.2), 10, 0.22, 2)])
@@ -463,6 +465,8 @@ def mill(h):
         {"type": "SiloArea", "ID": 1, "basketsSize": "@Factory/Baskets", "inventoryDataContext": "@Inventory",
          "_resource": "Wheat", "ProductionDuration": 1.6},
         {"type": "ActivityAreaTrigger"},
+        {"type": "SiloUpgrade", "siloArea": "#wheatSilo", "increaseSpeed": 0.3},
+        MILL_UPGRADER,
     ], children=[
         h.obj("Tower", (0, 0, 2.2), [
             h.mesh("Cylinder", "#E9E2D0", offset=(0, 1.6, 0), size=(1.8, 3.2, 1.8)),
@@ -480,6 +484,9 @@ def mill(h):
     building = h.obj("Seed Mill", (-8.3, 0, 8.2), oid="seedMill", components=[
         {"type": "FactoryTransferItemsInStorage", "storageFactoryInput": "#millIn",
          "storageFactoryOutput": "#millOut", "transferDuration": MILL_SECONDS},
+        {"type": "FactoryUpgradeSpeed", "factoryTransferItemsInStorage": "#seedMill", "increaseSpeed": 0.5},
+        {"type": "FactoryUpgradeCapacity", "factoryTransferItemsInStorage": "#seedMill"},
+        MILL_UPGRADER,
         h.mesh("RoundedBox", "#D9B48A", offset=(0, 1.1, 0), size=(3.4, 2.2, 2.6)),
         h.mesh("Box", "#8A5A3B", offset=(0, 2.5, 0), size=(3.8, 0.6, 3.0), rotation=(0, 0, 0)),
         h.mesh("Box", "#6E4528", offset=(0, 0.7, -1.31), size=(0.9, 1.4, 0.04)),

@@ -11,7 +11,7 @@ namespace pa {
 void ResourcesStorage::onStart() {
     BasketsCount = 0;
     for (auto& [k, v] : _resources) BasketsCount += v;
-    currentMaxBasketsCount = MaxBasketsCount;
+    if (!_upgraded) currentMaxBasketsCount = MaxBasketsCount;
 }
 
 void ResourcesStorage::AddResource(const std::string& resource, int32_t value) {
@@ -32,7 +32,10 @@ int32_t ResourcesStorage::GetResourcesCount(const std::string& resource) const {
     return it == _resources.end() ? 0 : it->second;
 }
 
-void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) { currentMaxBasketsCount = std::clamp(value, 3, 10); }
+void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) {
+    currentMaxBasketsCount = std::clamp(value, 3, 10);
+    _upgraded = true;
+}
 
 void ResourcesStorage::SubscribeToResourceAdded(const void* owner, Listener action) {
     _resourceAdded.emplace_back(owner, std::move(action));
