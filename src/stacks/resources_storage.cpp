@@ -86,6 +86,9 @@ void ResourcesStorageSaver::onStart() {
 }
 
 void ResourceStackManager::onCreate() {
+    // until someone points it elsewhere, items come and go at the pile itself, not at the
+    // world's origin (goods restored at load arrive before any character has served it)
+    if (targetPosition == glm::vec3(0)) targetPosition = object().position();
     _stack = object().get<ResourceStack>();
     if (!_storage) _storage = object().getInParent<ResourcesStorage>(true);
     if (ResourcesStorage* s = _storage.get())
