@@ -120,6 +120,7 @@ public:
     int32_t resourceCost = 10;
     Ref<AddToInventoryAnimation> _coinAnimation;
     std::vector<Ref<PandaCrowd>> crowd;  // cheers while the panda eats
+    Ref<GameObject> eatingProp;          // the stick shown in its paws while it eats
 
     template <class V>
     void fields(V& v) {
@@ -131,6 +132,7 @@ public:
         v("resourceCost", resourceCost);
         v("_coinAnimation", _coinAnimation);
         v("crowd", crowd);
+        v("eatingProp", eatingProp);
     }
 
     void PlayCoinAnimation();
@@ -179,6 +181,7 @@ protected:
 
 private:
     Ref<Animator> _animator;
+    glm::vec3 _home{0};
 };
 
 }  // namespace pa

@@ -124,16 +124,30 @@ TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
     ASSERT_NE(panda, nullptr);
     GameObject* spot = pandaObj->findChild("Feeding Spot");
     ASSERT_NE(spot, nullptr);
+    GameObject* crowd = find("Crowd Panda");
+    ASSERT_NE(crowd, nullptr);
+    const float ground = crowd->position().y;
     inventory()->AddResource("Bamboo", 3);
     const int coins = inventory()->GetCount("Coin");
     standAt(spot->position(), pandaObj->position());
     run(0.2f);
     EXPECT_EQ(inventory()->GetCount("Bamboo"), 0);
     EXPECT_TRUE(panda->isEating());
+    GameObject* snack = pandaObj->findChild("Bamboo Snack");
+    ASSERT_NE(snack, nullptr);
+    EXPECT_TRUE(snack->activeSelf()) << "a stick in its paws while it eats";
+    float highest = ground;
+    for (int i = 0; i < 30; ++i) {
+        run(1.0f / 60);
+        highest = std::max(highest, crowd->position().y);
+    }
+    EXPECT_GT(highest, ground + 0.2f) << "the crowd hops for the panda";
     player()->setPosition(spot->position() + glm::vec3(0, 0, -6));
     run(PandaAnimator::kLeadIn + 3 * PandaAnimator::kPerStick + 1);
     EXPECT_EQ(inventory()->GetCount("Coin") - coins, 30);
     EXPECT_FALSE(panda->isEating());
+    EXPECT_FALSE(snack->activeSelf());
+    EXPECT_FLOAT_EQ(crowd->position().y, ground);
 }
 
 }  // namespace
