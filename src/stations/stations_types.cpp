@@ -3,8 +3,12 @@
 #include "platform/content.h"
 #include "stations/chopping.h"
 #include "stations/chopping_animation_controller.h"
+<<<<<<< HEAD
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
+=======
+#include "stations/factory.h"
+>>>>>>> grind
 #include "stations/grinding.h"
 #include "stations/sawing.h"
 
@@ -42,6 +46,16 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<GrindingActivity>("GrindingActivity");
     t.component<GrinderProgressSaver>("GrinderProgressSaver");
     t.component<GrindingActivityUpgrader>("GrindingActivityUpgrader");
+    t.component<FactoryInputArea>("FactoryInputArea");
+    t.component<FactoryOutputArea>("FactoryOutputArea");
+    t.component<SiloArea>("SiloArea");
+    t.component<FactoryTransferItemsInStorage>("FactoryTransferItemsInStorage");
+    t.component<FactoryInputActivity>("FactoryInputActivity");
+    t.component<FactoryOutputActivity>("FactoryOutputActivity");
+    t.component<SiloActivity>("SiloActivity");
+    t.component<FactoryUpgradeCapacity>("FactoryUpgradeCapacity");
+    t.component<FactoryUpgradeSpeed>("FactoryUpgradeSpeed");
+    t.component<SiloUpgrade>("SiloUpgrade");
 }
 
 }  // namespace pa
