@@ -175,6 +175,12 @@ void MagicBolt::update() {
 
 // ---- MagicWand ----
 
+void MagicWand::onCreate() {
+    // a copied farmer model (a worker's) keeps its wand working without ids of its own
+    if (!_firePoint) _firePoint = &object();
+    if (!_magicEffect) _magicEffect = object().findChild("Spark");
+}
+
 void MagicWand::Shoot(GameObject& from) {
     // the wand is held at chest height, where the orbs float
     const glm::vec3 origin = from.position() + glm::vec3(0, 1.0f, 0);
