@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "stations/chopping_animation_controller.h"
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
 
@@ -115,6 +116,22 @@ TEST_F(FrostIsle, TheWandDrainsAnOrbAndItsFairyRunsAndDropsMushrooms) {
     }
     run(1.0f);
     EXPECT_GT(inventory()->GetCount("Magic/Mushroom"), 0);
+}
+
+TEST_F(FrostIsle, TheWizardDrainsOrbsWithTheFarmersKindOfWand) {
+    GameObject* wizard = find("Wizard");
+    ASSERT_NE(wizard, nullptr);
+    auto* tools = wizard->get<ChoppingAnimationController>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(tools->wand.get(), nullptr);
+    ASSERT_NE(tools->wand->get<MagicWand>(), nullptr);
+    MagicOrb* orb = find("Magic Circle")->getAllInChildren<MagicOrb>().front();
+    const glm::vec3 at = orb->object().position() * glm::vec3(1, 0, 1) + glm::vec3(0, 0, -2.0f);
+    wizard->setPosition(at);
+    wizard->setRotation(glm::quat(1, 0, 0, 0));  // facing +Z, at the orb
+    ShootWand(tools->wand.get(), *wizard);
+    run(0.5f);
+    EXPECT_EQ(orb->HP(), 4);
 }
 
 TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
