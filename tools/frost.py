@@ -66,6 +66,7 @@ def fairy(h):
          "waitTime": 1.5, "enabled": False},
         {"type": "Evade", "characterSpeed": 2.6, "enabled": False},
         {"type": "Trap", "_sleepEffect": "#fairySleep"},
+        {"type": "FairyChase"},
     ], children=[
         h.obj("Model", components=[
             {"type": "Animator"},

@@ -164,6 +164,13 @@ void Trap::onDisable() {
     if (GameObject* e = _sleepEffect.get()) e->setActive(false);
 }
 
+// ---- FairyChase ----
+
+bool FairyChase::HoldsResources() const {
+    const FairyMushroom* f = object().get<FairyMushroom>();
+    return f && f->IsFree() && f->HasResources();
+}
+
 // ---- PandaTrigger ----
 
 void PandaTrigger::onStart() {

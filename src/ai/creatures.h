@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "activities/animator.h"
+#include "ai/timed_workers.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "farming/panda_animator.h"
@@ -104,6 +105,15 @@ protected:
 
 private:
     Animator* animator() const;
+};
+
+// What a chasing worker asks of the fairy it follows: is it still worth following?
+class FairyChase : public Component, public IFairyChase {
+public:
+    bool HoldsResources() const override;
+
+protected:
+    bool wantsUpdate() const override { return false; }
 };
 
 class PandaCrowd;

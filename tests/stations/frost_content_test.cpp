@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/creatures.h"
+#include "ai/timed_workers.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -132,6 +133,27 @@ TEST_F(FrostIsle, TheWizardDrainsOrbsWithTheFarmersKindOfWand) {
     ShootWand(tools->wand.get(), *wizard);
     run(0.5f);
     EXPECT_EQ(orb->HP(), 4);
+}
+
+TEST_F(FrostIsle, AHiredWizardDrainsItsOrbThenChasesTheFairyWhichRunsFromIt) {
+    auto* wizard = find("Wizard")->get<AIWizard>();
+    ASSERT_NE(wizard, nullptr);
+    auto* orb = dynamic_cast<MagicOrb*>(wizard->MagicOrb());
+    ASSERT_NE(orb, nullptr);
+    FairyMushroom* fairy = orb->_fairy.get();
+    player()->setPosition({-60, 0, 40});  // far from the circle
+    EXPECT_EQ(fairy->AIChaserTransform.get(), nullptr) << "an idle wizard chases nothing";
+    wizard->Activate();
+    for (int i = 0; i < 120 && orb->HP() > 0; ++i) run(0.25f);
+    ASSERT_EQ(orb->HP(), 0) << "the wizard's wand drains the orb";
+    run(0.5f);
+    EXPECT_EQ(fairy->AIChaserTransform.get(), &wizard->object());
+    bool fled = false;
+    for (int i = 0; i < 80 && !fled; ++i) {
+        run(0.1f);
+        fled = fairy->Current() == FairyMove::Evade;
+    }
+    EXPECT_TRUE(fled) << "the fairy runs from the chasing wizard";
 }
 
 TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
