@@ -3,7 +3,7 @@ templates and the places that use them. islands.py calls these with make-island 
 import math
 
 ICE, ICE2, FROST = "#8FD6EC", "#CDEFF8", "#9FD4EA"
-ORB, FAIRY, WING = "#B58CF0", "#FFE07A", "#F4F0FF"
+ORB, FAIRY, WING = "#9B6BE8", "#FFE07A", "#F4F0FF"
 ORB_LAYER = 8  # the tools' target layer: the hammer's and the wand's searches find it
 
 
@@ -88,7 +88,7 @@ def fairy(h):
 
 def orb_template(h):
     return {"id": "Magic/Orb", "name": "Orb", "position": [0, 1.2, 0], "layer": ORB_LAYER, "components": [
-        h.mesh("Sphere", ORB, size=(1.6, 1.6, 1.6), castShadow=False, params=[0.8, 0, 0, 0]),
+        h.mesh("Sphere", ORB, size=(1.6, 1.6, 1.6), castShadow=False, params=[0.35, 0, 0, 0]),
         {"type": "Collider", "shape": "Sphere", "radius": 0.8},
         {"type": "MagicOrb", "_fairy": "#orbFairy", "_maxHP": 5,
          "_seedPrefab": "$Magic/Seed", "isMaxHp": True},
