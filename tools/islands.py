@@ -539,7 +539,7 @@ def stations(h, isl):
     return [
         frost.ice_field(h, (-8, 0, -7)),
         frost.magic_circle(h, (8, 0, 7)),
-        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), "magicCircle"),
     ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 
@@ -604,13 +604,14 @@ def price_sign(h, oid, price):
 def panda(h, name, pos, oid, active=True):
     return h.obj(name, pos, [
         {"type": "Animator"},
-        {"type": "PandaAnimator"},
+        {"type": "PandaAnimator", "_progressUI": f"#{oid}Board"},
         h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
         h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
         h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
-    ], oid=oid, active=active, children=[frost.feeding_spot(h, oid)])
+    ], oid=oid, active=active, rotation=(0, 180, 0),  # facing the path and the camera
+        children=[frost.feeding_spot(h, oid), frost.panda_board(h, oid), frost.bamboo_snack(h, oid)])
 
 
 def panda_pen(h):

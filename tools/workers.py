@@ -138,7 +138,7 @@ def wizard(h, oid, pos, area):
          "referenceSpeed": 3},
         {"type": "ThirdPersonController", "cameraControl": False, "MoveSpeed": 3, "RotationSmoothTime": 0.12,
          "SpeedChangeRate": 10, "Gravity": -15, "groundPlaneFallback": True},
-        {"type": "ChoppingAnimationController", "treeMask": 256},
+        {"type": "ChoppingAnimationController", "treeMask": 256, "wand": f"#{oid}ToolWand"},
         {"type": "ChoppingState"},
         {"type": "ChasingState", "moveSpeed": 5},
         dict({"type": "AIWizard", "AIBubbleCanvas": f"#{oid}Bubble"},

@@ -1,5 +1,7 @@
 #include "ai/timed_workers.h"
 
+#include "stations/magic_orb.h"
+
 #include <charconv>
 
 #include "activities/activity.h"
@@ -250,6 +252,11 @@ void AIWizard::onStart() {
     if (auto* c = dynamic_cast<ChoppingState*>(_choppingState.get())) c->choppingActivityArea = choppingActivityArea;
     if (Activity* a = choppingActivityArea.get())
         if (IMagicOrb* orb = findIn<IMagicOrb>(a->object())) _magicOrb = dynamic_cast<Component*>(orb);
+    // the orb's fairy is the one to chase
+    if (auto* orb = dynamic_cast<pa::MagicOrb*>(_magicOrb.get()))
+        if (FairyMushroom* f = orb->_fairy.get())
+            if (auto* chase = dynamic_cast<ChasingState*>(_chasingState.get()); chase && !chase->fairy)
+                chase->fairy = &f->object();
     if (GameObject* b = AIBubbleCanvas.get()) b->setActive(!isActive);
 }
 
@@ -267,6 +274,8 @@ void AIWizard::switchStates() {
 
 void ChasingState::EnterState() {
     StateBehaviour::EnterState();
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>()) fm->AIChaserTransform = &object();
     if (_taken) return;
     _taken = true;
     _thirdPersonController = object().get<ThirdPersonController>();
@@ -275,6 +284,9 @@ void ChasingState::EnterState() {
 }
 
 void ChasingState::ExitState() {
+    // the fairy runs from the wizard only while the wizard chases it
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>(); fm && fm->AIChaserTransform.get() == &object()) fm->AIChaserTransform.reset();
     if (ThirdPersonController* c = _thirdPersonController.get(); c && _taken) c->MoveSpeed = _defaultSpeed;
     StateBehaviour::ExitState();
 }
