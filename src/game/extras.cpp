@@ -8,6 +8,7 @@
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "game/summary.h"
+#include "skins/character_skin.h"
 #include "world/land.h"
 
 namespace pa {
@@ -26,6 +27,14 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* skins = engine.assets().get<SkinsContainer>("Skins");
+        j["skins"] = skins ? skins->UnlockedByAdverts() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* vehicles = engine.assets().get<SkinsContainer>("Vehicles");
+        j["vehicles"] = vehicles ? vehicles->UnlockedByAdverts() : 0;
     });
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;
