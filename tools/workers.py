@@ -19,12 +19,35 @@ def _model(prefix, drop=("Hat",)):
     model = copy.deepcopy(parts["Model"])
     shadow = copy.deepcopy(parts.get("Shadow"))
 
+    def own(i):
+        return prefix + i[0].upper() + i[1:]
+
     def walk(o):
         if "id" in o:
-            o["id"] = prefix + o["id"][0].upper() + o["id"][1:]
+            o["id"] = own(o["id"])
         o["children"] = [walk(c) for c in o.get("children", []) if c.get("name") not in drop]
         return o
-    return walk(model), shadow
+    model = walk(model)
+
+    # references inside the copy follow their objects' new ids
+    ids = set()
+
+    def gather(o):
+        if "id" in o:
+            ids.add(o["id"])
+        for c in o.get("children", []):
+            gather(c)
+    gather(model)
+
+    def relink(v):
+        if isinstance(v, str) and v.startswith("#") and len(v) > 1 and own(v[1:]) in ids:
+            return "#" + own(v[1:])
+        if isinstance(v, list):
+            return [relink(x) for x in v]
+        if isinstance(v, dict):
+            return {k: relink(x) for k, x in v.items()}
+        return v
+    return relink(model), shadow
 
 
 def _find(o, name):

@@ -1,6 +1,7 @@
 #include "activities/activities_types.h"
 #include "ads/ads_types.h"
 #include "ai/ai_types.h"
+#include "analytics/analytics_types.h"
 #include "core/core_types.h"
 #include "economy/economy_types.h"
 #include "farming/farming_types.h"
@@ -12,6 +13,7 @@
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/stations_types.h"
+#include "tutorial/tutorial_types.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
 
@@ -23,6 +25,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerRenderTypes(types);
     registerUiKitTypes(types);
     registerCoreTypes(types);
+    registerAnalyticsTypes(types);
     registerAdsTypes(types);
     registerUiTypes(types);
     registerActivityTypes(types);
@@ -33,6 +36,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerAiTypes(types);
     registerWorldTypes(types);
     registerSkinTypes(types);
+    registerTutorialTypes(types);
     registerStartupTypes(types);
     types.component<PlayerTrigger>("PlayerTrigger");
     types.component<SeedStand>("SeedStand");
