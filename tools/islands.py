@@ -532,7 +532,7 @@ def stations(h, isl):
     return [
         frost.ice_field(h, (-8, 0, -7)),
         frost.magic_circle(h, (8, 0, 7)),
-        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), "magicCircle"),
     ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 

@@ -60,6 +60,10 @@ def _find(o, name):
     return None
 
 
+def _has_id(o, oid):
+    return o.get("id") == oid or any(_has_id(c, oid) for c in o.get("children", []))
+
+
 def _bubble(h, oid, text, icon):
     """The offer over the worker's head: tap to hire for an advert."""
     return h.obj("Bubble", oid=f"{oid}Bubble", children=[
@@ -138,7 +142,8 @@ def wizard(h, oid, pos, area):
          "referenceSpeed": 3},
         {"type": "ThirdPersonController", "cameraControl": False, "MoveSpeed": 3, "RotationSmoothTime": 0.12,
          "SpeedChangeRate": 10, "Gravity": -15, "groundPlaneFallback": True},
-        {"type": "ChoppingAnimationController", "treeMask": 256},
+        dict({"type": "ChoppingAnimationController", "treeMask": 256},
+             **({"wand": f"#{oid}ToolWand"} if _has_id(model, f"{oid}ToolWand") else {})),
         {"type": "ChoppingState"},
         {"type": "ChasingState", "moveSpeed": 5},
         dict({"type": "AIWizard", "AIBubbleCanvas": f"#{oid}Bubble"},
