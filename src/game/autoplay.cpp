@@ -16,6 +16,11 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     route_ = {
         {"Seed Stand", 1, false, ""},
         {"Seed Gift", 2, false, ""},
+        // a ride and a new look, each for a short advert
+        {"Parked Bamboo Scooter", 5, false, "Ride"},
+        {"Parked Bamboo Scooter", 2, false, "Looks"},
+        {"Parked Bamboo Scooter", 5, false, "Sunny Straw"},
+        {"Parked Bamboo Scooter", 1.5, false, "Close"},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
         {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
