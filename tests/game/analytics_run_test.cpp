@@ -11,7 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/ad_config.h"
+#include "analytics/qarn_analysis.h"
 #include "game/game.h"
+#include "platform/ui.h"
 #include "platform/analytics_sdk.h"
 #include "platform/publisher_sdk.h"
 
@@ -67,6 +70,7 @@ struct PublisherEnv {
     ~PublisherEnv() {
         unsetenv("PA_PUBLISHER_APP_ID");
         unsetenv("PA_PUBLISHER_APP_KEY");
+        ADConfigData::Instance().ChannelName.clear();  // the channel outlives a game: not into the next test
     }
 };
 
@@ -105,6 +109,35 @@ TEST(AnalyticsRun, ARefusedRunWritesNoEventAndNeverStartsThePublisher) {
     EXPECT_EQ(r.summary["analytics_events"], 0);
     EXPECT_FALSE(fs::exists(d.path / "analytics.jsonl"));
     EXPECT_TRUE(r.publisherCalls.empty());
+}
+
+TEST(AnalyticsRun, TheChannelReachesTheAdvertSettingsAndScreenButtonsReportTheirClicks) {
+    TempDir d;
+    PublisherEnv env;
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = d.path.string();
+    o.consent = "yes";
+    o.channel = "list2-test";
+    o.autosaveSeconds = 0;
+    Game game(o);
+    ASSERT_TRUE(game.start());
+    for (int i = 0; i < 3; ++i) game.frame(1.0f / 60.0f);
+    EXPECT_EQ(QarnAnalysis::ChannelName(), "list2-test");
+    EXPECT_EQ(ADConfigData::Instance().ChannelName, "list2-test");
+    for (const char* id : {"menuButton", "badgesButton"}) {
+        GameObject* b = game.engine().activeScene()->findByContentId(id);
+        ASSERT_TRUE(b && b->get<Button>()) << id;
+        b->get<Button>()->click();
+    }
+    game.quit();
+    std::vector<std::string> clicks;
+    std::ifstream in(d.path / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        auto l = ordered_json::parse(line);
+        if (l["event"] == "game_functionui") clicks.push_back(l["fields"]["function_click"]);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string>{"menu", "badges"}));
 }
 
 }  // namespace
