@@ -151,6 +151,7 @@ void Warehouse::updateBadge() {
 
 void Warehouse::onTriggerEnter(Collider& other) {
     if (other.object().tag != "Player") return;
+    if (auto* checker = object().get<AIAchievmentChecker>()) checker->CheckFarmerHired();
     _playerIn = true;
     if (_resourceAmount > 0) {
         if (_generator) _generator->Generate();

@@ -8,7 +8,9 @@
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
+#include "game/milestones.h"
 #include "game/summary.h"
+#include "tutorial/tutorial.h"
 #include "world/land.h"
 
 namespace pa {
@@ -24,9 +26,15 @@ void addSummaryExtras(Game& game) {
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
     game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
+    game.stats()->addExtra([&game](OrderedJson& j) { j["milestones"] = game.milestones().json(); });
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        // the step being taught, read from the channel, which outlives the scene at quit
+        auto* ch = engine.assets().get<TutorialChannel>("Tutorial/Channel");
+        j["tutorial"] = !ch || ch->finished ? "done" : PhaseName(ch->phase);
     });
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;

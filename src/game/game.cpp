@@ -8,12 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/ad_settings.h"
+#include "activities/upgrades.h"
 #include "analytics/consent.h"
 #include "analytics/qarn_analysis.h"
 #include "platform/analytics_sdk.h"
 #include "platform/publisher_sdk.h"
 #include "startup/real_name.h"
 #include "game/autoplay.h"
+#include "game/milestones.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/web.h"
 #include "game/summary.h"
@@ -40,6 +42,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(options_.contentDir);
     ui_ = std::make_unique<UiSystem>(engine_->services());
     camera_ = std::make_unique<CameraBrain>();
+    milestones_ = std::make_unique<Milestones>();
 }
 
 Game::~Game() {
@@ -106,6 +109,9 @@ bool Game::start() {
     }
     contentOk_ = true;
     started_ = true;
+    milestones_->load(*s.prefs);
+    if (auto* up = engine_->assets().get<UpgradesDataContext>("Upgrades"))
+        up->ONUpgradedActivity.Add(this, [this](const std::string&) { markMilestone("first_upgrade"); });
     stats_ = std::make_unique<RunStats>(*engine_);
     addSummaryExtras(*this);
     stats_->addExtra([this](OrderedJson& j) {
@@ -137,6 +143,10 @@ void Game::frame(float dt) {
         drew = true;
     }
     double t = s.clock.time();
+    if (t >= nextMilestoneLook_) {
+        lookForMilestones();
+        nextMilestoneLook_ = t + 1.0;
+    }
     if (report_ && t >= nextReport_) {
         writeReportRow();
         nextReport_ += 1.0;
@@ -217,6 +227,14 @@ void Game::aimView(float dt, glm::vec2 screen) {
     s.view.aim(camera_now_, screen);
 }
 
+void Game::markMilestone(const std::string& name) { milestones_->mark(name, engine_->services().clock.time()); }
+
+void Game::lookForMilestones() {
+    if (!milestones_->reached("first_worker") && workersHired() > 0) markMilestone("first_worker");
+    const int islands = islandsInWorld();
+    for (int n = 2; n <= islands; ++n) markMilestone("island_" + std::to_string(n));
+}
+
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
 std::vector<Scene*> Game::scenes() const {
@@ -252,6 +270,7 @@ void Game::save(F&& write) {
     {
         PrefsBatch batch(prefs);
         write();
+        milestones_->save(prefs, engine_->services().clock.time());
     }
     const int failed = prefs.failedWrites() - before;
     failuresInSaves_ += failed;

@@ -9,9 +9,11 @@
 #include "game/places.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "skins/skins_types.h"
 #include "stacks/stacks_types.h"
 #include "startup/startup_types.h"
 #include "stations/stations_types.h"
+#include "tutorial/tutorial_types.h"
 #include "ui/ui_types.h"
 #include "world/world_types.h"
 
@@ -33,6 +35,8 @@ void registerGameTypes(TypeRegistry& types) {
     registerStationTypes(types);
     registerAiTypes(types);
     registerWorldTypes(types);
+    registerSkinTypes(types);
+    registerTutorialTypes(types);
     registerStartupTypes(types);
     types.component<PlayerTrigger>("PlayerTrigger");
     types.component<SeedStand>("SeedStand");

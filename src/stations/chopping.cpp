@@ -232,6 +232,7 @@ void CuttableObject::Chop(IAIChopper* aiChopper) {
         if (_onResourceProduced) _onResourceProduced->Invoke(producedResource);
     }
     ChoppingObject::Chop(aiChopper);
+    if (tutorial) tutorial->Achieve(phase);
 }
 
 void CuttableObject::runScale(AnimationCurveSO* curve, glm::vec3 from, glm::vec3 to, float seconds,

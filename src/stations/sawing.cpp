@@ -161,6 +161,7 @@ void SawingActivity::StartActivity() {
     if (n > 0 && _inventory) _inventory->AddResource(_consumedResource, -n);
     AddLogs(n);
     if (n > 0 && phase >= 0) phaseEvents().Invoke(phase);
+    if (n > 0 && tutorial) tutorial->Achieve(phase);
     RawMaterialCost e;
     e.change_rawmaterial = n;
     e.rawmaterial_type = isBamboo() ? "bamboo" : "tree";
