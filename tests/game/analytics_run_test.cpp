@@ -14,6 +14,7 @@
 #include "ads/ad_config.h"
 #include "analytics/qarn_analysis.h"
 #include "game/game.h"
+#include "skins/character_skin.h"
 #include "platform/ui.h"
 #include "platform/analytics_sdk.h"
 #include "platform/publisher_sdk.h"
@@ -130,14 +131,20 @@ TEST(AnalyticsRun, TheChannelReachesTheAdvertSettingsAndScreenButtonsReportTheir
         ASSERT_TRUE(b && b->get<Button>()) << id;
         b->get<Button>()->click();
     }
+    // what the skin and vehicle panels raise when adverts unlock one
+    SkinAnalytics::skinUnlocked().Invoke("unlock_skin_2");
+    SkinAnalytics::vehicleUnlocked().Invoke("unlock_vehicle_1");
     game.quit();
-    std::vector<std::string> clicks;
+    std::vector<std::string> clicks, unlocks;
     std::ifstream in(d.path / "analytics.jsonl");
     for (std::string line; std::getline(in, line);) {
         auto l = ordered_json::parse(line);
         if (l["event"] == "game_functionui") clicks.push_back(l["fields"]["function_click"]);
+        if (l["event"] == "gt_game_getskin" || l["event"] == "gt_game_vehicle")
+            unlocks.push_back(l["event"].get<std::string>() + " " + l["fields"]["skin_id"].get<std::string>());
     }
     EXPECT_EQ(clicks, (std::vector<std::string>{"menu", "badges"}));
+    EXPECT_EQ(unlocks, (std::vector<std::string>{"gt_game_getskin unlock_skin_2", "gt_game_vehicle unlock_vehicle_1"}));
 }
 
 }  // namespace
