@@ -17,6 +17,7 @@
 #include "skins/character_skin.h"
 #include "platform/ui.h"
 #include "platform/analytics_sdk.h"
+#include "platform/log.h"
 #include "platform/publisher_sdk.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ PlayedRun play(const fs::path& dir, const std::string& consent, double seconds) 
     o.channel = "list2-test";
     o.autosaveSeconds = 0;
     PlayedRun r;
+    LogCapture quiet;
     {
         Game game(o);
         EXPECT_TRUE(game.start());
@@ -78,7 +80,7 @@ struct PublisherEnv {
 TEST(AnalyticsRun, AnAgreedRunSendsTheGameplayEventsWithTheChannelAndCountsThem) {
     TempDir d;
     PublisherEnv env;
-    const PlayedRun r = play(d.path, "yes", 240);
+    const PlayedRun r = play(d.path, "yes", 900);
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.summary["analytics_events"].get<size_t>(), r.lines.size());
     EXPECT_EQ(r.lines.front()["event"], "Login") << "the pacer's first frame";
@@ -95,9 +97,19 @@ TEST(AnalyticsRun, AnAgreedRunSendsTheGameplayEventsWithTheChannelAndCountsThem)
                 EXPECT_EQ(l["fields"]["ABT"], "list2-test");
             }
         }
-    // the fields, the grove, the shop and the heartbeat all report in four minutes
-    for (const char* e : {"gt_seeds_cost", "gt_rawmaterial_get", "gt_currency_get", "Event_GameRunTime"})
+    // the fields, the grove, the shop, the warehouse and its worker, the heartbeat
+    for (const char* e : {"gt_seeds_cost", "gt_rawmaterial_get", "gt_currency_get", "gt_currency_cost", "gt_ai_use",
+                          "gt_storage_use", "gt_land_unlock", "Event_GameRunTime"})
         EXPECT_TRUE(seen.count(e)) << e;
+    std::set<std::string> ids;
+    for (const auto& l : r.lines) {
+        if (l["event"] == "gt_ai_use") ids.insert(l["fields"]["id"].get<std::string>());
+        if (l["event"] == "gt_storage_use") ids.insert(l["fields"]["storage_id"].get<std::string>());
+        if (l["event"] == "gt_currency_get") {
+            EXPECT_GE(l["fields"]["currency_left"].get<int>(), l["fields"]["currency_change"].get<int>()) << l.dump();
+        }
+    }
+    EXPECT_TRUE(ids.count("AI_0") && ids.count("Storage_0")) << "named after the island the warehouse stands on";
     int publisherInits = 0;
     for (const auto& c : r.publisherCalls) publisherInits += c.function == "init";
     EXPECT_EQ(publisherInits, 1);
@@ -121,6 +133,7 @@ TEST(AnalyticsRun, TheChannelReachesTheAdvertSettingsAndScreenButtonsReportTheir
     o.consent = "yes";
     o.channel = "list2-test";
     o.autosaveSeconds = 0;
+    LogCapture quiet;
     Game game(o);
     ASSERT_TRUE(game.start());
     for (int i = 0; i < 3; ++i) game.frame(1.0f / 60.0f);
