@@ -144,6 +144,9 @@ TEST(AnalyticsRun, TheChannelReachesTheAdvertSettingsAndScreenButtonsReportTheir
         ASSERT_TRUE(b && b->get<Button>()) << id;
         b->get<Button>()->click();
     }
+    GameObject* privacy = game.engine().activeScene()->findByContentId("menuPrivacy");
+    ASSERT_TRUE(privacy && privacy->get<Button>());
+    privacy->get<Button>()->click();  // a plain event named by the designer
     // what the skin and vehicle panels raise when adverts unlock one
     SkinAnalytics::skinUnlocked().Invoke("unlock_skin_2");
     SkinAnalytics::vehicleUnlocked().Invoke("unlock_vehicle_1");
@@ -153,10 +156,11 @@ TEST(AnalyticsRun, TheChannelReachesTheAdvertSettingsAndScreenButtonsReportTheir
     for (std::string line; std::getline(in, line);) {
         auto l = ordered_json::parse(line);
         if (l["event"] == "game_functionui") clicks.push_back(l["fields"]["function_click"]);
+        if (l["event"] == "menu_privacy") clicks.push_back("menu_privacy");
         if (l["event"] == "gt_game_getskin" || l["event"] == "gt_game_vehicle")
             unlocks.push_back(l["event"].get<std::string>() + " " + l["fields"]["skin_id"].get<std::string>());
     }
-    EXPECT_EQ(clicks, (std::vector<std::string>{"menu", "badges"}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"menu", "badges", "menu_privacy"}));
     EXPECT_EQ(unlocks, (std::vector<std::string>{"gt_game_getskin unlock_skin_2", "gt_game_vehicle unlock_vehicle_1"}));
 }
 
