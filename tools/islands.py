@@ -692,7 +692,9 @@ def badge_entry(h):
 def badge_hud(h):
     button = h.obj("Badges Button", oid="badgesButton", components=[
         dict(h.rect((0, 0), (0, 0), (24, 140), (110, 110)), below="#topBar", belowGap=12),  # clear of the wrapped bar
-        dict(h.button("", "#F2C94C"), cornerRadius=55),
+        dict(h.button("", "#F2C94C", on_click=[{"target": "#badgesButton", "operation": "Game_FunctionUI"}]),
+             cornerRadius=55),
+        {"type": "AnalyticFunctionUI", "functionClick": "badges"},
         {"type": "BadgesButton", "_notification": "#badgesMarker", "_onBadgeUnlockedEvent": "@OnBadgeUnlocked",
          "_icon": "#badgesIcon", "_openIcon": "Star", "_closedIcon": "Star", "_badgesWindow": "#badgesWindow"},
     ], children=[
