@@ -95,7 +95,7 @@ GUIDES = [
 ISLAND_GUIDES = {2: 5, 3: 10}
 
 ARROW, MARKER = "#tutArrow", "#tutMarker"
-TASK_PANEL_SIZE = (440, 340)
+TASK_PANEL_SIZE = (540, 340)
 
 
 def tut(phase):
@@ -106,8 +106,8 @@ def tut(phase):
 def arrow(h):
     # flat on the ground at the farmer's feet, pointing ahead (+Z) once turned
     return h.obj("Waypoint Arrow", (0, 0.12, 0), oid="tutArrow", active=False, components=[
-        h.mesh("Box", "#F2B632", offset=(0, 0, 1.35), size=(0.32, 0.06, 0.9), shadow=False),
-        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.05), size=(0.8, 0.6, 0.12), rotation=(90, 0, 0), shadow=False),
+        h.mesh("Box", "#F2B632", offset=(0, 0, 1.6), size=(0.5, 0.08, 1.4), shadow=False),
+        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.7), size=(1.3, 1.0, 0.16), rotation=(90, 0, 0), shadow=False),
     ])
 
 
@@ -182,7 +182,7 @@ def task_entry(h):
             h.obj("Tick", oid="teTick", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40)),
                                                     {"type": "Image", "icon": "Tick"}])]),
         h.obj("Text", oid="teText", components=[h.rect((0, 0), (0, 0), (56, 0), (-60, 50), anchor_max=(1, 1)),
-                                                h.label("", 30, "#FFFFFF", align=0, outline=3)]),
+                                                h.label("", 28, "#FFFFFF", align=0, outline=3)]),
     ]}
 
 

@@ -1,5 +1,6 @@
 // The task list: highlighting and ticking in order, removals that keep the current entry,
 // and adders that put objectives on it.
+#include "platform/ui.h"
 #include "tutorial/task_list.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,57 @@ TEST(TaskAdder, WithoutATaskListItWarnsAndAddsNothing) {
     o->addComponent<TaskAdder>()->objective = "Nowhere to go";
     o->setActive(true);
     EXPECT_GE(cap.count(LogLevel::Warning), 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool apartRects(const glm::vec4& b, const glm::vec4& c) {
+    const float e = 0.5f;
+    return b.x + b.z <= c.x + e || c.x + c.z <= b.x + e || b.y + b.w <= c.y + e || c.y + c.w <= b.y + e;
+}
+
+// The shipped list's panel at the shapes a player's screen comes in: on screen, below the
+// counters, clear of the buttons that show while walking.
+TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
+    auto prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets());
+    ASSERT_TRUE(engine.loadScene("Main"));
+    UiSystem ui(engine.services());
+    engine.tick(1.0f / 60);
+    Scene& s = *engine.activeScene();
+    GameObject* panel = s.findByContentId("taskPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->activeInHierarchy()) << "a fresh start lists its first objectives";
+    std::vector<GameObject*> others;
+    for (GameObject* k : s.findByContentId("topBar")->children())
+        if (k->activeSelf()) others.push_back(k);
+    for (const char* id : {"actButton", "boostButton", "badgesButton", "treasureBox"})
+        if (GameObject* o = s.findByContentId(id)) others.push_back(o);
+    for (glm::vec2 sz : {glm::vec2{1280, 720}, glm::vec2{800, 600}, glm::vec2{1920, 1080}, glm::vec2{720, 1280}}) {
+        auto& in = engine.services().input;
+        in.screenSize = sz;
+        in.uiScale = std::min(sz.x, sz.y) / 1080.0f;
+        std::vector<gfx::UiCmd> cmds;
+        ui.draw({&engine.persistent(), &s}, cmds);
+        const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
+        const glm::vec4 r = panel->get<UiRect>()->rect();
+        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.z <= sz.x + 0.5f && r.y + r.w <= sz.y + 0.5f)
+            << "the list leaves the screen" << where;
+        for (GameObject* o : others)
+            EXPECT_TRUE(apartRects(r, o->get<UiRect>()->rect()))
+                << "the list covers " << (o->contentId.empty() ? o->name : o->contentId) << where;
+        // its entries lie inside it
+        for (auto& t : TaskList::Instance()->Tasks()) {
+            const glm::vec4 e = t->object().get<UiRect>()->rect();
+            EXPECT_TRUE(e.x >= r.x - 0.5f && e.x + e.z <= r.x + r.z + 0.5f && e.y + e.w <= r.y + r.w + 0.5f)
+                << t->Text() << " spills out" << where;
+        }
+    }
 }
 
 }  // namespace
