@@ -167,7 +167,8 @@ protected:
 private:
     void SpawnWorker();
     void updateBadge();
-    bool pay(int32_t price);
+    // method: what the coins bought, for analytics ("storage_upgrade", "ai_upgrade").
+    bool pay(int32_t price, const char* method);
     ThirdPersonController* workerController() const;
 
     Ref<ParticlesGenerator> _generator;  // found among the children

@@ -18,6 +18,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Seed Gift", 2, false, ""},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
+        {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
         {"Tree Grove", 14, true, ""},
         {"Carrot Field", 30, true, ""},
         {"Rock Spot", 12, true, ""},
@@ -28,13 +29,22 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
+        {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
+        // bamboo feeds the pandas and earns the badge that opens Frost Isle
+        {"Bamboo Seed Stand", 1, false, ""},
+        {"Bamboo Field", 30, true, ""},
+        {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
+        {"Ice Field", 16, false, ""},
+        {"Magic Circle", 36, false, ""},
+        {"Shop", 3, false, ""},
     };
 }
 
@@ -201,7 +211,7 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
     const Stop& stop = route_[stop_ % route_.size()];
     GameObject* target = find(stop.landmark);
     GameObject* p = player();
-    if (!target || !p) {  // nothing to go to: next stop
+    if (!target || !p || !target->activeInHierarchy()) {  // nothing to go to (yet): next stop
         stop_++;
         return;
     }
@@ -254,14 +264,18 @@ void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& scr
         std::vector<GameObject*> spots;
         for (GameObject* c : place->children()) {
             const std::string& n = c->name;
-            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0) spots.push_back(c);
+            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
+                n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)
+                spots.push_back(c);
         }
         if (!spots.empty()) {
             GameObject* spot = spots[size_t(spotIndex_) % spots.size()];
             glm::vec3 sp = spot->position();
             // stand beside a tree or rock, on top of a plot
             // (in front of it, on the camera's side, so the work stays in view)
-            glm::vec3 aim = spot->name.rfind("Plot", 0) == 0 ? sp : sp + glm::vec3(0, 0, -1.4f);
+            // (a fairy's dropped mushroom is picked up by walking over it)
+            const bool onTop = spot->name.rfind("Plot", 0) == 0 || spot->name.rfind("Dropped", 0) == 0;
+            glm::vec3 aim = onTop ? sp : sp + glm::vec3(0, 0, -1.4f);
             if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
                 walkTo(input, aim);
             } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2 : 3.0)) {

@@ -4,9 +4,11 @@
 
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
+#include "platform/analytics_sdk.h"
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
+#include "game/milestones.h"
 #include "game/summary.h"
 #include "tutorial/tutorial.h"
 #include "world/land.h"
@@ -24,6 +26,7 @@ void addSummaryExtras(Game& game) {
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
     game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
+    game.stats()->addExtra([&game](OrderedJson& j) { j["milestones"] = game.milestones().json(); });
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
@@ -36,6 +39,10 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;
         j["ads"] = OrderedJson{{"rewarded", c.rewarded}, {"rewards", c.rewards}, {"interstitials", c.interstitials}};
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        const AnalyticsSdk* a = engine.services().analytics;
+        j["analytics_events"] = a ? a->recorded() : 0;
     });
 }
 

@@ -1,4 +1,5 @@
 #include "stations/chopping.h"
+#include "analytics/reports.h"
 
 #include "stations/chopping_animation_controller.h"
 
@@ -83,6 +84,7 @@ void ChoppingActivity::FinishActivity() {
         e.rawmaterialcyleft = now;
         e.method = (activityAdsSO && activityAdsSO->IsActive()) ? "tool" : "general";
         rawMaterialEvents().Invoke(e);
+        analytics::RawMaterialGet(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
     }
     Activity::FinishActivity();
 }
