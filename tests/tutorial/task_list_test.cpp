@@ -56,12 +56,15 @@ TEST_F(ListTest, SwitchingTicksEachEntryInTurnAndStopsPastTheLast) {
     ASSERT_EQ(list->Tasks().size(), 2u);
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_EQ(highlighted(), 0);
-    const std::vector<bool> after[] = {{true, false}, {true, true}, {true, true}};
+    list->SwitchToNextTask();
+    EXPECT_EQ(highlighted(), 1) << "the next one to do";
+    const std::vector<bool> after[] = {{true, true}, {true, true}};
+    EXPECT_EQ(done(), std::vector<bool>({true, false}));
     for (const auto& d : after) {
         list->SwitchToNextTask();
         EXPECT_EQ(done(), d);
     }
-    EXPECT_EQ(list->Tasks()[1]->TextColor(), TaskList::kHighlight);
+    EXPECT_EQ(highlighted(), -1) << "all done: nothing left to stand out";
     EXPECT_EQ(list->CurrentTask(), 2);
 }
 
