@@ -270,3 +270,24 @@ TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tutorial, TheWorkButtonPulsesWhileTheFarmerStandsWhereTheTutorialPoints) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    w.report(kSeeds);
+    GameObject* wp = w.find("Waypoint 0.1");
+    GameObject* outline = w.scene().findByContentId("actOutline");
+    ASSERT_TRUE(wp && outline && w.player());
+    EXPECT_FALSE(outline->activeSelf());
+    w.player()->setPosition(wp->position());
+    w.tick(4);
+    EXPECT_TRUE(outline->activeSelf()) << "in the marked field";
+    w.player()->setPosition(wp->position() + glm::vec3(0, 0, -12));
+    w.tick(4);
+    EXPECT_FALSE(outline->activeSelf()) << "walked away";
+}
+
+}  // namespace
