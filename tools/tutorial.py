@@ -38,7 +38,7 @@ GUIDES = [
         ("Shop", SHOP, "Sell logs, stones and carrots", 1.4),
     ]),
     ("Helpers", [
-        ("Upgrade", BOARD, "See the upgrade board", 1.4),
+        ("Upgrade", BOARD, "Buy an upgrade at the board", 1.4),
         ("AI", WAREHOUSE, "See the warehouse: farmhands are hired here", 1.4),
     ]),
     ("Busy Farm", [
@@ -78,6 +78,13 @@ GUIDES = [
         ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
         ("Shop", SHOP, "Sell it all", 1.4),
     ]),
+    ("More Savings", [
+        ("Chop", GROVE, "Chop logs", 2.4),
+        ("RockChop", ROCKS, "Break stones", 2.4),
+        ("Farm", CARROT, "Cut the carrots", 2.6),
+        ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
+        ("Shop", SHOP, "Sell it all", 1.4),
+    ]),
     ("Stone Isle", [
         ("Seeds", SEEDS, "Top up your seeds", 1.4),
         ("Farm", CARROT, "Cut the carrots", 2.6),
@@ -92,7 +99,7 @@ GUIDES = [
 ]
 
 # the guide an island's spot opens when it is first bought, by island
-ISLAND_GUIDES = {2: 5, 3: 10}
+ISLAND_GUIDES = {2: 5, 3: 11}
 
 ARROW, MARKER = "#tutArrow", "#tutMarker"
 TASK_PANEL_SIZE = (540, 340)
