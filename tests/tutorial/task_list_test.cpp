@@ -1,6 +1,5 @@
 // The task list: highlighting and ticking in order, removals that keep the current entry,
 // and adders that put objectives on it.
-#include "platform/ui.h"
 #include "tutorial/task_list.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 using namespace pa;
 
