@@ -163,10 +163,10 @@ def objects(h):
 
 
 def hud(h):
-    """The task list's panel: top right, below the counters."""
+    """The task list's panel: top right below the counters, left of the wardrobe button's column."""
     w, ht = TASK_PANEL_SIZE
     return h.obj("Task Panel", oid="taskPanel", components=[
-        dict(h.rect((1, 0), (1, 0), (-24, 140), (w, ht)), below="#topBar", belowGap=12),
+        dict(h.rect((1, 0), (1, 0), (-170, 140), (w, ht)), below="#topBar", belowGap=12),
         dict(h.panel("#6B4E3A", radius=18, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
     ], children=[
         h.obj("Title", components=[h.rect((0, 0), (0, 0), (20, 10), (w - 40, 50)), h.label("To do", 38, h.CREAM, align=0, outline=3)]),

@@ -154,7 +154,7 @@ TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
     std::vector<GameObject*> others;
     for (GameObject* k : s.findByContentId("topBar")->children())
         if (k->activeSelf()) others.push_back(k);
-    for (const char* id : {"actButton", "boostButton", "badgesButton", "treasureBox"})
+    for (const char* id : {"actButton", "boostButton", "badgesButton", "treasureBox", "wardrobeButton"})
         if (GameObject* o = s.findByContentId(id)) others.push_back(o);
     for (glm::vec2 sz : {glm::vec2{1280, 720}, glm::vec2{800, 600}, glm::vec2{1920, 1080}, glm::vec2{720, 1280}}) {
         auto& in = engine.services().input;
