@@ -337,6 +337,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
             (markArrived_ < 0 || now - markArrived_ < 1.0))
             lingerUntil_ = now + 2.5;
         lastMark_ = mark->position();
+        boughtUpgrade_ = false;
         goal_ = mark->name;
         Log::info("autoplay: following the arrow to " + mark->name);
         markArrived_ = -1;
@@ -344,6 +345,12 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
         markPlace_.reset();
     }
     if (now < lingerUntil_) {
+        // one upgrade per visit to the board, so the coins still pay for a farmhand soon
+        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
+            boughtUpgrade_ = true;
+            lastTap_ = now;
+            return true;
+        }
         workPlace(input, screen, nullptr, {"Hire"}, false, now);
         return true;
     }
