@@ -186,6 +186,7 @@ void UpgradeCategoryButton::ShowCategory(bool value) {
 void UpgradesBuilding::UpgradeUI() {
     if (_upgrades) _upgrades->ShowUpgradesUI(WarehouseActivityUpdates);
     else Log::warn("UpgradesBuilding " + object().name + " has no upgrades data context");
+    if (tutorial) tutorial->Achieve(phase);
 }
 
 bool UpgradesBuilding::callOperation(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "activities/upgrades.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 
 namespace pa {
@@ -113,10 +114,14 @@ class UpgradesBuilding : public Component {
 public:
     UpgradesDataContext* _upgrades = nullptr;
     std::vector<std::string> WarehouseActivityUpdates;
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
+    int32_t phase = -1;                    // the step a visit achieves
     template <class V>
     void fields(V& v) {
         v("_upgrades", _upgrades);
         v("WarehouseActivityUpdates", WarehouseActivityUpdates);
+        v("tutorial", tutorial);
+        v("phase", phase);
     }
     void UpgradeUI();
     bool callOperation(std::string_view name) override;  // "UpgradeUI"

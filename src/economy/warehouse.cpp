@@ -1,4 +1,5 @@
 #include "economy/warehouse.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +151,7 @@ void Warehouse::updateBadge() {
 
 void Warehouse::onTriggerEnter(Collider& other) {
     if (other.object().tag != "Player") return;
+    if (auto* checker = object().get<AIAchievmentChecker>()) checker->CheckFarmerHired();
     _playerIn = true;
     if (_resourceAmount > 0) {
         if (_generator) _generator->Generate();
@@ -198,9 +200,13 @@ void Warehouse::AddResources(int32_t count) {
     updateBadge();
     if (count > 0) _totalAmount = int32_t(std::min<int64_t>(int64_t(_totalAmount) + (_resourceAmount - old),
                                                             std::numeric_limits<int32_t>::max()));
+    if (count > 0) {
+        analytics::AiUse(object().name, _aiUseTimes, _currentSpeedIndex);
+        analytics::StorageUse(object().name, _currentStorageIndex, _fullTimes, _resourceAmount);
+    }
 }
 
-bool Warehouse::pay(int32_t price) {
+bool Warehouse::pay(int32_t price, const char* method) {
     if (!_inventory) {
         Log::error("Warehouse " + object().name + " has no inventory: purchase refused");
         return false;
@@ -210,12 +216,13 @@ bool Warehouse::pay(int32_t price) {
         return false;
     }
     _inventory->AddResource(_currency, -int64_t(std::max<int32_t>(price, 0)));
+    analytics::CurrencyCost(std::max<int32_t>(price, 0), _inventory->GetCount(_currency), method);
     return true;
 }
 
 void Warehouse::UpgradeStorage() {
     if (_currentStorageIndex < int32_t(_storage.size()) - 1 && GetStoragePrice() >= 0) {
-        if (pay(GetStoragePrice())) {
+        if (pay(GetStoragePrice(), "storage_upgrade")) {
             ++_currentStorageIndex;
             if (_resourceAmount < Capacity()) _fullReported = false;
             OnWarehouseUpdated.Invoke(_hasWorker);
@@ -226,7 +233,7 @@ void Warehouse::UpgradeStorage() {
 
 void Warehouse::UpgradeSpeed() {
     if (_currentSpeedIndex >= int32_t(_speed.size()) - 1 || GetSpeedPrice() < 0) return;
-    if (!pay(GetSpeedPrice())) return;
+    if (!pay(GetSpeedPrice(), "ai_upgrade")) return;
     ++_currentSpeedIndex;
     OnWarehouseUpdated.Invoke(_hasWorker);
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
@@ -234,7 +241,7 @@ void Warehouse::UpgradeSpeed() {
 
 void Warehouse::HireWorker() {
     if (_hasWorker) return;
-    if (!pay(_hireWorkerPrice)) return;
+    if (!pay(_hireWorkerPrice, "ai_upgrade")) return;
     _hasWorker = true;
     if (_onWorkerHired) _onWorkerHired->Invoke(_resource);
     SpawnWorker();

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "ads/ad_settings.h"
 #include "activities/upgrades.h"
+#include "analytics/consent.h"
+#include "analytics/qarn_analysis.h"
+#include "platform/analytics_sdk.h"
+#include "platform/publisher_sdk.h"
+#include "startup/real_name.h"
 #include "game/autoplay.h"
 #include "game/milestones.h"
 #include "platform/ad_sdk_local.h"
@@ -92,6 +98,7 @@ bool Game::start() {
         return false;
     }
     startAdverts();
+    startAnalytics();
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
@@ -169,12 +176,9 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
 
 void Game::startAdverts() {
     Services& s = engine_->services();
-    if (options_.consent == "yes") {
-        s.prefs->setInt("AgreePrivacy", 1);
-        s.prefs->setInt("agreements", 1);
-    } else if (options_.consent == "no") {
-        s.prefs->setInt("AgreePrivacy", 0);
-    }
+    // told on the command line, the answer is stored as the consent screens store it
+    if (options_.consent == "yes") StoreConsent(*s.prefs, true);
+    else if (options_.consent == "no") StoreConsent(*s.prefs, false);
     AdSettings* settings = engine_->assets().get<AdSettings>("Ad Settings");
     LocalAdSdkConfig c;
     c.seed = options_.seed;
@@ -197,6 +201,23 @@ void Game::startAdverts() {
     s.ads = adSdk_.get();
     web_ = makeCurlWebClient();
     s.web = web_.get();
+}
+
+void Game::startAnalytics() {
+    Services& s = engine_->services();
+    analytics_ = makeJsonLinesAnalytics({(std::filesystem::path(dataDirFor(options_)) / "analytics.jsonl").string(), 1u << 20});
+    s.analytics = analytics_.get();
+    auto publisher = std::make_unique<VeltoSdkEditor>();
+    publisher->channel = options_.channel;
+    publisher_ = std::move(publisher);
+    s.publisher = publisher_.get();
+    QarnAnalysis::Settings = PublisherSettings::FromBuildAndEnvironment();
+    // testers only: 1 arms the operator panel, "open" also opens it at once
+    if (const char* v = std::getenv("PA_OPERATOR_PANEL"); v && (std::string(v) == "1" || std::string(v) == "open")) {
+        QarnCheater::Allowed = true;
+        QarnCheater::OpenAtStart = std::string(v) == "open";
+    }
+    RealNameManager::SkipInThisRun = options_.realName == "off" || (options_.realName.empty() && options_.headless);
 }
 
 void Game::aimView(float dt, glm::vec2 screen) {

@@ -14,6 +14,8 @@
 namespace pa {
 
 class AdSdk;
+class AnalyticsSdk;
+class VeltoSdkInterface;
 class WebClient;
 class AutoPlayer;
 class RunStats;
@@ -96,6 +98,9 @@ private:
 
     GameOptions options_;
     std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<AnalyticsSdk> analytics_;
+    std::unique_ptr<VeltoSdkInterface> publisher_;
+    void startAnalytics();
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsGate> prefs_;

@@ -22,7 +22,7 @@ std::optional<Json> readJsonFile(const std::string& path, std::string* error) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false, true);
+    Json j = parseJson(ss.str(), false, true);
     if (j.is_discarded()) {
         if (error) *error = "is not valid JSON";
         return std::nullopt;

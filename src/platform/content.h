@@ -48,37 +48,24 @@ struct Template {
 
 class TypeRegistry {
 public:
-    using ComponentLoader = std::function<bool(Component*, const Json&, RefResolver&)>;
+    // Plain function pointers: a registration costs two small functions per type.
+    using ComponentLoader = bool (*)(Component*, const Json&, RefResolver&);
     struct ComponentType {
-        std::function<std::unique_ptr<Component>()> make;
+        std::unique_ptr<Component> (*make)();
         ComponentLoader load;
     };
     struct AssetType {
-        std::function<std::unique_ptr<Asset>()> make;
-        std::function<bool(Asset*, const Json&, RefResolver&)> load;
+        std::unique_ptr<Asset> (*make)();
+        bool (*load)(Asset*, const Json&, RefResolver&);
     };
 
     template <class T>
     void component(const std::string& name) {
-        components_[name] = {[] { return std::make_unique<T>(); },
-                             [](Component* c, const Json& j, RefResolver& r) {
-                                 if constexpr (HasFields<T>) {
-                                     return readJson(j, fieldRef(*static_cast<T*>(c)), &r);
-                                 } else {
-                                     return true;
-                                 }
-                             }};
+        components_[name] = {&makeOne<Component, T>, &loadOne<Component, T>};
     }
     template <class T>
     void asset(const std::string& name) {
-        assets_[name] = {[] { return std::make_unique<T>(); },
-                         [](Asset* a, const Json& j, RefResolver& r) {
-                             if constexpr (HasFields<T>) {
-                                 return readJson(j, fieldRef(*static_cast<T*>(a)), &r);
-                             } else {
-                                 return true;
-                             }
-                         }};
+        assets_[name] = {&makeOne<Asset, T>, &loadOne<Asset, T>};
     }
     const ComponentType* findComponent(const std::string& name) const {
         auto it = components_.find(name);
@@ -90,6 +77,19 @@ public:
     }
 
 private:
+    template <class Base, class T>
+    static std::unique_ptr<Base> makeOne() {
+        return std::make_unique<T>();
+    }
+    template <class Base, class T>
+    static bool loadOne(Base* b, const Json& j, RefResolver& r) {
+        if constexpr (HasFields<T>) {
+            return readJson(j, fieldRef(*static_cast<T*>(b)), &r);
+        } else {
+            return true;
+        }
+    }
+
     std::map<std::string, ComponentType> components_;
     std::map<std::string, AssetType> assets_;
 };

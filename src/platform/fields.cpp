@@ -1,5 +1,7 @@
 #include "platform/fields.h"
 
+#include <istream>
+
 #include <nlohmann/json.hpp>
 
 namespace pa {
@@ -243,6 +245,12 @@ OrderedJson toJson(FieldRef v) {
     return OrderedJson();  // a reference on its own: not state
 }
 
+Json parseJson(std::string_view text, bool throwOnError, bool allowComments) {
+    return Json::parse(text.begin(), text.end(), nullptr, throwOnError, allowComments);
+}
+Json parseJson(std::istream& in, bool throwOnError) { return Json::parse(in, nullptr, throwOnError); }
+Json parseJson(std::istream&& in, bool throwOnError) { return Json::parse(in, nullptr, throwOnError); }
+
 std::string toJsonText(FieldRef v) {
     return toJson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -359,7 +367,7 @@ bool readJson(const Json& j, FieldRef v, RefResolver* refs) {
 }
 
 bool readJsonText(const std::string& text, FieldRef v, std::string* error) {
-    Json j = Json::parse(text, nullptr, false);
+    Json j = parseJson(text, false);
     if (j.is_discarded()) {
         if (error) *error = "not valid JSON";
         return false;

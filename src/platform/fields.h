@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <limits>
 #include <memory>
 #include <string>
@@ -260,6 +261,13 @@ constexpr FieldOps makeFieldOps() {
         static_assert(sizeof(T) == 0, "no JSON reading for this field type");
     }
 }
+
+// Parses JSON text. The parser is costly to compile, so it is compiled once, here: call
+// these rather than Json::parse. Invalid text throws, or with throwOnError false gives a
+// value whose is_discarded() is true. Authored content may hold comments.
+Json parseJson(std::string_view text, bool throwOnError = true, bool allowComments = false);
+Json parseJson(std::istream& in, bool throwOnError = true);
+Json parseJson(std::istream&& in, bool throwOnError = true);
 
 // ---- writing ----
 

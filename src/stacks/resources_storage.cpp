@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/render.h"
 
 namespace pa {
@@ -38,6 +40,46 @@ void ResourcesStorage::SubscribeToResourceAdded(const void* owner, Listener acti
 
 void ResourcesStorage::UnsubscribeToResourceAdded(const void* owner) {
     std::erase_if(_resourceAdded, [owner](auto& e) { return e.first == owner; });
+}
+
+ResourcesStorage* ResourcesStorageSaver::storage() const {
+    return _storage ? _storage.get() : object().get<ResourcesStorage>();
+}
+
+std::string ResourcesStorageSaver::Save() {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    if (ResourcesStorage* s = storage())
+        for (auto& [k, v] : s->resources())
+            if (v > 0) j[k] = v;
+    return j.dump();
+}
+
+void ResourcesStorageSaver::Load() {
+    std::optional<std::string> text = Register();
+    if (!text || text->empty()) return;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        KeepUnreadable("not a storage's goods");
+        return;
+    }
+    for (auto& [k, v] : j.items()) {
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > INT32_MAX) {
+            KeepUnreadable("a count out of range");
+            _loaded.clear();
+            return;
+        }
+        _loaded[k] = int32_t(v.get<int64_t>());
+    }
+}
+
+void ResourcesStorageSaver::onStart() {
+    ResourcesStorage* s = storage();
+    if (!s) {
+        Log::warn("ResourcesStorageSaver " + object().name + " has no storage");
+        return;
+    }
+    for (auto& [k, v] : _loaded) s->AddResource(k, v - s->GetResourcesCount(k));
+    _loaded.clear();
 }
 
 void ResourceStackManager::onCreate() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/save_system.h"
 #include "platform/object.h"
 #include "stacks/resource_stack.h"
 
@@ -44,6 +45,27 @@ protected:
 private:
     std::map<std::string, int32_t> _resources;
     std::vector<std::pair<const void*, Listener>> _resourceAdded;
+};
+
+// Keeps a storage's goods across restarts: {"Wheat":2} under its save id. The goods come
+// back on the first frame, once the piles and machines that follow the storage listen.
+class ResourcesStorageSaver : public Saveable {
+public:
+    Ref<ResourcesStorage> _storage;
+    template <class V>
+    void fields(V& v) {
+        Saveable::fields(v);
+        v("_storage", _storage);
+    }
+    std::string Save() override;
+
+protected:
+    void Load() override;
+    void onStart() override;
+
+private:
+    ResourcesStorage* storage() const;
+    std::map<std::string, int32_t> _loaded;
 };
 
 // A machine's pile following a ResourcesStorage.

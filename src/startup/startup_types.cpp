@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "startup/boot.h"
+#include "startup/real_name.h"
 
 namespace pa {
 
@@ -12,6 +13,7 @@ void registerStartupTypes(TypeRegistry& t) {
     t.component<GameBegin>("GameBegin");
     t.component<PrivacyBtn>("PrivacyBtn");
     t.component<SettingManager>("SettingManager");
+    t.component<RealNameManager>("RealNameManager");
 }
 
 }  // namespace pa

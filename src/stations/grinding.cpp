@@ -350,6 +350,7 @@ void GrindingActivity::StartGrinding(int32_t count) {
     _isStarted = true;
     startRoutine(Stones(), "Stones");
     if (phase >= 0) phaseEvents().Invoke(phase);
+    if (tutorial) tutorial->Achieve(phase);
 }
 
 void GrindingActivity::initBatch(int32_t count) {

@@ -1,5 +1,7 @@
 #include "ui/world_anchor.h"
 
+#include <algorithm>
+
 #include "ui/screen_projector.h"
 
 namespace pa {
@@ -23,7 +25,18 @@ GameObject* WorldAnchor::target() const {
 void WorldAnchor::place() {
     GameObject* t = target();
     auto* r = static_cast<UiRect*>(partOf(object(), UiPart::Rect));
-    if (t && r) placeUiAtPixel(*r, services().view.worldToScreen(t->position() + _offset));
+    if (!t || !r) return;
+    const glm::vec3 at = t->position() + _offset;
+    placeUiAtPixel(*r, services().view.worldToScreen(at));
+    if (_fullSizeAt <= 0 && _hideBeyond <= 0) return;
+    float k = viewScaleAt(services().view, at, parentPixelScale(*r), _fullSizeAt, _leastScale);
+    if (GameObject* n = _near ? _near->Value.get() : nullptr; n && _hideBeyond > 0) {
+        constexpr float kFade = 1.5f;  // world units over which it shrinks away
+        const glm::vec2 d{at.x - n->position().x, at.z - n->position().z};
+        k *= std::clamp((_hideBeyond - glm::length(d)) / kFade, 0.0f, 1.0f);
+    }
+    // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns
+    object().setLocalScale(glm::vec3(std::max(k, 0.01f)));
 }
 
 }  // namespace pa

@@ -289,7 +289,7 @@ TEST(CoreContent, AssetsLoadFromContentByClassName) {
     TypeRegistry types;
     registerCoreTypes(types);
     ContentLoader loader(types, db, services);
-    Json doc = Json::parse(R"({"assets":[
+    Json doc = pa::parseJson(R"({"assets":[
         {"id":"Res","type":"ResourcesInventory","_itemsList":[{"Type":"Coin","Count":30},{"Type":"Coin","Count":40}]},
         {"id":"Caps","type":"ResourcesInventory","_itemsList":[{"Type":"Wood","Count":10}]},
         {"id":"Inventory","type":"InventoryDataContext","playerPrefsKey":"inv","data":"@Res","stackCapacities":"@Caps"},

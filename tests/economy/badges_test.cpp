@@ -106,7 +106,7 @@ TEST_F(BadgesTest, ASaveKeepsWhetherEarnedAndTheNamesAndZoneFlagsComeFromContent
 
     onProduced.Invoke("Carrot");
     badges->Save();
-    Json saved = Json::parse(prefs->getString("Badges"));
+    Json saved = pa::parseJson(prefs->getString("Badges"));
     ASSERT_EQ(saved["items"].size(), 3u);
     EXPECT_EQ(saved["items"][1]["ID"], "Carrot");
     EXPECT_EQ(saved["items"][1]["Data"]["IsUnlocked"], true);
@@ -114,7 +114,7 @@ TEST_F(BadgesTest, ASaveKeepsWhetherEarnedAndTheNamesAndZoneFlagsComeFromContent
 }
 
 TEST_F(BadgesTest, TheWindowListsLockedBadgesAndFillsOneInWhenEarned) {
-    engine.assets().addTemplate({"BadgeEntry", "test", Json::parse(R"({"name":"Entry","components":[
+    engine.assets().addTemplate({"BadgeEntry", "test", pa::parseJson(R"({"name":"Entry","components":[
         {"type":"BadgeItemUI","_displayName":"#name","_icon":"#icon","_lockedColor":[0.2,0.2,0.2,1]}],
         "children":[{"name":"Name","id":"name","components":[{"type":"Label"}]},
                     {"name":"Icon","id":"icon","components":[{"type":"Image"}]}]})")});

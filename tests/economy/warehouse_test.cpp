@@ -44,7 +44,7 @@ struct WarehouseTest : ::testing::Test {
         saves = db.add("SaveableObject", std::make_unique<SaveableObject>());
         enableAssets(services(), {table, inv, saves});
         db.addTemplate({"Worker", "test",
-                        Json::parse(R"({"name":"Worker","components":[{"type":"ThirdPersonController"}]})")});
+                        pa::parseJson(R"({"name":"Worker","components":[{"type":"ThirdPersonController"}]})")});
         noCoins.AddListener(this, "rec", [this] { ++refusals; });
         full.AddListener(this, "rec", [this](std::string r) { fullHeard.push_back(r); });
         spawn = scene().createObject("Spawn");

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (pa::Log::setQuiet(true), true);
     (void)quiet;
     std::string text(reinterpret_cast<const char*>(data), size);
-    auto doc = pa::Json::parse(text, nullptr, false);
+    auto doc = pa::parseJson(text, false);
     if (doc.is_discarded()) return 0;
     pa::Engine engine("/nonexistent");
     auto prefs = pa::makeMemoryPrefs();

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -37,7 +39,7 @@ json lastJsonLine(const std::string& out) {
     if (end == std::string::npos) return json();
     size_t start = out.rfind('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+    return pa::parseJson(out.substr(start, end - start + 1), false);
 }
 
 struct TempDir {
@@ -100,13 +102,13 @@ TEST(EndToEnd, KilledRightAfterAPauseLosesNothingThePauseWrote) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(out[0]);
-    json paused = json::parse(line, nullptr, false);
+    json paused = pa::parseJson(line, false);
     ASSERT_TRUE(paused.is_object() && paused.contains("paused")) << line;
 
     json dump = lastJsonLine(run("--dump-prefs --data-dir " + dir.path.string()));
     ASSERT_TRUE(dump.is_object());
     ASSERT_TRUE(dump.contains("Inventory")) << dump;
-    json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+    json saved = pa::parseJson(dump["Inventory"].get<std::string>(), false);
     ASSERT_TRUE(saved.is_object());
     json counts = json::object();
     for (auto& item : saved["items"]) counts[item["Type"].get<std::string>()] = item["Count"];
@@ -151,7 +153,7 @@ TEST(EndToEnd, AutosaveKeepsProgressWhenTheGameIsKilledWithoutPausing) {
     const std::map<std::string, int64_t> start = {{"Coin", 0}, {"Seed/Wheat", 30}, {"Seed/Carrot", 30}};
     auto playedIn = [&](const json& dump) {
         if (!dump.is_object() || !dump.contains("Inventory")) return false;
-        json saved = json::parse(dump["Inventory"].get<std::string>(), nullptr, false);
+        json saved = pa::parseJson(dump["Inventory"].get<std::string>(), false);
         if (!saved.is_object()) return false;
         bool played = false;
         for (auto& item : saved["items"]) {
@@ -185,7 +187,7 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
     ASSERT_TRUE(before.is_object());
     for (const char* field : {"Wheat Field", "Carrot Field"}) {
         ASSERT_TRUE(before.contains(field)) << field << " has no record";
-        json record = json::parse(before[field].get<std::string>(), nullptr, false);
+        json record = pa::parseJson(before[field].get<std::string>(), false);
         ASSERT_TRUE(record.is_object()) << before[field];
         EXPECT_EQ(record["areaStates"].size(), 6u) << field;
         for (const char* key : {"currentActivity", "upgradesCount", "slicesInventory", "upgradePrice"})
@@ -273,4 +275,18 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     // a refusal means no advert at all
     EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
+}
+
+// Four hours from a fresh store: the player loads the saw on Timber Isle and the grinder on
+// Stone Isle, and reaches Frost Isle, whose ice field and magic circle pay; all of it shows
+// among the goods produced (one run for all: each hour of autoplay costs CI time).
+TEST(EndToEnd, FourHoursOfAutoplayProcessWoodAndStoneAndGatherIceAndFairyMushrooms) {
+    TempDir dir;
+    json played = lastJsonLine(run("--headless --seconds 14400 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(played.is_object());
+    EXPECT_EQ(played["islands"], 5) << played;
+    const json& made = played["produced"];
+    for (const char* r : {"Seed/Wood", "Rock/Mushroom", "Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
+        EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
+    EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
 }

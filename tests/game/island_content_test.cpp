@@ -113,7 +113,7 @@ std::set<std::string> assetsNamedByMain() {
     const std::string root = PA_CONTENT_DIR;
     std::map<std::string, nlohmann::json> templates;
     for (auto& f : fs::directory_iterator(root + "/templates")) {
-        auto doc = nlohmann::json::parse(std::ifstream(f.path()), nullptr, false);
+        auto doc = pa::parseJson(std::ifstream(f.path()), false);
         for (auto& t : doc["templates"]) templates[t["id"].get<std::string>()] = t;
     }
     std::set<std::string> named, seen;
@@ -127,7 +127,7 @@ std::set<std::string> assetsNamedByMain() {
             for (auto& e : j) walk(e);
         }
     };
-    walk(nlohmann::json::parse(std::ifstream(root + "/scenes/Main.json"), nullptr, false));
+    walk(pa::parseJson(std::ifstream(root + "/scenes/Main.json"), false));
     return named;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
+#include "economy/shop.h"
 #include "economy/upgrade_ui.h"
 #include "economy/warehouse.h"
 #include "economy/warehouse_ui.h"
@@ -9,11 +10,13 @@
 #include "game/places.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "ui/flight.h"
 #include "ui/floating_note.h"
 #include "platform/services.h"
 #include "platform/render.h"
 #include "activities/animator.h"
 #include "ui/see_through.h"
+#include "ui/screen_projector.h"
 
 using namespace pa;
 
@@ -268,6 +271,54 @@ TEST_F(NewcomerTest, TheWarehouseBadgeComesBackAfterARestart) {
     EXPECT_TRUE(badge->get<WarehouseCapacityUI>()->IsOpen());
     EXPECT_GT(badge->get<CanvasGroup>()->alpha, 0.9f);
     EXPECT_EQ(again.activeScene()->findByContentId("whCapText")->get<Label>()->text, shown);
+}
+
+TEST_F(NewcomerTest, ASaleRollsTheCoinCounterUpAndSaysWhatWaitsForTheNextLot) {
+    ResourceCounter* coins = nullptr;
+    for (auto* c : engine.persistent().findComponents<ResourceCounter>())
+        if (c->resource == "Coin") coins = c;
+    for (auto* c : engine.activeScene()->findComponents<ResourceCounter>())
+        if (c->resource == "Coin") coins = c;
+    ASSERT_NE(coins, nullptr);
+    Label* count = coins->_countText.get();
+    ASSERT_NE(count, nullptr);
+    const int32_t before = inv->GetCount("Coin");
+    inv->AddResource("Log", 8);  // two lots of three, two logs kept
+    standAt(padOf(obj("shop")));
+    auto* note = obj("shopNote")->get<FloatingNote>();
+    EXPECT_EQ(note->Text(), "Kept for the next lot: 2 logs");
+    EXPECT_GT(obj("shopNote")->get<CanvasGroup>()->alpha, 0.9f);
+    bool between = false;
+    for (int i = 0; i < 600 && inv->GetCount("Coin") == before; ++i) engine.tick(1.0f / 60);
+    const int32_t after = inv->GetCount("Coin");
+    ASSERT_GT(after, before + 1) << "the sale is credited";
+    for (int i = 0; i < 60; ++i) {
+        engine.tick(1.0f / 60);
+        const int32_t shown = coins->shownCount();
+        between = between || (shown > before && shown < after);
+        EXPECT_LE(shown, after);
+    }
+    EXPECT_TRUE(between) << "the counter jumps instead of rolling";
+    EXPECT_EQ(count->text, std::to_string(after));
+    // a spend shows at once
+    inv->AddResource("Coin", -1);
+    engine.tick(1.0f / 60);
+    EXPECT_EQ(count->text, std::to_string(after - 1));
+}
+
+TEST(ShopWaitingNote, NamesWhatIsKeptInTheShopsOrder) {
+    const std::vector<std::string> order{"Wheat", "Carrot", "Log", "Rock/Stone", "Seed/Wood"};
+    struct Case {
+        std::map<std::string, int32_t> kept;
+        const char* note;
+    } cases[] = {
+        {{}, ""},
+        {{{"Log", 0}}, ""},
+        {{{"Log", 1}}, "Kept for the next lot: 1 log"},
+        {{{"Rock/Stone", 2}, {"Wheat", 3}}, "Kept for the next lot: 3 wheat, 2 stones"},
+        {{{"Seed/Wood", 1}, {"Carrot", 2}}, "Kept for the next lot: 2 carrots, 1 wood seed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Shop::WaitingNote(order, c.kept), c.note);
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {

@@ -74,5 +74,25 @@ TEST(Options, ValuesLandWhereTheyBelong) {
     EXPECT_EQ(o->frames, 3);
 }
 
+TEST(Options, ConsentTakesBothSpellingsAndNothingElse) {
+    struct Case {
+        const char* value;
+        const char* stored;  // empty: refused as an option
+    };
+    const Case cases[] = {{"accept", "yes"}, {"yes", "yes"}, {"refuse", "no"}, {"no", "no"}, {"Accept", ""}, {"1", ""}};
+    for (const Case& c : cases) {
+        auto o = parse({"--consent", c.value});
+        ASSERT_EQ(o.has_value(), *c.stored != 0) << c.value;
+        if (o) {
+            EXPECT_EQ(o->consent, c.stored) << c.value;
+        }
+    }
+    EXPECT_FALSE(parse({"--real-name", "maybe"}));
+    auto o = parse({"--real-name", "on", "--channel", "list2"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->realName, "on");
+    EXPECT_EQ(o->channel, "list2");
+}
+
 }  // namespace
 }  // namespace pa

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
 #include "support/store_faults.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct Result {
         if (end == std::string::npos) return json();
         size_t start = out.rfind('\n', end);
         start = start == std::string::npos ? 0 : start + 1;
-        return json::parse(out.substr(start, end - start + 1), nullptr, false);
+        return pa::parseJson(out.substr(start, end - start + 1), false);
     }
 };
 
@@ -117,7 +118,7 @@ TEST(Saves, ASecondInstanceStopsWithAClearMessageAndTheFirstLosesNothing) {
     waitpid(first, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const json summary = json::parse(line, nullptr, false);
+    const json summary = pa::parseJson(line, false);
     ASSERT_TRUE(summary.is_object()) << line;
     EXPECT_FALSE(summary.contains("saved"));
 
@@ -227,7 +228,7 @@ TEST(Saves, DumpPrefsReadsWithoutChangingAnything) {
 
 json readJson(const fs::path& p) {
     std::ifstream in(p);
-    return json::parse(in);
+    return pa::parseJson(in);
 }
 void writeJson(const fs::path& p, const json& j) { std::ofstream(p) << j.dump(1); }
 

@@ -22,7 +22,7 @@ double crossingsPerSecond(const AudioClip& c, size_t from, size_t count) {
 }
 
 AudioClip one(const char* recipe, int rate = 44100) {
-    auto clips = synthesizeSounds(Json::parse(std::string("{\"sounds\": {\"s\": ") + recipe + "}}"), "test", rate);
+    auto clips = synthesizeSounds(pa::parseJson(std::string("{\"sounds\": {\"s\": ") + recipe + "}}"), "test", rate);
     EXPECT_EQ(clips.size(), 1u) << recipe;
     return clips.empty() ? AudioClip{} : clips[0];
 }
@@ -82,7 +82,7 @@ TEST(Synth, BrokenRecipesAreLoggedAndLeftOutTheRestIsMade) {
     for (const char* r : bad) {
         SCOPED_TRACE(r);
         LogCapture log;
-        auto doc = Json::parse(std::string(R"({"sounds": {"broken": )") + r +
+        auto doc = pa::parseJson(std::string(R"({"sounds": {"broken": )") + r +
                                R"(, "fine": {"seconds": 0.1, "peak": 0.3, "tones": [{"note": 72}]}}})");
         auto clips = synthesizeSounds(doc, "test.json", 8000);
         ASSERT_EQ(clips.size(), 1u);
@@ -107,7 +107,7 @@ TEST(Synth, IsDeterministicAndFollowsTheSampleRate) {
 
 // A device that plays nothing keeps time by clip length: the lengths must match the real clips.
 TEST(Synth, LengthsOnlyKeepsEveryLengthAndSynthesisesNothing) {
-    const auto doc = Json::parse(R"({"sounds": {
+    const auto doc = pa::parseJson(R"({"sounds": {
         "tone": {"seconds": 0.3, "peak": 0.3, "tones": [{"note": 70}], "noise": [{"cutoff": [2000, 300]}]},
         "bed": {"seconds": 1.5, "peak": 0.2, "wind": {"bands": [{"cutoff": 300}]}, "loop": {"length": 1.0, "crossfade": 0.25}},
         "song": {"seconds": 1.2, "peak": 0.2, "tones": [{"note": 60, "hold": 0.9}], "loop": {"length": 1.0, "wrap": true}}}})");

@@ -11,7 +11,7 @@ namespace {
 
 IconSet parse(const char* text) {
     IconSet set;
-    set.parse(Json::parse(text), "test.json");
+    set.parse(pa::parseJson(text), "test.json");
     return set;
 }
 

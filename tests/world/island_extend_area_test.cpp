@@ -49,7 +49,7 @@ struct IslandAreaTest : ::testing::Test {
         unlocked = db.add("UnlockedCtx", std::make_unique<UnlockedUpgradesDataContext>());
         unlocked->data = unlockedTable;
         enableAssets(engine.services(), {table, inv, saves, unlockedTable, unlocked});
-        db.addTemplate({"Isle", "test", Json::parse(R"({"name":"Isle","position":[50,0,0],
+        db.addTemplate({"Isle", "test", pa::parseJson(R"({"name":"Isle","position":[50,0,0],
             "components":[{"type":"Land","index":2}]})")});
         reward.AddListener(this, "rec", [this](int v) { rewards.push_back(v); });
         extended.AddListener(this, "rec", [this](std::string id) { extendedHeard.push_back(id); });

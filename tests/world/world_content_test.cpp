@@ -147,7 +147,7 @@ TEST(WorldContent, AStoreWithEveryIslandPaidBuildsTheWholeWorldAtLoad) {
     EXPECT_EQ(w.inventory()->GetCount("Coin"), 700);
     EXPECT_FALSE(w.find("Row Fence")->activeSelf());
     w.engine.pause(true);
-    Json record = Json::parse(prefs->getString("Bamboo Field", "{}"));
+    Json record = pa::parseJson(prefs->getString("Bamboo Field", "{}"));
     EXPECT_EQ(record.value("upgradesCount", -1), 1) << record;
     EXPECT_EQ(record["areaStates"].size(), 9u) << "the hidden row's plots are saved too";
     w.noErrors();
