@@ -19,11 +19,34 @@ def _model(prefix, drop=("Hat",)):
     model = copy.deepcopy(parts["Model"])
     shadow = copy.deepcopy(parts.get("Shadow"))
 
+    def own(i):
+        return prefix + i[0].upper() + i[1:]
+
+    ids = set()
+
+    def collect(o):
+        if "id" in o:
+            ids.add(o["id"])
+        for c in o.get("children", []):
+            collect(c)
+
+    def retarget(v):
+        # a part that points at another part of the model points at the worker's copy of it
+        if isinstance(v, str) and v.startswith("#") and v[1:] in ids:
+            return "#" + own(v[1:])
+        if isinstance(v, list):
+            return [retarget(x) for x in v]
+        if isinstance(v, dict):
+            return {k: retarget(x) for k, x in v.items()}
+        return v
+
     def walk(o):
         if "id" in o:
-            o["id"] = prefix + o["id"][0].upper() + o["id"][1:]
+            o["id"] = own(o["id"])
+        o["components"] = [retarget(c) for c in o.get("components", [])]
         o["children"] = [walk(c) for c in o.get("children", []) if c.get("name") not in drop]
         return o
+    collect(model)
     return walk(model), shadow
 
 

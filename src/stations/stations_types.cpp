@@ -3,12 +3,9 @@
 #include "platform/content.h"
 #include "stations/chopping.h"
 #include "stations/chopping_animation_controller.h"
-<<<<<<< HEAD
+#include "stations/factory.h"
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
-=======
-#include "stations/factory.h"
->>>>>>> grind
 #include "stations/grinding.h"
 #include "stations/sawing.h"
 
