@@ -163,10 +163,15 @@ def objects(h):
 
 
 def hud(h):
-    """The task list's panel: top right below the counters, left of the wardrobe button's column."""
+    """The task list's panel: top right below the counters, left of the wardrobe button's column
+    and above the work button. It lies in an area that keeps clear of those; on a small
+    screen it shrinks to fit the area."""
     w, ht = TASK_PANEL_SIZE
-    return h.obj("Task Panel", oid="taskPanel", components=[
-        dict(h.rect((1, 0), (1, 0), (-170, 140), (w, ht)), below="#topBar", belowGap=12),
+    area = h.obj("Task Area", oid="taskArea", components=[
+        # from the badges button's column to the wardrobe's, from the counters to above the buttons
+        dict(h.rect((0, 0), (0, 0), (150, 0), (-320, -300), anchor_max=(1, 1)), below="#topBar", belowGap=12),
+    ], children=[h.obj("Task Panel", oid="taskPanel", components=[
+        dict(h.rect((1, 0), (1, 0), (0, 0), (w, ht)), fit=True),
         dict(h.panel("#6B4E3A", radius=18, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
     ], children=[
         h.obj("Title", components=[h.rect((0, 0), (0, 0), (20, 10), (w - 40, 50)), h.label("To do", 38, h.CREAM, align=0, outline=3)]),
@@ -175,7 +180,8 @@ def hud(h):
             {"type": "ScrollList", "spacing": 6, "padding": 2},
             {"type": "TaskList", "taskPrefab": "$UI/TaskEntry"},
         ]),
-    ])
+    ])])
+    return area
 
 
 def task_entry(h):
