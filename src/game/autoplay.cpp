@@ -34,6 +34,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        // by the south bridge (where its spot stood): a straight walk from there crosses it
+        {"Flowers 8", 0, false, ""},
         {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
         {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
