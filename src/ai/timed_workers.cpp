@@ -255,8 +255,10 @@ void AIWizard::onStart() {
     // the orb's fairy is the one to chase
     if (auto* orb = dynamic_cast<pa::MagicOrb*>(_magicOrb.get()))
         if (FairyMushroom* f = orb->_fairy.get())
-            if (auto* chase = dynamic_cast<ChasingState*>(_chasingState.get()); chase && !chase->fairy)
-                chase->fairy = &f->object();
+            if (auto* chase = dynamic_cast<ChasingState*>(_chasingState.get())) {
+                if (!chase->fairy) chase->fairy = &f->object();
+                if (!chase->CollectiblesTransform) chase->CollectiblesTransform = f->_collectiblesTransform;
+            }
     if (GameObject* b = AIBubbleCanvas.get()) b->setActive(!isActive);
 }
 

@@ -262,7 +262,10 @@ void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& scr
     if (place) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does
         std::vector<GameObject*> spots;
-        for (GameObject* c : place->children()) {
+        std::vector<GameObject*> parts = place->children();
+        if (GameObject* drops = place->findChild("Drops", false))  // a fairy's mushrooms
+            parts.insert(parts.end(), drops->children().begin(), drops->children().end());
+        for (GameObject* c : parts) {
             const std::string& n = c->name;
             if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
                 n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)

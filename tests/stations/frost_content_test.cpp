@@ -154,6 +154,10 @@ TEST_F(FrostIsle, AHiredWizardDrainsItsOrbThenChasesTheFairyWhichRunsFromIt) {
         fled = fairy->Current() == FairyMove::Evade;
     }
     EXPECT_TRUE(fled) << "the fairy runs from the chasing wizard";
+    auto* chase = wizard->object().get<ChasingState>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->CollectiblesTransform.get(), fairy->_collectiblesTransform.get());
+    EXPECT_EQ(fairy->_collectiblesTransform->name, "Drops") << "the wizard goes for drops, not for orbs";
 }
 
 TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
