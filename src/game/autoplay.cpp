@@ -16,6 +16,11 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     route_ = {
         {"Seed Stand", 1, false, ""},
         {"Seed Gift", 2, false, ""},
+        // a ride and a new look, each for a short advert
+        {"Parked Bamboo Scooter", 5, false, "Ride"},
+        {"Parked Bamboo Scooter", 2, false, "Looks"},
+        {"Parked Bamboo Scooter", 5, false, "Sunny Straw"},
+        {"Parked Bamboo Scooter", 1.5, false, "Close"},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
         {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
@@ -29,6 +34,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        // by the south bridge (where its spot stood): a straight walk from there crosses it
+        {"Flowers 8", 0, false, ""},
         {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
         {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
@@ -335,6 +342,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
             (markArrived_ < 0 || now - markArrived_ < 1.0))
             lingerUntil_ = now + 2.5;
         lastMark_ = mark->position();
+        boughtUpgrade_ = false;
         goal_ = mark->name;
         Log::info("autoplay: following the arrow to " + mark->name);
         markArrived_ = -1;
@@ -342,6 +350,12 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
         markPlace_.reset();
     }
     if (now < lingerUntil_) {
+        // one upgrade per visit to the board, so the coins still pay for a farmhand soon
+        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
+            boughtUpgrade_ = true;
+            lastTap_ = now;
+            return true;
+        }
         workPlace(input, screen, nullptr, {"Hire"}, false, now);
         return true;
     }

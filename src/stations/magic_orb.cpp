@@ -384,7 +384,7 @@ Routine FairyMushroom::RegainAfter(float seconds) {
 }
 
 void FairyMushroom::BreakFree(bool keepCount) {
-    hasResources = false;
+    gain();  // a freed fairy has its mushrooms at once
     if (!keepCount) _resourceGivingCount = 0;
     makeCurrent(FairyMove::Wander);
     stopRoutines("Regain");

@@ -4,9 +4,9 @@
 #include "stations/chopping.h"
 #include "stations/chopping_animation_controller.h"
 #include "stations/factory.h"
-#include "stations/grinding.h"
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
+#include "stations/grinding.h"
 #include "stations/sawing.h"
 
 namespace pa {
@@ -53,6 +53,7 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<FactoryUpgradeCapacity>("FactoryUpgradeCapacity");
     t.component<FactoryUpgradeSpeed>("FactoryUpgradeSpeed");
     t.component<SiloUpgrade>("SiloUpgrade");
+    t.component<StationUpgrader>("StationUpgrader");
 }
 
 }  // namespace pa
