@@ -374,6 +374,7 @@ void FairyMushroom::scaleNotification(float from, float to, float seconds) {
 }
 
 void FairyMushroom::gain() {
+    if (hasResources) return;  // already showing its mark: no blink
     hasResources = true;
     scaleNotification(0, 1, 0.5f);
 }
