@@ -6,6 +6,7 @@
 #include "activities/movement.h"
 #include "ads/ad_sdk_manager.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "stacks/item_stack.h"
 #include "stations/chopping.h"
@@ -113,7 +114,14 @@ void AIChopper::IncrementChopStack() {
 bool AIChopper::MoveToSawArea() {
     Activity* a = sawingActivityArea.get();
     if (!a) return false;
-    const glm::vec3 to = a->object().position();
+    // where visitors stand: the area's trigger, else its middle
+    glm::vec3 to = a->object().position();
+    for (Collider* c : a->object().getAll<Collider>())
+        if (c->isTrigger) {
+            to = a->object().transformPoint(c->center);
+            to.y = a->object().position().y;
+            break;
+        }
     MoveToLocation(to);
     glm::vec3 d = to - object().position();
     d.y = 0;
@@ -139,6 +147,8 @@ void AIChopper::AddLogsToSawArea() {
         Log::warn(object().name + ": " + a->object().name + " takes neither logs nor stones; the pile stays on the back");
         return;
     }
+    Log::info(object().name + " hands " + std::to_string(chopStack) + " to " + a->object().name + " at " +
+              std::to_string(int(now())) + " s");
     _delivered += chopStack;
     chopStack = 0;
     if (ItemStack* stack = _stack.get())
