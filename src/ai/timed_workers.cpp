@@ -1,4 +1,5 @@
 #include "ai/timed_workers.h"
+#include "analytics/reports.h"
 
 #include <charconv>
 
@@ -50,6 +51,7 @@ void TimedWorker::WatchVideo() {
 void TimedWorker::Activate() {
     // reported once the advert has paid, as the worker starts
     if (AdSdkManager::Reports.buttonClick) AdSdkManager::Reports.buttonClick("rv", adPosition());
+    analytics::AdButtonClick("rv", adPosition());
     isActive = true;
     activeTime = now() + kWorkSeconds;
     if (StateBehaviour* s = _currentState.get()) s->EnterState();

@@ -1,4 +1,6 @@
 #include "skins/character_skin.h"
+#include "analytics/qarn_analysis.h"
+#include "analytics/reports.h"
 
 #include <cmath>
 
@@ -120,16 +122,28 @@ int32_t SkinsContainer::UnlockedByAdverts() const {
 
 // ---- analytics ----
 
+// Each channel always reaches analytics; other listeners come and go.
+namespace {
+Callback<const std::string&> forwarding(void (*send)(const std::string&)) {
+    static const int tag = 0;
+    Callback<const std::string&> c;
+    c.Add(static_cast<const void*>(&tag), send);
+    return c;
+}
+}  // namespace
+
 Callback<const std::string&>& SkinAnalytics::skinUnlocked() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& id) { analytics::GetSkin(id); });
     return c;
 }
 Callback<const std::string&>& SkinAnalytics::vehicleUnlocked() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& id) { analytics::GetVehicle(id); });
     return c;
 }
 Callback<const std::string&>& SkinAnalytics::plainEvent() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& name) {
+        if (QarnAnalysis* q = QarnAnalysis::Instance()) q->LogEvent(name);
+    });
     return c;
 }
 
