@@ -6,6 +6,7 @@
 #include "activities/activity.h"
 #include "activities/movement.h"
 #include "ads/ad_sdk_manager.h"
+#include "analytics/reports.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -51,6 +52,7 @@ void TimedWorker::WatchVideo() {
 void TimedWorker::Activate() {
     // reported once the advert has paid, as the worker starts
     if (AdSdkManager::Reports.buttonClick) AdSdkManager::Reports.buttonClick("rv", adPosition());
+    analytics::AdButtonClick("rv", adPosition());
     analytics::AdButtonClick("rv", adPosition());
     isActive = true;
     activeTime = now() + kWorkSeconds;
