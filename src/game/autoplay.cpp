@@ -40,6 +40,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
+        // a chopper for a short advert, and a look at it bringing logs to the saw
+        {"Saw Yard", 40, false, "Chopper\n5 min"},
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
