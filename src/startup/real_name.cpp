@@ -120,6 +120,12 @@ void RealNameManager::update() {
         clearFields();
         RealNameNode->setActive(true);
     }
+    // play waits behind either panel: nothing moves, grows or earns until it is answered
+    const bool modal = panelShown() || forceQuitShown();
+    if (modal != frozen_) {
+        frozen_ = modal;
+        services().clock.setTimeScale(modal ? 0.0f : 1.0f);
+    }
     if (ConfirmBtn && panelShown()) ConfirmBtn->interactable = InputAcceptable();
 }
 
@@ -175,6 +181,10 @@ void RealNameManager::showForceQuit() {
 void RealNameManager::OnQuitBtnClicked() {
     Log::info("Real-name check: play time is over; quitting");
     if (Engine* e = services().engine) e->requestQuit();
+}
+
+void RealNameManager::onDestroy() {
+    if (frozen_) services().clock.setTimeScale(1.0f);
 }
 
 bool RealNameManager::callOperation(std::string_view name) {

@@ -80,6 +80,7 @@ public:
 protected:
     void onEnable() override;
     void update() override;
+    void onDestroy() override;
 
 private:
     void scheduleLimit(int band);
@@ -88,6 +89,7 @@ private:
     float limit_ = 0;
     bool asked_ = false;
     bool waiting_ = false;
+    bool frozen_ = false;
 };
 
 }  // namespace pa
