@@ -16,6 +16,7 @@
 #include "startup/real_name.h"
 #include "game/autoplay.h"
 #include "game/milestones.h"
+#include "core/tutorial_channel.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/web.h"
 #include "game/summary.h"
@@ -233,6 +234,9 @@ void Game::lookForMilestones() {
     if (!milestones_->reached("first_worker") && workersHired() > 0) markMilestone("first_worker");
     const int islands = islandsInWorld();
     for (int n = 2; n <= islands; ++n) markMilestone("island_" + std::to_string(n));
+    if (!milestones_->reached("tutorial"))
+        if (auto* ch = engine_->assets().get<TutorialChannel>("Tutorial/Channel"); ch && ch->finished)
+            markMilestone("tutorial");
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }

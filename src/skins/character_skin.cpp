@@ -113,10 +113,10 @@ void SkinsContainer::Load(const SkinsContainer* vehicleCatalogue) {
     currentVehicleSkin = chosenVehicle = vehicle;
 }
 
-int32_t SkinsContainer::UnlockedCount(bool skipFirst) const {
+int32_t SkinsContainer::UnlockedByAdverts() const {
     int32_t n = 0;
-    for (int32_t i = skipFirst ? 1 : 0; i < Count(); ++i)
-        if (CharacterSkin* s = At(i); s && s->AdsIsOpened()) ++n;
+    for (CharacterSkin* s : Skins)
+        if (s && s->skinAdsPrice > 0 && s->AdsIsOpened()) ++n;
     return n;
 }
 

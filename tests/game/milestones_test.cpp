@@ -40,7 +40,7 @@ TEST(Milestones, AFreshGameNotesItsStepsInPlaySecondsAndARestartCarriesThemOn) {
     ASSERT_TRUE(first.is_object());
     const json m = first["milestones"];
     ASSERT_TRUE(m.is_object()) << first;
-    for (const char* step : {"first_upgrade", "first_worker", "island_2"}) {
+    for (const char* step : {"first_upgrade", "first_worker", "island_2", "tutorial"}) {
         ASSERT_TRUE(m.contains(step)) << step << " in " << m;
         EXPECT_GT(m[step].get<double>(), 0.0) << step;
         EXPECT_LE(m[step].get<double>(), 1200.0) << step;
