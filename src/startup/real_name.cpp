@@ -127,6 +127,7 @@ void RealNameManager::update() {
         services().clock.setTimeScale(modal ? 0.0f : 1.0f);
     }
     if (ConfirmBtn && panelShown()) ConfirmBtn->interactable = InputAcceptable();
+    if (Hint && panelShown()) Hint->text = hintText();
 }
 
 bool RealNameManager::InputAcceptable() const {
@@ -137,6 +138,15 @@ bool RealNameManager::InputAcceptable() const {
 }
 
 CivilDate RealNameManager::today() const { return Today ? Today() : localDate(services().wallTime()); }
+
+std::string RealNameManager::hintText() const {
+    if (!NameField || !IDField) return {};
+    const std::string& id = IDField->text;
+    if (id.size() >= 18 && !IdBirthDate(id, today())) return "Please check the identity number";
+    const int n = CodePoints(NameField->text);
+    if (n > kNameMax || n < 0 || (n == 1 && id.size() >= 18)) return "Please enter your full name (2 to 25 characters)";
+    return {};
+}
 
 bool RealNameManager::panelShown() const { return RealNameNode && RealNameNode->activeSelf(); }
 bool RealNameManager::forceQuitShown() const { return ForceQuiteNode && ForceQuiteNode->activeSelf(); }

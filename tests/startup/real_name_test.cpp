@@ -186,6 +186,7 @@ TEST(RealNameShipped, ConfirmOpensOnlyForAcceptableInputAndTheBandHoldsInTheNext
     for (const auto& [name, number] : refused) {
         check.type(name, number);
         EXPECT_FALSE(confirm->interactable) << name << " " << number;
+        EXPECT_FALSE(m->Hint->text.empty()) << "the player is told what to mend: " << name << " " << number;
         confirm->click();
         EXPECT_TRUE(m->panelShown());
     }
