@@ -34,6 +34,14 @@ while IFS=, read -r workers median worst minutes; do
   case "$workers" in 50) tgt="worst <= 150 us" ;; 200) tgt="worst <= 600 us" ;; *) tgt="close to linear" ;; esac
   row "island logic frame, $workers workers (median / worst minute)" "$median / $worst us" "$tgt"
 done < <("$DIR/pa_bench_frames" 1 10 50 200 1000 --minutes 10)
+# the whole world: every island open (a fresh store played until they are), 50 workers spread
+# over every kind a warehouse hires; then the pause save of that world
+while IFS=, read -r what a b n; do
+  case "$what" in
+    world*) row "whole-world logic frame, ${what#world} workers (median / worst minute)" "$a / $b us" "worst <= 300 us" ;;
+    save_on_pause_ms) row "save on pause, whole world (median / worst of $n)" "$a / $b ms" "<= 5 ms" ;;
+  esac
+done < <("$DIR/pa_bench_frames" --world 50 --minutes 10 2>/dev/null)
 while IFS=, read -r name t unit; do
   case "$name" in
     *SaveOnPause*) row "save on pause (every context and saveable)" "$(printf '%.2f %s' "$t" "$unit")" "< 5 ms" ;;
@@ -52,6 +60,11 @@ done
 row "headless game time, 3600 s autoplay (wall clock)" "$(printf '%s\n' "${speeds[@]}" | median)x" ">= 4000x real time"
 row "headless game time, 3600 s autoplay (per CPU second)" "$(printf '%s\n' "${cpus[@]}" | median)x" "reported (load-free)"
 
+# six game hours from a fresh store (the whole world opens on the way): speed and peak memory
+six=$( { /usr/bin/time -f "rss %M" "$BIN" --quiet --headless --seconds 21600 --autoplay --data-dir "$TMP/world" | tail -1; } 2>&1 )
+ms=$(printf '%s\n' "$six" | grep -o '"wall_ms":[0-9.]*' | cut -d: -f2)
+row "headless game time, 6 h autoplay (wall clock)" "$(awk -v ms="$ms" 'BEGIN {printf "%.0f", 21600000/ms}')x" ">= 2000x real time"
+row "peak memory, headless 6 h autoplay (whole world)" "$(( $(printf '%s\n' "$six" | awk '/^rss/ {print $2}') / 1024 )) MiB" "< 64 MiB"
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 row "peak memory, headless 600 s autoplay" "$(( $(rss "$BIN" --quiet --headless --seconds 600 --autoplay --data-dir "$TMP/mem") / 1024 )) MiB" "< 64 MiB"
 
@@ -84,6 +97,8 @@ if command -v Xvfb >/dev/null; then
   row "rendered frame 1280x720, llvmpipe (render demo, all cores)" "${frame:-n/a}" "reported"
   mem=$(( $(/usr/bin/time -f %M env DISPLAY=$DISP "$BIN" --quiet --scene Main --frames 300 --screenshot "$TMP/m.png" --data-dir "$TMP/wmem" 2>&1 >/dev/null | tail -1) / 1024 ))
   row "peak memory, windowed 300 frames" "$mem MiB" "< 256 MiB"
+  mem=$(( $(/usr/bin/time -f %M env DISPLAY=$DISP "$BIN" --quiet --scene Main --frames 300 --screenshot "$TMP/w.png" --data-dir "$TMP/world" 2>&1 >/dev/null | tail -1) / 1024 ))
+  row "peak memory, windowed 300 frames (whole world)" "$mem MiB" "< 256 MiB"
 fi
 row "binary size (panda-acres, stripped)" "$(( $(strip -o "$TMP/pa" "$BIN" && stat -c %s "$TMP/pa") / 1024 )) KiB" "reported"
 

@@ -10,6 +10,10 @@ import math
 import os
 import random
 
+import frost
+import workers  # the hired-for-a-while choppers and wizard
+import tutorial
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "content", "templates", "islands.json")
 ASSETS = os.path.join(ROOT, "content", "assets", "world.json")
@@ -28,10 +32,10 @@ BADGES = [
 # before it (`on`: 1 is the first island), at `spot` in that island's coordinates; a bridge
 # from `bridge_from` to `bridge_to` (world) opens with it.
 ISLANDS = [
-    dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=400,
+    dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
-         unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
-    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=1500,
+         unlocks=["Chop", "Farm", "Grow", "Release", "Saw", "Mill"], stations="wood"),
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=60,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
@@ -39,7 +43,7 @@ ISLANDS = [
          unlocks=["Farm", "Grow", "Release", "ChopRock", "Saw"], stations="bamboo"),
     dict(index=5, name="Frost Isle", key="Island_5", centre=(-60, 0, 58), size=(40, 36), badge="Bamboo", price=6000,
          on=4, spot=(-19, 0, 0), bridge=((-22, 58), (-40, 58)), ground="#CFE6EE",
-         unlocks=["Chop", "ChopRock", "Saw"], stations="ice"),
+         unlocks=["Chop", "ChopRock", "Saw", "ChopIce", "Magic"], stations="ice"),
 ]
 
 # Not the first island's ground layer: the workers' walkable ground is baked from that at
@@ -61,7 +65,7 @@ def spot(h, isl):
         h.obj("Board", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (250, 150)),
             h.panel(radius=18),
-            {"type": "WorldAnchor", "_offset": [0, 1.6, 0]},
+            dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.6, 0], _leastScale=0.7),
         ], children=[
             h.obj("Title", components=[h.rect((0.5, 0), (0.5, 0), (0, 8), (236, 44)),
                                        h.label(isl["name"], 32, "#5A4030")]),
@@ -94,8 +98,11 @@ def spot(h, isl):
          "onBadgeUnlocked": "@OnBadgeUnlocked", "badge": "#" + ids["Badge"], "_onAreaExtended": "@OnAreaExtended",
          "_lock": "#" + ids["Lock"], "_island": isl["name"], "_renderers": [f"#spot{k}:0", f"#spot{k}:1"],
          "activitiesToUnlock": isl["unlocks"], "_countSFX": "Count",
-         "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2},
-    ], children=[lock, sign])
+         "_treasureBoxRewardEvent": "@OnTreasureBoxReward", "_badges": "@Badges", "radius": 1.2,
+         **tutorial.tut("Unlock")},
+    ] + ([{"type": "WaypointControllerSetter", "controllerIndex": tutorial.ISLAND_GUIDES[k]}]
+         if k in tutorial.ISLAND_GUIDES else []),
+        children=[lock, sign])
 
 
 def bridge(h, isl, local_to=None):
@@ -188,13 +195,14 @@ def grove(h, name, pos, oid, kind):
     """A chopping spot of trees or rocks, as on the first island."""
     if kind == "tree":
         items = [h.instance("Chopping/Tree", f"Tree {i}", p, overrides=[
-            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Log"}])
+            dict(type="CuttableObject", inventory="@Inventory", producedResource="Log", **tutorial.tut("Chop"))])
             for i, p in enumerate([(-1.6, 0, 1.2), (1.5, 0, 0.6), (0, 0, -1.6)])]
         template = "Chopping/TreeSpot"
         boost = "@Boost/Chopping"
     else:
         items = [h.instance("Chopping/Rock", f"Rock {i}", p, overrides=[
-            {"type": "CuttableObject", "inventory": "@Inventory", "producedResource": "Rock/Stone"}])
+            dict(type="CuttableObject", inventory="@Inventory", producedResource="Rock/Stone",
+                 **tutorial.tut("RockChop"))])
             for i, p in enumerate([(-1.2, 0, 0.4), (1.3, 0, -0.5), (0, 0, 1.6)])]
         template = "Chopping/RockSpot"
         boost = "@Boost/Mining"
@@ -247,7 +255,8 @@ def saw(h, pos):
         dict(type="ActivityArea", _initialActivity="#saw", **h.AREA_CHANNELS),
         {"type": "SawingActivity", "_activityName": "Saw", "_producedResource": "Seed/Wood", "_consumedResource": "Log",
          "_inventory": "@Inventory", "_produceAmount": 2, "_log": "#sawLog", "_sawAnimation": "#sawBlade",
-         "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation"},
+         "_sawingProgressUI": "#sawBoard", "_totalTime": "@Sawing/Time", "activityLocation": "@Chopping/ActivityLocation",
+         "_OnExitFactory": "@OnExitFactory", **tutorial.tut("Saw")},
         {"type": "SawingActivitySaver", "_saveId": "Saw_2"},
         {"type": "SawingActivityUpgrader", "activity": "Saw", "_upgradesDataContext": "@Upgrades",
          "_speedMultiplyer": "@Sawing/Time", "_blade": "#sawBlade",
@@ -267,11 +276,11 @@ GRIND_BELT, GRIND_STEEL, GRIND_BODY = "#4A4F57", "#C8CDD3", "#E0A24A"
 def grinder_items(h):
     """What rides the grinder's belts: stones and stone mushrooms."""
     stone = {"id": "Grinding/Stone", "name": "Stone", "components": [
-        h.mesh("Sphere", "#9AA0A8", size=(0.26, 0.2, 0.24)),
+        h.mesh("Sphere", "#8E949C", size=(0.36, 0.28, 0.32)),
     ]}
     mushroom = {"id": "Grinding/Mushroom", "name": "Stone Mushroom", "components": [
-        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.08, 0), size=(0.12, 0.16, 0.12)),
-        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.18, 0), size=(0.3, 0.16, 0.3)),
+        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.1, 0), size=(0.16, 0.2, 0.16)),
+        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.24, 0), size=(0.42, 0.22, 0.42)),
     ]}
     return [stone, mushroom]
 
@@ -304,7 +313,7 @@ def grinder(h, pos):
         h.obj("Board", oid="grindBoard", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
             {"type": "SawingProgressUI", "_progress": "#grindBar", "_count": "#grindCount",
-             "_imageParent": "#grindBoard", "worldAnchor": "#grindRollers", "worldOffset": [0, 1.6, 0]},
+             "_imageParent": "#grindBoard", "worldAnchor": "#grindFan", "worldOffset": [0, 1.4, 0]},
         ], children=[
             h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)),
                                       {"type": "Image", "icon": "Rock/Mushroom"}]),
@@ -379,16 +388,116 @@ def grinder(h, pos):
         dict(type="ActivityArea", _initialActivity="#grinder", **h.AREA_CHANNELS),
         {"type": "GrindingActivity", "_activityName": "Grind", "_producedResource": "Rock/Mushroom",
          "_inventory": "@Inventory", "consumeResource": "Rock/Stone", "consumeAmount": 3, "_produceAmount": 1,
-         "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
+         "requiredTime": 6, "_sfx": "Stone", "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
          "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
          "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
-         "dots": [f"#grindDot{i}" for i in range(3)]},
+         "dots": [f"#grindDot{i}" for i in range(3)], **tutorial.tut("Grinder")},
         {"type": "Belts", "_belts": ["#grindIn", "#grindWaste", "#grindOut"]},
         {"type": "GrinderProgressSaver", "_saveId": "Grinder_3"},
         {"type": "GrindingActivityUpgrader", "activity": "Grind", "_upgradesDataContext": "@Upgrades",
          "_activity": "#grinder", "_timeMinusFactor": "@Grinding/TimeMinus"},
         h.mesh("Disc", "#F2C94C", offset=(-1.2, 0.04, -2.6), size=(2.4, 1, 1.8), shadow=False),
     ], children=[rollers, fan, dot_board] + dots + belts + [bin_, box, sign])
+
+
+# The seed mill on Timber Isle: a silo turns the player's wheat into baskets on the cart,
+# the mill's intake takes the baskets and its outlet hands out seed packs.
+SILO_BASKET = 4
+MILL_SECONDS = 3.0
+MILL_STORE = 6  # units each mill store holds; the mill's levels add one each, up to ten
+MILL_UPGRADER = {"type": "StationUpgrader", "activity": "Mill", "_upgradesDataContext": "@Upgrades"}
+
+
+def cart_items(h):
+    """What a cart or a mill pile shows: a wheat basket, a seed pack."""
+    return [
+        {"id": "Factory/WheatBasket", "name": "Wheat Basket", "components": [
+            h.mesh("Cylinder", "#B07A4A", offset=(0, 0.08, 0), size=(0.34, 0.16, 0.34)),
+            h.mesh("Sphere", "#F2C94C", offset=(0, 0.17, 0), size=(0.3, 0.12, 0.3)),
+        ]},
+        {"id": "Factory/SeedPack", "name": "Seed Pack", "components": [
+            h.mesh("RoundedBox", "#E8D9B0", offset=(0, 0.1, 0), size=(0.3, 0.2, 0.22)),
+            h.mesh("Box", "#67BF4F", offset=(0, 0.1, 0.115), size=(0.14, 0.1, 0.01)),
+        ]},
+    ]
+
+
+def mixed_pile(h, name, oid, pos, slots, step=0.2, columns=1):
+    """A pile of pre-placed slots whose items fly in and out (a cart or a mill's store)."""
+    children = []
+    for i in range(slots):
+        col, row = i % columns, i // columns
+        children.append(h.obj(f"Slot {i}", (col * 0.4, row * step, 0), components=[
+            {"type": "StackItem"},
+            {"type": "ResourceStackItem", "_resourceStackItemsSo": "@Factory/CartItems"},
+            {"type": "ResourceStackAnimationBase", "animationCurveSO": "@Curve/BasketFlight",
+             "heightAnimationCurveSO": "@Curve/StackRise"},
+            {"type": "ResourceStackItemAnimation"},
+            {"type": "ResourceStackItemAnimationExit"},
+        ]))
+    return h.obj(name, pos, oid=oid, components=[
+        {"type": "ItemStack"}, {"type": "ResourceStack"}, {"type": "ResourceStackManager"},
+    ], children=children)
+
+
+def mill_point(h, name, oid, pos, area, save_id, color):
+    pad = [
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.4, 1, 2.4), shadow=False),
+        h.mesh("Disc", color, offset=(0, 0.05, 0), size=(1.9, 1, 1.9), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [2, 2, 2], "center": [0, 1, 0], "isTrigger": True},
+        area,
+        {"type": "ActivityAreaTrigger"},
+    ]
+    store = h.obj("Store", (1.6, 0, 0.6), oid=f"{oid}Store", components=[
+        {"type": "ResourcesStorage", "MaxBasketsCount": MILL_STORE},
+        {"type": "ResourcesStorageSaver", "_saveId": save_id},
+        h.mesh("RoundedBox", "#8A5A3B", offset=(0.2, 0.05, 0.4), size=(1.0, 0.1, 1.0)),
+    ], children=[mixed_pile(h, "Pile", f"{oid}Pile", (0, 0.1, 0.2), 10, 0.22, 2)])
+    return h.obj(name, pos, oid=oid, components=pad, children=[store])
+
+
+def mill(h):
+    """The silo, the mill and its two points, in Timber Isle's coordinates."""
+    silo = h.obj("Wheat Silo", (-14, 0, 5), oid="wheatSilo", components=[
+        h.mesh("Disc", SPOT_RIM, offset=(0, 0.03, 0), size=(2.4, 1, 2.4), shadow=False),
+        h.mesh("Disc", "#F2E3A0", offset=(0, 0.05, 0), size=(1.9, 1, 1.9), shadow=False),
+        {"type": "Collider", "shape": "Box", "size": [2, 2, 2], "center": [0, 1, 0], "isTrigger": True},
+        {"type": "SiloArea", "ID": 1, "basketsSize": "@Factory/Baskets", "inventoryDataContext": "@Inventory",
+         "_resource": "Wheat", "ProductionDuration": 1.6},
+        {"type": "ActivityAreaTrigger"},
+        {"type": "SiloUpgrade", "siloArea": "#wheatSilo", "increaseSpeed": 0.3},
+        MILL_UPGRADER,
+    ], children=[
+        h.obj("Tower", (0, 0, 2.2), [
+            h.mesh("Cylinder", "#E9E2D0", offset=(0, 1.6, 0), size=(1.8, 3.2, 1.8)),
+            h.mesh("Cone", "#C0504D", offset=(0, 3.6, 0), size=(2.0, 0.9, 2.0)),
+            h.mesh("Box", "#B07A4A", offset=(0, 0.6, -0.9), size=(0.6, 1.2, 0.1)),
+            {"type": "Collider", "shape": "Box", "size": [1.8, 3.2, 1.8], "center": [0, 1.6, 0]},
+        ]),
+    ])
+    intake = mill_point(h, "Mill Intake", "millIn", (-10.5, 0, 4.2), {
+        "type": "FactoryInputArea", "ID": 1, "storage": "#millInStore", "_resource": "Wheat",
+        "ProductionDuration": 0.6}, "MillIntake", "#F2E3A0")
+    outlet = mill_point(h, "Mill Outlet", "millOut", (-6.0, 0, 4.2), {
+        "type": "FactoryOutputArea", "ID": 1, "storage": "#millOutStore", "_resource": "Seed/Wheat",
+        "ProductionDuration": 0.6, "_inventory": "@Inventory"}, "MillOutlet", "#CFE8B0")
+    building = h.obj("Seed Mill", (-8.3, 0, 8.2), oid="seedMill", components=[
+        {"type": "FactoryTransferItemsInStorage", "storageFactoryInput": "#millIn",
+         "storageFactoryOutput": "#millOut", "transferDuration": MILL_SECONDS},
+        {"type": "FactoryUpgradeSpeed", "factoryTransferItemsInStorage": "#seedMill", "increaseSpeed": 0.5},
+        {"type": "FactoryUpgradeCapacity", "factoryTransferItemsInStorage": "#seedMill"},
+        MILL_UPGRADER,
+        h.mesh("RoundedBox", "#D9B48A", offset=(0, 1.1, 0), size=(3.4, 2.2, 2.6)),
+        h.mesh("Box", "#8A5A3B", offset=(0, 2.5, 0), size=(3.8, 0.6, 3.0), rotation=(0, 0, 0)),
+        h.mesh("Box", "#6E4528", offset=(0, 0.7, -1.31), size=(0.9, 1.4, 0.04)),
+        {"type": "Collider", "shape": "Box", "size": [3.4, 2.2, 2.6], "center": [0, 1.1, 0]},
+    ], children=[
+        h.obj("Sails", (0, 2.0, -1.45), [
+            h.mesh("Box", "#F6E7C8", size=(2.6, 0.3, 0.05)),
+            h.mesh("Box", "#F6E7C8", size=(0.3, 2.6, 0.05)),
+        ], oid="millSails", rotation=(0, 0, 20)),
+    ])
+    return [silo, intake, outlet, building]
 
 
 def stations(h, isl):
@@ -402,14 +511,16 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-        ], [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3)]
+            workers.chopper(h, "chopperTimber", (-4.5, 0, -4), "timberGrove", "saw", "rv_hire_chopper_wood", "#C98B55"),
+        ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5), (-4.5, -4, 1.5)]
     if kind == "stone":
         return [
             grove(h, "Quarry", (-9, 0, -6), "quarry", "rock"),
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
             yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
             grinder(h, (-8.5, 0, 8.5)),
-        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6)]
+            workers.chopper(h, "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5"),
+        ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6), (-4.5, -3, 1.5)]
     if kind == "bamboo":
         pen = panda_pen(h)
         return [
@@ -426,16 +537,10 @@ def stations(h, isl):
         ] + pen, [(-9, -5, 6), (-9, 6, 3.5), (10, 4, 7), (-19, 0, 3)]
     # ice and magic
     return [
-        yard(h, "Ice Field", (-8, 0, -7), "#E6F4F8", [
-            h.mesh("RoundedBox", "#BFE8F5", offset=(-1.5, 0.6, 0), size=(1.4, 1.2, 1.4)),
-            h.mesh("RoundedBox", "#BFE8F5", offset=(1.4, 0.5, 1), size=(1.2, 1.0, 1.2)),
-        ]),
-        yard(h, "Magic Circle", (8, 0, 7), "#D8C8F0", [
-            h.mesh("Sphere", "#B58CF0", offset=(0, 1.2, 0), size=(1.2, 1.2, 1.2), castShadow=False,
-                   params=[0.8, 0, 0, 0]),
-            h.mesh("Cylinder", "#8A7AA8", offset=(0, 0.3, 0), size=(1.0, 0.6, 1.0)),
-        ]),
-    ], [(-8, -7, 5), (8, 7, 5)]
+        frost.ice_field(h, (-8, 0, -7)),
+        frost.magic_circle(h, (8, 0, 7)),
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), "magicCircle"),
+    ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 
 def _plot_rows(template_id):
@@ -487,7 +592,7 @@ def bamboo_field(h):
 def price_sign(h, oid, price):
     return h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
         h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                   {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+                                   dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.2, 0], _leastScale=0.7)], children=[
             h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                       {"type": "Image", "icon": "Coin"}]),
             h.obj("Price", oid=oid, components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
@@ -496,14 +601,17 @@ def price_sign(h, oid, price):
     ])
 
 
-def panda(h, name, pos, oid=None, active=True):
+def panda(h, name, pos, oid, active=True):
     return h.obj(name, pos, [
+        {"type": "Animator"},
+        {"type": "PandaAnimator", "_progressUI": f"#{oid}Board"},
         h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
         h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
         h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
-    ], oid=oid, active=active)
+    ], oid=oid, active=active, rotation=(0, 180, 0),  # facing the path and the camera
+        children=[frost.feeding_spot(h, oid), frost.panda_board(h, oid), frost.bamboo_snack(h, oid)])
 
 
 def panda_pen(h):
@@ -517,7 +625,7 @@ def panda_pen(h):
         h.mesh("Disc", "#9BD16B", offset=(0, 0.03, 0), size=(8, 1, 6.4), shadow=False),
         {"type": "PandaAreaExtender", "unluckablePanda": "#secondPanda"},
     ] + posts, children=[
-        panda(h, "Panda", (-1.4, 0, 0)),
+        panda(h, "Panda", (-1.4, 0, 0), "firstPanda"),
         panda(h, "Second Panda", (1.6, 0, 0.4), oid="secondPanda", active=False),
     ], oid="pandaPen")
     spot = h.obj("Panda Spot", (10, 0, -1.5), [
@@ -532,7 +640,7 @@ def panda_pen(h):
     ], children=[
         h.obj("Sign", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
             h.obj("Board", components=[h.rect((0, 0), (0.5, 1), (0, 0), (200, 90)), h.panel(radius=16),
-                                       {"type": "WorldAnchor", "_offset": [0, 1.2, 0]}], children=[
+                                       dict(h.WORLD_LABEL_SIZE, type="WorldAnchor", _offset=[0, 1.2, 0], _leastScale=0.7)], children=[
                 h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (12, 0), (64, 64)),
                                           {"type": "Image", "icon": "Coin"}]),
                 h.obj("Price", oid="pandaSpotPrice", components=[h.rect((0, 0), (0, 0), (80, 10), (110, 70)),
@@ -540,7 +648,9 @@ def panda_pen(h):
             ]),
         ]),
     ])
-    return [pen, spot]
+    crowd = [frost.crowd_panda(h, "Crowd Panda", (15.5, 0, 1.5), "crowdPanda0", -60),
+             frost.crowd_panda(h, "Crowd Panda 2", (15.8, 0, 5.5), "crowdPanda1", -100)]
+    return [pen, spot] + crowd
 
 
 def island_template(h, isl):
@@ -582,7 +692,9 @@ def badge_entry(h):
 def badge_hud(h):
     button = h.obj("Badges Button", oid="badgesButton", components=[
         dict(h.rect((0, 0), (0, 0), (24, 140), (110, 110)), below="#topBar", belowGap=12),  # clear of the wrapped bar
-        dict(h.button("", "#F2C94C"), cornerRadius=55),
+        dict(h.button("", "#F2C94C", on_click=[{"target": "#badgesButton", "operation": "Game_FunctionUI"}]),
+             cornerRadius=55),
+        {"type": "AnalyticFunctionUI", "functionClick": "badges"},
         {"type": "BadgesButton", "_notification": "#badgesMarker", "_onBadgeUnlockedEvent": "@OnBadgeUnlocked",
          "_icon": "#badgesIcon", "_openIcon": "Star", "_closedIcon": "Star", "_badgesWindow": "#badgesWindow"},
     ], children=[
@@ -645,6 +757,10 @@ def assets():
             {"_type": "Rock/Stone", "_prefabs": ["$Grinding/Stone"]},
             {"_type": "Rock/Mushroom", "_prefabs": ["$Grinding/Mushroom"]}]},
         {"id": "Grinding/TimeMinus", "type": "FloatVariable", "initialValue": GRIND_TIME_MINUS},
+        {"id": "Factory/CartItems", "type": "ResourcesPrefab", "_itemsList": [
+            {"_type": "Wheat", "_prefabs": ["$Factory/WheatBasket"]},
+            {"_type": "Seed/Wheat", "_prefabs": ["$Factory/SeedPack"]}]},
+        {"id": "Factory/Baskets", "type": "BasketsSize", "_itemsList": [{"resource": "Wheat", "_value": SILO_BASKET}]},
         {"id": "OnAreaExtended", "type": "StringEventSO"},
         {"id": "OnTreasureBoxReward", "type": "EventSO<int>"},
         {"id": "BadgeTable", "type": "BadgesHolder", "_itemsList": [
@@ -660,7 +776,8 @@ def assets():
 
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
-    templates = [island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
+    templates = ([island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
+                 + cart_items(h) + frost.templates(h))
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

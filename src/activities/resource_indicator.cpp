@@ -50,7 +50,11 @@ void ResourceIndicator::show(bool on) {
 void ResourceIndicator::lateUpdate() {
     ActivityArea* a = _area.get();
     auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->object().position() + worldOffset));
+    if (!a || !r) return;
+    const glm::vec3 at = a->object().position() + worldOffset;
+    placeUiAtPixel(*r, services().view.worldToScreen(at));
+    if (fullSizeAt > 0)
+        object().setLocalScale(glm::vec3(viewScaleAt(services().view, at, parentPixelScale(*r), fullSizeAt, leastScale)));
 }
 
 }  // namespace pa

@@ -26,6 +26,8 @@ public:
     ActivityEventSO* onPlayerEnterArea = nullptr;
     EventSO<>* onPlayerExitArea = nullptr;
     glm::vec3 worldOffset{0, 2.5f, 0};  // above the area, when it follows one on screen
+    float fullSizeAt = 0;               // shrinks with the world below this (see viewScaleAt)
+    float leastScale = 0.6f;
 
     template <class V>
     void fields(V& v) {
@@ -41,6 +43,8 @@ public:
         v("onPlayerEnterArea", onPlayerEnterArea);
         v("onPlayerExitArea", onPlayerExitArea);
         v("worldOffset", worldOffset);
+        v("fullSizeAt", fullSizeAt);
+        v("leastScale", leastScale);
     }
 
     void UpdateText(int32_t n);

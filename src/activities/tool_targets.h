@@ -18,6 +18,12 @@ public:
     virtual void IncrementChopStack() = 0;
 };
 
+// A hired worker, as what it walks over sees it (a dropped mushroom is picked up by any).
+class IWorker {
+public:
+    virtual ~IWorker() = default;
+};
+
 // Takes the hits of an axe, pickaxe or hammer.
 class IChopTarget {
 public:

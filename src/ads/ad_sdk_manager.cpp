@@ -1,4 +1,8 @@
 #include "ads/ad_sdk_manager.h"
+#include "analytics/analytics_system.h"
+#include "analytics/consent.h"
+#include "analytics/qarn_analysis.h"
+#include "analytics/reports.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +23,15 @@ Ref<NativeAdController> g_native;
 
 void sdkLog(const std::string& line) { AdSdkManager::MSGQueue.push(line); }
 std::string withPlacement(const char* text, const AdEvent& e) { return std::string(text) + e.placement; }
+const char* impressionFormat(AdFormat f) {
+    switch (f) {
+        case AdFormat::Rewarded: return "reward";
+        case AdFormat::Interstitial: return "inter";
+        case AdFormat::Banner: return "banner";
+        case AdFormat::Native: return "native";
+    }
+    return "";
+}
 }  // namespace
 
 SpscQueue<std::string, 256> AdSdkManager::MSGQueue;
@@ -413,12 +426,7 @@ AdSdkManager* AdSdkManager::Instance() { return g_manager.get(); }
 
 AdSdk* AdSdkManager::sdk() const { return services().ads; }
 
-bool AdSdkManager::HasConsent() const {
-    const PrefsStore* p = services().prefs;
-    if (!p) return false;
-    if (p->hasKey("AgreePrivacy") && p->getInt("AgreePrivacy", 1) == 0) return false;  // a refusal is final
-    return p->getInt("agreements", 0) == 1;
-}
+bool AdSdkManager::HasConsent() const { return ConsentGiven(services().prefs); }
 
 void AdSdkManager::onCreate() {
     if (g_manager && g_manager.get() != this) {
@@ -438,6 +446,12 @@ void AdSdkManager::onCreate() {
     }
     g_manager = this;
     RunCounts = {};
+    // the publisher's channel picks the remote configuration's group and goes to the SDK
+    QarnAnalysis::OnChannel = [](const std::string& channel) {
+        ADConfigData::Instance().ChannelName = channel;
+        if (AdSdkManager* m = g_manager.get(); m && !channel.empty())
+            if (AdSdk* s = m->sdk()) s->setChannel(channel);
+    };
     if (!_settings && services().assets) _settings = services().assets->get<AdSettings>("Ad Settings");
     if (_settings) {
         AppId = _settings->AppId;
@@ -466,7 +480,10 @@ void AdSdkManager::onCreate() {
 
 void AdSdkManager::onDestroy() {
     if (duplicate_) return;
-    if (g_manager.get() == this) g_manager.reset();
+    if (g_manager.get() == this) {
+        g_manager.reset();
+        QarnAnalysis::OnChannel = nullptr;
+    }
 }
 
 bool AdSdkManager::InitSDK() {
@@ -512,7 +529,10 @@ void AdSdkManager::update() {
             RunCounts.interstitials++;
             PlainEvent("Interstitial_finish");
         }
-        if (Reports.impression) Reports.impression(imp->format, Filtered(imp->info));
+        const AdInfo filtered = Filtered(imp->info);
+        if (Reports.impression) Reports.impression(imp->format, filtered);
+        // the publisher's event and the revenue report: behind the same consent gate
+        if (QarnAnalysis* q = QarnAnalysis::Instance()) q->AdImpression(impressionFormat(imp->format), filtered);
     }
     const InputState& in = services().input;
     bool down = in.padConfirm || in.back || in.keyAxis != glm::vec2(0) || in.padAxis != glm::vec2(0);
@@ -531,6 +551,8 @@ AdInfo AdSdkManager::Filtered(const AdInfo& info) const {
 
 void AdSdkManager::PlainEvent(const std::string& name) {
     if (Reports.plainEvent) Reports.plainEvent(name);
+    if (name == "Login") AnalyticsSystem::Track(Login());
+    else if (QarnAnalysis* q = QarnAnalysis::Instance()) q->LogEvent(name);
 }
 
 bool AdSdkManager::HasRewardVideo(const std::string& placementId) const {
@@ -628,6 +650,7 @@ void AdSdkManager::HideNative() {
 
 void ShowRewardedAdvert(const std::string& adPosition, std::function<void(bool isReward)> callBack) {
     if (AdSdkManager::Reports.buttonClick) AdSdkManager::Reports.buttonClick("rv", adPosition);
+    analytics::AdButtonClick("rv", adPosition);
     AdSdkManager* m = AdSdkManager::Instance();
     if (!m) {
         Log::warn("No advert manager: " + adPosition + " grants nothing");

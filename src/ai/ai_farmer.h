@@ -9,6 +9,7 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "farming/plant_area.h"
+#include "activities/tool_targets.h"
 #include "platform/object.h"
 #include "platform/variables.h"
 
@@ -51,7 +52,7 @@ protected:
 };
 
 // A character that steers by writing the direction its controller walks in.
-class AIActor : public Component {
+class AIActor : public Component, public IWorker {
 public:
     Vector3Variable* Direction = nullptr;
 

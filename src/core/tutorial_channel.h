@@ -13,7 +13,10 @@ class TutorialChannel : public Asset {
 public:
     bool running = false;  // set by the tutorial while it runs
     int32_t phase = -1;    // the step being taught
+    bool finished = false;  // set by the tutorial when its last guide is done
     EventSO<int32_t> onPhaseAchieved;
+    // An island unlocked for the first time asks for its guide (by number).
+    EventSO<int32_t> onOpenGuide;
 
     bool Teaches(int32_t p) const { return running && phase == p; }
     // Step p done; heard only while that step is taught.

@@ -42,6 +42,7 @@ void registerEconomyTypes(TypeRegistry& t) {
     t.component<ItemPanel>("ItemPanel");
     t.asset<Warehouses>("Warehouses");
     t.component<Warehouse>("Warehouse");
+    t.component<AIAchievmentChecker>("AIAchievmentChecker");
     t.component<HireWorker>("HireWorker");
     t.component<WorkerSpeed>("WorkerSpeed");
     t.component<WarehouseCapacity>("WarehouseCapacity");

@@ -1,4 +1,5 @@
 #include "economy/rewards.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 
@@ -72,7 +73,8 @@ void TreasureBoxReward::GainMoneyFromAds() {
         box->invoke("EnableTreasureBox", box->rewardRate, [self] {
             if (TreasureBoxReward* t = self.get()) t->EnableTreasureBox();
         });
-        Log::info("gt_currency_get: +" + std::to_string(paid) + " coins from the treasure box (free_get)");
+        if (box->_inventoryDataContext)
+            analytics::CurrencyGet(paid, box->_inventoryDataContext->GetCount("Coin"), "free_get");
     });
 }
 
@@ -167,7 +169,11 @@ void MaterialReward::RecieveReward() {
     HideMessage();
     Log::info("Recive Reward");
     --_triesTime;
-    if (inventoryDataContext && !resource.empty()) inventoryDataContext->AddResource(resource, materialRewardValue);
+    if (inventoryDataContext && !resource.empty()) {
+        inventoryDataContext->AddResource(resource, materialRewardValue);
+        analytics::SeedsGet(analytic_seeds_type.empty() ? resource : analytic_seeds_type, materialRewardValue,
+                            inventoryDataContext->GetCount(resource), "ad");
+    }
     DisableReward();
 }
 

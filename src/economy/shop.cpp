@@ -1,4 +1,5 @@
 #include "economy/shop.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,14 @@ std::string ShopSaleMethod(const std::string& resource) {
     return {};
 }
 
+void Shop::reportSale(const std::string& resource, int64_t takings) const {
+    const std::string method = ShopSaleMethod(resource);  // empty for goods without a kind: still reported
+    // the takings of this visit so far plus the coins held (the credit comes after the flight)
+    const int64_t left = SaturatingAdd(collectedMoney, _inventory ? _inventory->GetCount("Coin") : 0);
+    const int64_t cap = std::numeric_limits<int32_t>::max();
+    analytics::CurrencyGet(int32_t(std::min(takings, cap)), int32_t(std::min(left, cap)), method);
+}
+
 void Shop::Load() {
     auto text = Register();
     if (!text || text->empty()) return;
@@ -94,6 +103,8 @@ void Shop::onTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
     cancelInvoke("HideListOfItems");
     SellItem();
+    // a sale teaches the shop; its coins may still be on their way
+    if (collectedMoney > 0 && tutorial) tutorial->Achieve(phase);
     if (collectedMoney > 0 && shopAdsEvent)
         shopAdsEvent->Invoke(int(std::min<int64_t>(collectedMoney, std::numeric_limits<int>::max())));
 }
@@ -133,6 +144,7 @@ void Shop::SellItem() {
             collectedMoney = SaturatingAdd(collectedMoney, takings);
             _pendingCredit = SaturatingAdd(_pendingCredit, takings);
             _onSoldItem.Invoke();
+            reportSale(r, takings);
             remainder = a - lots * data.Count;
         }
         if (a > 0) {
@@ -150,6 +162,27 @@ void Shop::SellItem() {
             _storage[r] = int32_t(std::min<int64_t>(remainder, std::numeric_limits<int32_t>::max()));
     }
     if (collectedMoney <= 0) ShowListOfItems();
+    // what left the counters without coins yet must not seem lost
+    if (FloatingNote* n = _note.get())
+        if (std::string kept = WaitingNote(_resources, _storage); !kept.empty()) n->Show(kept);
+}
+
+std::string Shop::WaitingNote(const std::vector<std::string>& order, const std::map<std::string, int32_t>& kept) {
+    std::string out;
+    for (const std::string& r : order) {
+        auto it = kept.find(r);
+        if (it == kept.end() || it->second <= 0) continue;
+        // "Rock/Stone" reads as "stones", "Seed/Wood" as "wood seeds"
+        const size_t slash = r.find('/');
+        std::string kind = r.substr(slash == std::string::npos ? 0 : slash + 1);
+        for (auto& c : kind) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const bool seed = r.rfind("Seed/", 0) == 0;
+        const bool many = it->second != 1;
+        if (seed) kind += many ? " seeds" : " seed";
+        else if (many && kind != "wheat" && kind != "bamboo" && kind != "wood") kind += "s";
+        out += (out.empty() ? "" : ", ") + std::to_string(it->second) + " " + kind;
+    }
+    return out.empty() ? out : "Kept for the next lot: " + out;
 }
 
 void Shop::OnUIAnimationCompleted() {

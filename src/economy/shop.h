@@ -11,8 +11,10 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 #include "ui/flight.h"
+#include "ui/floating_note.h"
 #include "ui/particles.h"
 
 namespace pa {
@@ -70,8 +72,10 @@ public:
     Ref<ParticlesGenerator> _coinsGenerator;
     Ref<UIResoureceGenerator> _uiResoureceGenerator;
     Ref<AddToInventoryAnimation> _animation;
+    Ref<FloatingNote> _note;         // says what waits for the next lot
     std::string _cash = "coin";
     int32_t phase = -1;              // tutorial phase a sale achieves
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     EventSO<int>* shopAdsEvent = nullptr;
 
     template <class V>
@@ -86,12 +90,16 @@ public:
         v("_coinsGenerator", _coinsGenerator);
         v("_uiResoureceGenerator", _uiResoureceGenerator);
         v("_animation", _animation);
+        v("_note", _note);
         v("_cash", _cash);
         v("phase", phase);
+        v("tutorial", tutorial);
         v("shopAdsEvent", shopAdsEvent);
     }
 
     void SellItem();
+    // "Kept for the next lot: 2 logs, 1 wheat"; empty when nothing waits.
+    static std::string WaitingNote(const std::vector<std::string>& order, const std::map<std::string, int32_t>& kept);
     void AddMoney();
     void OnUIAnimationCompleted();
     std::string Save() override;
@@ -119,6 +127,8 @@ protected:
     void onBeforeSave() override { FlushPending(); }
 
 private:
+    // The sale of one resource's lots, for analytics ("gt_currency_get").
+    void reportSale(const std::string& resource, int64_t takings) const;
     Routine ChangeInventory(std::string resource, int64_t count, float delay, bool credit);
     void ShowListOfItems();
     void HideListOfItems();

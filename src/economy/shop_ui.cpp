@@ -1,4 +1,5 @@
 #include "economy/shop_ui.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ void ShopUI::AddMoney() {
         object().setActive(false);
         if (bonus <= 0) return;  // nothing to double: no coins notice either
         if (inventory) inventory->AddResource("Coin", bonus);
+        if (inventory) analytics::CurrencyGet(int32_t(std::min<int64_t>(bonus, INT32_MAX)), inventory->GetCount("Coin"), "double_sell");
         if (moneyNotificationEvent) moneyNotificationEvent->Invoke();
     };
     if (showRewardVideo) showRewardVideo(granted);

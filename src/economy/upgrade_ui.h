@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "activities/upgrades.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 
 namespace pa {
@@ -90,6 +91,10 @@ protected:
 
 private:
     std::vector<Ref<UpgradeButton>> _upgradeButtons;
+    bool _stacked = false;
+    int _columns = 1, _rowsPerColumn = 1;
+    float _firstRowY = 0, _rowStep = 0, _columnStep = 0;
+    glm::vec2 _panelSize{0};
 };
 
 class UpgradeCategoryButton : public Component {
@@ -113,10 +118,14 @@ class UpgradesBuilding : public Component {
 public:
     UpgradesDataContext* _upgrades = nullptr;
     std::vector<std::string> WarehouseActivityUpdates;
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
+    int32_t phase = -1;                    // the step a visit achieves
     template <class V>
     void fields(V& v) {
         v("_upgrades", _upgrades);
         v("WarehouseActivityUpdates", WarehouseActivityUpdates);
+        v("tutorial", tutorial);
+        v("phase", phase);
     }
     void UpgradeUI();
     bool callOperation(std::string_view name) override;  // "UpgradeUI"

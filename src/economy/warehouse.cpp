@@ -1,4 +1,6 @@
 #include "economy/warehouse.h"
+#include "analytics/land_marker.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +152,7 @@ void Warehouse::updateBadge() {
 
 void Warehouse::onTriggerEnter(Collider& other) {
     if (other.object().tag != "Player") return;
+    if (auto* checker = object().get<AIAchievmentChecker>()) checker->CheckFarmerHired();
     _playerIn = true;
     if (_resourceAmount > 0) {
         if (_generator) _generator->Generate();
@@ -190,6 +193,7 @@ void Warehouse::AddResources(int32_t count) {
             _fullReported = true;
             if (NotifyFullCapacity) NotifyFullCapacity->Invoke(_resource);
             ++_fullTimes;
+            analytics::AiUse("AI_" + std::to_string(Land::IndexAbove(object())), _aiUseTimes, _currentSpeedIndex);
             _aiUseTimes = 0;
         }
     } else {
@@ -198,9 +202,12 @@ void Warehouse::AddResources(int32_t count) {
     updateBadge();
     if (count > 0) _totalAmount = int32_t(std::min<int64_t>(int64_t(_totalAmount) + (_resourceAmount - old),
                                                             std::numeric_limits<int32_t>::max()));
+    if (count > 0)
+        analytics::StorageUse("Storage_" + std::to_string(Land::IndexAbove(object())), _currentStorageIndex, _fullTimes,
+                              _totalAmount);
 }
 
-bool Warehouse::pay(int32_t price) {
+bool Warehouse::pay(int32_t price, const char* method) {
     if (!_inventory) {
         Log::error("Warehouse " + object().name + " has no inventory: purchase refused");
         return false;
@@ -210,12 +217,13 @@ bool Warehouse::pay(int32_t price) {
         return false;
     }
     _inventory->AddResource(_currency, -int64_t(std::max<int32_t>(price, 0)));
+    analytics::CurrencyCost(std::max<int32_t>(price, 0), _inventory->GetCount(_currency), method);
     return true;
 }
 
 void Warehouse::UpgradeStorage() {
     if (_currentStorageIndex < int32_t(_storage.size()) - 1 && GetStoragePrice() >= 0) {
-        if (pay(GetStoragePrice())) {
+        if (pay(GetStoragePrice(), "storage_upgrade")) {
             ++_currentStorageIndex;
             if (_resourceAmount < Capacity()) _fullReported = false;
             OnWarehouseUpdated.Invoke(_hasWorker);
@@ -226,7 +234,7 @@ void Warehouse::UpgradeStorage() {
 
 void Warehouse::UpgradeSpeed() {
     if (_currentSpeedIndex >= int32_t(_speed.size()) - 1 || GetSpeedPrice() < 0) return;
-    if (!pay(GetSpeedPrice())) return;
+    if (!pay(GetSpeedPrice(), "ai_upgrade")) return;
     ++_currentSpeedIndex;
     OnWarehouseUpdated.Invoke(_hasWorker);
     if (auto* c = workerController()) c->MoveSpeed = CurrentSpeed();
@@ -234,7 +242,7 @@ void Warehouse::UpgradeSpeed() {
 
 void Warehouse::HireWorker() {
     if (_hasWorker) return;
-    if (!pay(_hireWorkerPrice)) return;
+    if (!pay(_hireWorkerPrice, "ai_upgrade")) return;
     _hasWorker = true;
     if (_onWorkerHired) _onWorkerHired->Invoke(_resource);
     SpawnWorker();

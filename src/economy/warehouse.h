@@ -13,6 +13,7 @@
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
 #include "ui/flight.h"
@@ -54,6 +55,24 @@ public:
 // Formats a float as the general number format: at most 7 significant digits, no trailing
 // zeros, no thousands separator.
 std::string FormatGeneral(double value);
+
+// On every warehouse: the player's visit achieves the tutorial's worker step.
+class AIAchievmentChecker : public Component {
+public:
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
+    int32_t phase = 8;                     // the worker step
+    template <class V>
+    void fields(V& v) {
+        v("tutorial", tutorial);
+        v("phase", phase);
+    }
+    void CheckFarmerHired() {
+        if (tutorial) tutorial->Achieve(phase);
+    }
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
 
 class Warehouse : public Saveable {
 public:
@@ -148,7 +167,8 @@ protected:
 private:
     void SpawnWorker();
     void updateBadge();
-    bool pay(int32_t price);
+    // method: what the coins bought, for analytics ("storage_upgrade", "ai_upgrade").
+    bool pay(int32_t price, const char* method);
     ThirdPersonController* workerController() const;
 
     Ref<ParticlesGenerator> _generator;  // found among the children

@@ -1,4 +1,5 @@
 #include "farming/farm_activities.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +80,7 @@ void FarmingActivity::AddSlicesInventory(const std::string& automation) {
     e.automation = automation;
     e.method = analytic_Map_name;
     onSeedsCost.Invoke(e);
+    analytics::SeedsCost(e.seeds_type, e.change_seeds, e.seeds_left, e.automation, e.method);
 }
 
 void FarmingActivity::OnEnterActivityArea() {

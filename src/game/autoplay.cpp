@@ -1,5 +1,6 @@
 #include "game/autoplay.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/log.h"
@@ -15,8 +16,14 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     route_ = {
         {"Seed Stand", 1, false, ""},
         {"Seed Gift", 2, false, ""},
+        // a ride and a new look, each for a short advert
+        {"Parked Bamboo Scooter", 5, false, "Ride"},
+        {"Parked Bamboo Scooter", 2, false, "Looks"},
+        {"Parked Bamboo Scooter", 5, false, "Sunny Straw"},
+        {"Parked Bamboo Scooter", 1.5, false, "Close"},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
+        {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
         {"Tree Grove", 14, true, ""},
         {"Carrot Field", 30, true, ""},
         {"Rock Spot", 12, true, ""},
@@ -27,13 +34,24 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        // by the south bridge (where its spot stood): a straight walk from there crosses it
+        {"Flowers 8", 0, false, ""},
+        {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
+        {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
+        // bamboo feeds the pandas and earns the badge that opens Frost Isle
+        {"Bamboo Seed Stand", 1, false, ""},
+        {"Bamboo Field", 30, true, ""},
+        {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
+        {"Ice Field", 16, false, ""},
+        {"Magic Circle", 45, false, ""},
+        {"Shop", 3, false, ""},
     };
 }
 
@@ -194,11 +212,13 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
             return;
         }
     }
+    // a new player goes where the tutorial points, while it points anywhere
+    if (followTutorial(input, screen, now)) return;
     if (route_.empty()) return;
     const Stop& stop = route_[stop_ % route_.size()];
     GameObject* target = find(stop.landmark);
     GameObject* p = player();
-    if (!target || !p) {  // nothing to go to: next stop
+    if (!target || !p || !target->activeInHierarchy()) {  // nothing to go to (yet): next stop
         stop_++;
         return;
     }
@@ -231,35 +251,156 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         else if (dist > 0.3f) walkTo(input, to);
     }
     if (now - arrived_ < stop.stay) {
+        workPlace(input, screen, target, stop.tapLabel.empty() ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{stop.tapLabel},
+                  stop.tapButtons, now);
+        return;
+    }
+    arrived_ = -1;
+    stuckSince_ = now;
+    stop_++;
+}
+
+void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& screen, GameObject* place,
+                           const std::vector<std::string>& labels, bool tapButtons, double now) {
+    GameObject* p = player();
+    if (!p) return;
+    const glm::vec3 here = p->position();
+    if (place) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does
         std::vector<GameObject*> spots;
-        for (GameObject* c : target->children()) {
+        for (GameObject* c : place->children()) {
             const std::string& n = c->name;
-            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0) spots.push_back(c);
+            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
+                n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)
+                spots.push_back(c);
         }
         if (!spots.empty()) {
             GameObject* spot = spots[size_t(spotIndex_) % spots.size()];
             glm::vec3 sp = spot->position();
             // stand beside a tree or rock, on top of a plot
             // (in front of it, on the camera's side, so the work stays in view)
-            glm::vec3 aim = spot->name.rfind("Plot", 0) == 0 ? sp : sp + glm::vec3(0, 0, -1.4f);
+            // (a fairy's dropped mushroom is picked up by walking over it)
+            const bool onTop = spot->name.rfind("Plot", 0) == 0 || spot->name.rfind("Dropped", 0) == 0;
+            glm::vec3 aim = onTop ? sp : sp + glm::vec3(0, 0, -1.4f);
             if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
                 walkTo(input, aim);
-            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2 : 3.0)) {
+            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2
+                                           : spot->name.rfind("Orb", 0) == 0 ? 8.0  // five wand shots
+                                                                             : 3.0)) {
                 ++spotIndex_;
                 spotSince_ = now;
             }
         }
-        if (now - lastTap_ > 0.7) {
-            bool tapped = stop.tapButtons ? tapWhere(input, screen, "") : false;
-            if (!tapped && !stop.tapLabel.empty()) tapped = tapWhere(input, screen, stop.tapLabel);
-            if (tapped) lastTap_ = now;
-        }
-        return;
     }
-    arrived_ = -1;
-    stuckSince_ = now;
-    stop_++;
+    if (now - lastTap_ > 0.7) {
+        bool tapped = tapButtons ? tapWhere(input, screen, "") : false;
+        for (const std::string& l : labels)
+            if (!tapped) tapped = tapWhere(input, screen, l);
+        if (tapped) lastTap_ = now;
+    }
+}
+
+GameObject* AutoPlayer::markedPlace() {
+    // the tutorial's ring on the ground: the one shown waypoint ("Waypoint 2.1")
+    Scene* s = engine_.activeScene();
+    if (!s) return nullptr;
+    if (GameObject* m = mark_.get(); m && m->activeInHierarchy() && !m->destroyPending()) return m;
+    mark_.reset();
+    for (auto& o : s->objects()) {
+        const std::string& n = o->name;
+        if (n.rfind("Waypoint ", 0) != 0 || n.size() < 10 || !std::isdigit(static_cast<unsigned char>(n[9]))) continue;
+        if (o->activeInHierarchy() && !o->destroyPending()) {
+            mark_ = o.get();
+            return o.get();
+        }
+    }
+    return nullptr;
+}
+
+bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>& screen, double now) {
+    if (tutorialOver_) return false;
+    GameObject* mark = markedPlace();
+    GameObject* p = player();
+    if (!mark || !p) {
+        // between two guides the mark is gone for a moment; for good once the tutorial is done
+        if (now - markSeen_ > 3.0) {
+            tutorialOver_ = true;
+            Log::info("autoplay: no more marks to follow at " + std::to_string(int(now)) + " s; on to the route");
+            return false;
+        }
+        return true;
+    }
+    markSeen_ = now;
+    if (goal_ != mark->name) {
+        // the step was done the moment the farmer got there (a window opened): take it in
+        const glm::vec3 here = p->position();
+        if (glm::length(glm::vec2(here.x - lastMark_.x, here.z - lastMark_.z)) < 3.0f &&
+            (markArrived_ < 0 || now - markArrived_ < 1.0))
+            lingerUntil_ = now + 2.5;
+        lastMark_ = mark->position();
+        boughtUpgrade_ = false;
+        goal_ = mark->name;
+        Log::info("autoplay: following the arrow to " + mark->name);
+        markArrived_ = -1;
+        stuckSince_ = now;
+        markPlace_.reset();
+    }
+    if (now < lingerUntil_) {
+        // one upgrade per visit to the board, so the coins still pay for a farmhand soon
+        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
+            boughtUpgrade_ = true;
+            lastTap_ = now;
+            return true;
+        }
+        workPlace(input, screen, nullptr, {"Hire"}, false, now);
+        return true;
+    }
+    const glm::vec3 to = mark->position();
+    const glm::vec3 here = p->position();
+    const float dist = glm::length(glm::vec2(to.x - here.x, to.z - here.z));
+    if (markArrived_ < 0) {
+        if (dist > 0.6f) {
+            walkTo(input, to);
+            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            lastPos_ = here;
+            if (now - stuckSince_ < 3.0) return true;
+        }
+        markArrived_ = now;
+        spotSince_ = now;
+        markPlace_ = placeAt(mark->position());
+        Log::info("autoplay: at " + mark->name + " at " + std::to_string(int(now)) + " s");
+    }
+    // a place without plots or trees (a pad, a spot): stay on the ring
+    GameObject* place = markPlace_.get();
+    if (!place && dist > 0.4f) walkTo(input, to);
+    workPlace(input, screen, place, {"Hire"}, true, now);
+    // a step that takes long on a pad: step off and back on now and then
+    if (now - markArrived_ > 40.0 && !place) markArrived_ = -1;
+    return true;
+}
+
+GameObject* AutoPlayer::placeAt(const glm::vec3& at) {
+    // the plots, trees or rocks a ring marks, looked for on arrival (a new island's places
+    // are still growing into their spots before)
+    GameObject* found = nullptr;
+    float best = 5.0f;
+    Scene* s = engine_.activeScene();
+    if (!s) return nullptr;
+    for (auto& o : s->objects()) {
+        if (!o->activeInHierarchy() || o->destroyPending()) continue;
+        bool workable = false;
+        for (GameObject* c : o->children()) {
+            const std::string& n = c->name;
+            workable |= n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0;
+        }
+        const float d = glm::length(glm::vec2(o->position().x - at.x, o->position().z - at.z));
+        if (workable && d < best) {
+            best = d;
+            found = o.get();
+        }
+    }
+    return found;
 }
 
 }  // namespace pa

@@ -38,6 +38,16 @@ private:
     bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
                  glm::vec2 regionMax);
     static bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
+    // While the tutorial marks a place (its ring on the ground, the arrow and the marker
+    // leading to it), goes there and works it until the mark moves on. False when no mark
+    // has shown for a while: the route takes over.
+    bool followTutorial(InputState& input, const std::vector<gfx::UiCmd>& screen, double now);
+    GameObject* markedPlace();
+    GameObject* placeAt(const glm::vec3& at);
+    // Works the place around `at`: walks from plot to plot or tree to tree of `place`, taps
+    // the work button and the buttons labelled `labels`.
+    void workPlace(InputState& input, const std::vector<gfx::UiCmd>& screen, GameObject* place,
+                   const std::vector<std::string>& labels, bool tapButtons, double now);
     // A price ("/400") shown on screen near a place in the world: its spot is open.
     bool priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const;
 
@@ -65,6 +75,15 @@ private:
     double lookAtBadges_ = -1;
     double lastNice_ = -10;
     double badgesOpenedAt_ = -1;
+    // following the tutorial's marks
+    Ref<GameObject> mark_;
+    Ref<GameObject> markPlace_;
+    double markSeen_ = 0;
+    double markArrived_ = -1;
+    double lingerUntil_ = -1;
+    glm::vec3 lastMark_{1e9f};
+    bool boughtUpgrade_ = false;  // a step done on arrival: look at what opened before walking on
+    bool tutorialOver_ = false;
 };
 
 }  // namespace pa

@@ -4,10 +4,14 @@
 
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
+#include "platform/analytics_sdk.h"
 #include "economy/badges.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
+#include "game/milestones.h"
 #include "game/summary.h"
+#include "skins/character_skin.h"
+#include "tutorial/tutorial.h"
 #include "world/land.h"
 
 namespace pa {
@@ -23,13 +27,31 @@ void addSummaryExtras(Game& game) {
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
     game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
+    game.stats()->addExtra([&game](OrderedJson& j) { j["milestones"] = game.milestones().json(); });
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
     });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* skins = engine.assets().get<SkinsContainer>("Skins");
+        j["skins"] = skins ? skins->UnlockedByAdverts() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* vehicles = engine.assets().get<SkinsContainer>("Vehicles");
+        j["vehicles"] = vehicles ? vehicles->UnlockedByAdverts() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        // the step being taught, read from the channel, which outlives the scene at quit
+        auto* ch = engine.assets().get<TutorialChannel>("Tutorial/Channel");
+        j["tutorial"] = !ch || ch->finished ? "done" : PhaseName(ch->phase);
+    });
     game.stats()->addExtra([](OrderedJson& j) {
         const AdRunCounts& c = AdSdkManager::RunCounts;
         j["ads"] = OrderedJson{{"rewarded", c.rewarded}, {"rewards", c.rewards}, {"interstitials", c.interstitials}};
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        const AnalyticsSdk* a = engine.services().analytics;
+        j["analytics_events"] = a ? a->recorded() : 0;
     });
 }
 

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "ads/ad_settings.h"
+#include "activities/upgrades.h"
+#include "analytics/consent.h"
+#include "analytics/qarn_analysis.h"
+#include "platform/analytics_sdk.h"
+#include "platform/publisher_sdk.h"
+#include "startup/real_name.h"
 #include "game/autoplay.h"
+#include "game/milestones.h"
+#include "core/tutorial_channel.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/web.h"
 #include "game/summary.h"
@@ -34,6 +43,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>(options_.contentDir);
     ui_ = std::make_unique<UiSystem>(engine_->services());
     camera_ = std::make_unique<CameraBrain>();
+    milestones_ = std::make_unique<Milestones>();
 }
 
 Game::~Game() {
@@ -89,6 +99,7 @@ bool Game::start() {
         return false;
     }
     startAdverts();
+    startAnalytics();
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
@@ -99,6 +110,9 @@ bool Game::start() {
     }
     contentOk_ = true;
     started_ = true;
+    milestones_->load(*s.prefs);
+    if (auto* up = engine_->assets().get<UpgradesDataContext>("Upgrades"))
+        up->ONUpgradedActivity.Add(this, [this](const std::string&) { markMilestone("first_upgrade"); });
     stats_ = std::make_unique<RunStats>(*engine_);
     addSummaryExtras(*this);
     stats_->addExtra([this](OrderedJson& j) {
@@ -130,6 +144,10 @@ void Game::frame(float dt) {
         drew = true;
     }
     double t = s.clock.time();
+    if (t >= nextMilestoneLook_) {
+        lookForMilestones();
+        nextMilestoneLook_ = t + 1.0;
+    }
     if (report_ && t >= nextReport_) {
         writeReportRow();
         nextReport_ += 1.0;
@@ -159,12 +177,9 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
 
 void Game::startAdverts() {
     Services& s = engine_->services();
-    if (options_.consent == "yes") {
-        s.prefs->setInt("AgreePrivacy", 1);
-        s.prefs->setInt("agreements", 1);
-    } else if (options_.consent == "no") {
-        s.prefs->setInt("AgreePrivacy", 0);
-    }
+    // told on the command line, the answer is stored as the consent screens store it
+    if (options_.consent == "yes") StoreConsent(*s.prefs, true);
+    else if (options_.consent == "no") StoreConsent(*s.prefs, false);
     AdSettings* settings = engine_->assets().get<AdSettings>("Ad Settings");
     LocalAdSdkConfig c;
     c.seed = options_.seed;
@@ -189,11 +204,39 @@ void Game::startAdverts() {
     s.web = web_.get();
 }
 
+void Game::startAnalytics() {
+    Services& s = engine_->services();
+    analytics_ = makeJsonLinesAnalytics({(std::filesystem::path(dataDirFor(options_)) / "analytics.jsonl").string(), 1u << 20});
+    s.analytics = analytics_.get();
+    auto publisher = std::make_unique<VeltoSdkEditor>();
+    publisher->channel = options_.channel;
+    publisher_ = std::move(publisher);
+    s.publisher = publisher_.get();
+    QarnAnalysis::Settings = PublisherSettings::FromBuildAndEnvironment();
+    // testers only: 1 arms the operator panel, "open" also opens it at once
+    if (const char* v = std::getenv("PA_OPERATOR_PANEL"); v && (std::string(v) == "1" || std::string(v) == "open")) {
+        QarnCheater::Allowed = true;
+        QarnCheater::OpenAtStart = std::string(v) == "open";
+    }
+    RealNameManager::SkipInThisRun = options_.realName == "off" || (options_.realName.empty() && options_.headless);
+}
+
 void Game::aimView(float dt, glm::vec2 screen) {
     Services& s = engine_->services();
     const float aspect = screen.x > 0 && screen.y > 0 ? screen.x / screen.y : 0.0f;
     if (engine_->activeScene()) camera_now_ = camera_->update(*engine_->activeScene(), dt, aspect);
     s.view.aim(camera_now_, screen);
+}
+
+void Game::markMilestone(const std::string& name) { milestones_->mark(name, engine_->services().clock.time()); }
+
+void Game::lookForMilestones() {
+    if (!milestones_->reached("first_worker") && workersHired() > 0) markMilestone("first_worker");
+    const int islands = islandsInWorld();
+    for (int n = 2; n <= islands; ++n) markMilestone("island_" + std::to_string(n));
+    if (!milestones_->reached("tutorial"))
+        if (auto* ch = engine_->assets().get<TutorialChannel>("Tutorial/Channel"); ch && ch->finished)
+            markMilestone("tutorial");
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
@@ -231,6 +274,7 @@ void Game::save(F&& write) {
     {
         PrefsBatch batch(prefs);
         write();
+        milestones_->save(prefs, engine_->services().clock.time());
     }
     const int failed = prefs.failedWrites() - before;
     failuresInSaves_ += failed;

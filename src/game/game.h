@@ -14,11 +14,14 @@
 namespace pa {
 
 class AdSdk;
+class AnalyticsSdk;
+class VeltoSdkInterface;
 class WebClient;
 class AutoPlayer;
 class RunStats;
 class UiSystem;
 class CameraBrain;
+class Milestones;
 namespace gfx {
 struct Frame;
 }
@@ -68,6 +71,9 @@ public:
     static constexpr int kExitNotSaved = 3;
     static constexpr int kExitInUse = 4;
     RunStats* stats() { return stats_.get(); }
+    // The big steps of the game so far; others mark theirs (e.g. the tutorial's end).
+    Milestones& milestones() { return *milestones_; }
+    void markMilestone(const std::string& name);
     int workersHired() const;
     // Islands in the world now, the first included.
     int islandsInWorld() const;
@@ -87,9 +93,14 @@ private:
     template <class F>
     void save(F&& write);
     void startAdverts();
+    // The milestones the world shows (workers, islands), looked at once a second.
+    void lookForMilestones();
 
     GameOptions options_;
     std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
+    std::unique_ptr<AnalyticsSdk> analytics_;
+    std::unique_ptr<VeltoSdkInterface> publisher_;
+    void startAnalytics();
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsGate> prefs_;
@@ -99,6 +110,8 @@ private:
     std::unique_ptr<RunStats> stats_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<CameraBrain> camera_;
+    std::unique_ptr<Milestones> milestones_;
+    double nextMilestoneLook_ = 0;
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
     std::FILE* report_ = nullptr;

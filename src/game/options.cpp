@@ -30,7 +30,10 @@ std::string usageText() {
            "  --ads SCRIPT          scripted advert outcomes: random, or a list of reward, closed,\n"
            "                        fail, notready, both (e.g. reward,closed), cycled per load\n"
            "  --no-ads              advert-free: rewards without a video, no interstitials\n"
-           "  --consent yes|no      the consent an earlier launch gave (adverts start only after yes)\n"
+           "  --consent accept|refuse  the consent an earlier launch gave (yes|no too); without it the\n"
+           "                        stored answer holds, and none stored means refused\n"
+           "  --channel NAME        the distribution channel the publisher reports (default none)\n"
+           "  --real-name on|off    ask the real-name age check (default: on with a window, off headless)\n"
            "  --ad-config-url URL   the remote advert configuration (https)\n"
            "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n";
 }
@@ -118,7 +121,8 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a file");
             (a == "--export-save" ? o.exportSave : o.importSave) = s;
-        } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url") {
+        } else if (a == "--ads" || a == "--consent" || a == "--ad-config-url" || a == "--real-name" ||
+                   a == "--channel") {
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             std::vector<AdOutcome> script;
@@ -126,8 +130,15 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
                 if (!parseAdScript(s, script)) return fail("--ads needs random or a list of reward, closed, fail, notready, both");
                 o.adScript = s;
             } else if (a == "--consent") {
-                if (std::strcmp(s, "yes") != 0 && std::strcmp(s, "no") != 0) return fail("--consent needs yes or no");
-                o.consent = s;
+                const std::string v = s;
+                if (v == "yes" || v == "accept") o.consent = "yes";
+                else if (v == "no" || v == "refuse") o.consent = "no";
+                else return fail("--consent needs accept or refuse (or yes or no)");
+            } else if (a == "--channel") {
+                o.channel = s;
+            } else if (a == "--real-name") {
+                if (std::strcmp(s, "on") != 0 && std::strcmp(s, "off") != 0) return fail("--real-name needs on or off");
+                o.realName = s;
             } else {
                 o.adConfigUrl = s;
             }

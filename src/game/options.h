@@ -25,7 +25,9 @@ struct GameOptions {
     bool quiet = false;
     std::string adScript;       // scripted advert outcomes ("random", "reward,closed,..."); empty = the setting
     bool noAds = false;         // advert-free: rewards at once, no interstitials
-    std::string consent;        // "yes" / "no": the answer an earlier launch gave on the consent screens
+    std::string consent;        // "yes" / "no" (also "accept" / "refuse"): the answer an earlier launch gave on the consent screens
+    std::string channel;        // the distribution channel the desktop publisher stand-in reports
+    std::string realName;       // "on" / "off": ask the real-name check (default: with a window only)
     std::string adConfigUrl;    // the remote advert configuration's address (https)
     double now = -1;            // the wall clock at start (seconds since 1970); < 0: the system's
 };

@@ -51,6 +51,8 @@ void SeedStand::onTriggerEnter(Collider& other) {
             bought.emplace_back(s, n);
             got += n;
         }
+    // a visit teaches the stall, even with the bag full of seeds already
+    if (tutorial) tutorial->Achieve(phase);
     if (got <= 0) return;
     if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound("Coin", true, false);
     const int64_t paid = _inventory ? before - _inventory->GetCount(_currency) : 0;

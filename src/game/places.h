@@ -5,6 +5,7 @@
 
 #include "core/event_channels.h"
 #include "core/inventory.h"
+#include "core/tutorial_channel.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "ui/floating_note.h"
@@ -46,6 +47,8 @@ public:
     int32_t _freeAmount = 12;
     EventSO<>* _notEnoughCoins = nullptr;
     Ref<FloatingNote> _note;  // says what was sold and what it cost
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
+    int32_t phase = -1;                    // the step a visit achieves
     template <class V>
     void fields(V& v) {
         v("_inventory", _inventory);
@@ -57,6 +60,8 @@ public:
         v("_freeAmount", _freeAmount);
         v("_notEnoughCoins", _notEnoughCoins);
         v("_note", _note);
+        v("tutorial", tutorial);
+        v("phase", phase);
     }
     // Returns the seeds bought for one kind.
     int32_t TopUp(const std::string& seed);

@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,15 @@ glm::vec3 GameObject::position() const {
 glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_.rotation : local_.rotation; }
 glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * local_.scale : local_.scale; }
 void GameObject::setPosition(const glm::vec3& world) {
-    local_.position = parent_ ? glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+    if (parent_) {
+        // under a parent scaled to nothing (an island growing in) no local point reaches the
+        // world point: keep the local one rather than poison it with NaN
+        const glm::mat4 m = parent_->worldMatrix();
+        if (std::abs(glm::determinant(m)) < 1e-12f) return;
+        local_.position = glm::vec3(glm::inverse(m) * glm::vec4(world, 1.0f));
+    } else {
+        local_.position = world;
+    }
     touched();
 }
 void GameObject::setRotation(const glm::quat& world) {

@@ -15,6 +15,8 @@
 namespace pa {
 
 class AdSdk;
+class AnalyticsSdk;
+class VeltoSdkInterface;
 class AssetDb;
 class Engine;
 class HostPlatform;
@@ -30,6 +32,8 @@ struct Services {
     AssetDb* assets = nullptr;
     Engine* engine = nullptr;
     AdSdk* ads = nullptr;          // null: a run without adverts
+    AnalyticsSdk* analytics = nullptr;     // null: events go nowhere
+    VeltoSdkInterface* publisher = nullptr;  // null: no publisher SDK in this run
     WebClient* web = nullptr;      // null: offline
     HostPlatform* host = nullptr;  // the phone's native side; null: a stand-in answers
     // Opens an address in the browser (desktop) or records it (headless).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/render.h"
 
 namespace pa {
@@ -9,7 +11,7 @@ namespace pa {
 void ResourcesStorage::onStart() {
     BasketsCount = 0;
     for (auto& [k, v] : _resources) BasketsCount += v;
-    currentMaxBasketsCount = MaxBasketsCount;
+    if (!_upgraded) currentMaxBasketsCount = MaxBasketsCount;
 }
 
 void ResourcesStorage::AddResource(const std::string& resource, int32_t value) {
@@ -30,7 +32,10 @@ int32_t ResourcesStorage::GetResourcesCount(const std::string& resource) const {
     return it == _resources.end() ? 0 : it->second;
 }
 
-void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) { currentMaxBasketsCount = std::clamp(value, 3, 10); }
+void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) {
+    currentMaxBasketsCount = std::clamp(value, 3, 10);
+    _upgraded = true;
+}
 
 void ResourcesStorage::SubscribeToResourceAdded(const void* owner, Listener action) {
     _resourceAdded.emplace_back(owner, std::move(action));
@@ -40,7 +45,50 @@ void ResourcesStorage::UnsubscribeToResourceAdded(const void* owner) {
     std::erase_if(_resourceAdded, [owner](auto& e) { return e.first == owner; });
 }
 
+ResourcesStorage* ResourcesStorageSaver::storage() const {
+    return _storage ? _storage.get() : object().get<ResourcesStorage>();
+}
+
+std::string ResourcesStorageSaver::Save() {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    if (ResourcesStorage* s = storage())
+        for (auto& [k, v] : s->resources())
+            if (v > 0) j[k] = v;
+    return j.dump();
+}
+
+void ResourcesStorageSaver::Load() {
+    std::optional<std::string> text = Register();
+    if (!text || text->empty()) return;
+    auto j = parseJson(*text, false);
+    if (j.is_discarded() || !j.is_object()) {
+        KeepUnreadable("not a storage's goods");
+        return;
+    }
+    for (auto& [k, v] : j.items()) {
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > INT32_MAX) {
+            KeepUnreadable("a count out of range");
+            _loaded.clear();
+            return;
+        }
+        _loaded[k] = int32_t(v.get<int64_t>());
+    }
+}
+
+void ResourcesStorageSaver::onStart() {
+    ResourcesStorage* s = storage();
+    if (!s) {
+        Log::warn("ResourcesStorageSaver " + object().name + " has no storage");
+        return;
+    }
+    for (auto& [k, v] : _loaded) s->AddResource(k, v - s->GetResourcesCount(k));
+    _loaded.clear();
+}
+
 void ResourceStackManager::onCreate() {
+    // until someone points it elsewhere, items come and go at the pile itself, not at the
+    // world's origin (goods restored at load arrive before any character has served it)
+    if (targetPosition == glm::vec3(0)) targetPosition = object().position();
     _stack = object().get<ResourceStack>();
     if (!_storage) _storage = object().getInParent<ResourcesStorage>(true);
     if (ResourcesStorage* s = _storage.get())

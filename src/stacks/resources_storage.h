@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/save_system.h"
 #include "platform/object.h"
 #include "stacks/resource_stack.h"
 
@@ -30,7 +31,10 @@ public:
     bool IsThereAvailablePlaceInCart() const { return BasketsCount < currentMaxBasketsCount; }
     int32_t AvailableSlotInStorage() const { return currentMaxBasketsCount - BasketsCount; }
     void UpgradeMaximumBasketsSize(int32_t value);
-    void ResitCartSize() { currentMaxBasketsCount = MaxBasketsCount; }
+    void ResitCartSize() {
+        currentMaxBasketsCount = MaxBasketsCount;
+        _upgraded = false;
+    }
     // The owner keys the listener for removal.
     void SubscribeToResourceAdded(const void* owner, Listener action);
     void UnsubscribeToResourceAdded(const void* owner);
@@ -44,6 +48,28 @@ protected:
 private:
     std::map<std::string, int32_t> _resources;
     std::vector<std::pair<const void*, Listener>> _resourceAdded;
+    bool _upgraded = false;  // an upgrade applied before the first frame is kept
+};
+
+// Keeps a storage's goods across restarts: {"Wheat":2} under its save id. The goods come
+// back on the first frame, once the piles and machines that follow the storage listen.
+class ResourcesStorageSaver : public Saveable {
+public:
+    Ref<ResourcesStorage> _storage;
+    template <class V>
+    void fields(V& v) {
+        Saveable::fields(v);
+        v("_storage", _storage);
+    }
+    std::string Save() override;
+
+protected:
+    void Load() override;
+    void onStart() override;
+
+private:
+    ResourcesStorage* storage() const;
+    std::map<std::string, int32_t> _loaded;
 };
 
 // A machine's pile following a ResourcesStorage.

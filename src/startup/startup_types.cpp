@@ -2,6 +2,8 @@
 
 #include "platform/content.h"
 #include "startup/boot.h"
+#include "startup/real_name.h"
+#include "startup/send_log.h"
 
 namespace pa {
 
@@ -12,6 +14,8 @@ void registerStartupTypes(TypeRegistry& t) {
     t.component<GameBegin>("GameBegin");
     t.component<PrivacyBtn>("PrivacyBtn");
     t.component<SettingManager>("SettingManager");
+    t.component<RealNameManager>("RealNameManager");
+    t.component<SendLog>("SendLog");
 }
 
 }  // namespace pa

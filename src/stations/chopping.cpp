@@ -1,4 +1,5 @@
 #include "stations/chopping.h"
+#include "analytics/reports.h"
 
 #include "stations/chopping_animation_controller.h"
 
@@ -83,6 +84,7 @@ void ChoppingActivity::FinishActivity() {
         e.rawmaterialcyleft = now;
         e.method = (activityAdsSO && activityAdsSO->IsActive()) ? "tool" : "general";
         rawMaterialEvents().Invoke(e);
+        analytics::RawMaterialGet(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
     }
     Activity::FinishActivity();
 }
@@ -230,6 +232,7 @@ void CuttableObject::Chop(IAIChopper* aiChopper) {
         if (_onResourceProduced) _onResourceProduced->Invoke(producedResource);
     }
     ChoppingObject::Chop(aiChopper);
+    if (tutorial) tutorial->Achieve(phase);
 }
 
 void CuttableObject::runScale(AnimationCurveSO* curve, glm::vec3 from, glm::vec3 to, float seconds,

@@ -13,6 +13,7 @@
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
+#include "core/tutorial_channel.h"
 #include "platform/content.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -154,6 +155,7 @@ public:
     AnimationCurveSO* growCurveSO = nullptr;
     AnimationCurveSO* hitCurveSO = nullptr;
     int32_t phase = -1;  // the tutorial step a hit achieves; -1 none
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     // How the standing object leaves when felled: tipped over by fallAngle degrees (trees),
     // or shrunk into the ground when fallAngle is 0 (rocks).
     float fallAngle = 0.0f;
@@ -170,6 +172,7 @@ public:
         v("growCurveSO", growCurveSO);
         v("hitCurveSO", hitCurveSO);
         v("phase", phase);
+        v("tutorial", tutorial);
         v("fallAngle", fallAngle);
         v("fallSeconds", fallSeconds);
     }

@@ -11,6 +11,7 @@
 
 #include "activities/activity.h"
 #include "activities/activity_upgrader.h"
+#include "core/tutorial_channel.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
 #include "core/save_system.h"
@@ -233,6 +234,7 @@ public:
     std::vector<Ref<GameObject>> grinderPoints;
     std::vector<Ref<GameObject>> dots;
     int32_t phase = -1;
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
     float _batchSize = 1;
     float _batchwaitTime = 0.5f;
 
@@ -254,6 +256,7 @@ public:
         v("grinderPoints", grinderPoints);
         v("dots", dots);
         v("phase", phase);
+        v("tutorial", tutorial);
         v("_batchSize", _batchSize);
         v("_batchwaitTime", _batchwaitTime);
     }

@@ -1,4 +1,5 @@
 #include "stations/sawing.h"
+#include "analytics/reports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,13 +105,28 @@ void SawLog::Cut() {
 
 // ---- SawingActivity ----
 
+// Both channels always reach analytics, whichever machine raises them (saw or grinder).
 Callback<const RawMaterialCost&>& SawingActivity::rawMaterialCostEvents() {
-    static Callback<const RawMaterialCost&> events;
+    static Callback<const RawMaterialCost&> events = [] {
+        static const int tag = 0;
+        Callback<const RawMaterialCost&> c;
+        c.Add(static_cast<const void*>(&tag), [](const RawMaterialCost& e) {
+            analytics::RawMaterialCost(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
+        });
+        return c;
+    }();
     return events;
 }
 
 Callback<const SeedsGet&>& SawingActivity::seedsEvents() {
-    static Callback<const SeedsGet&> events;
+    static Callback<const SeedsGet&> events = [] {
+        static const int tag = 0;
+        Callback<const SeedsGet&> c;
+        c.Add(static_cast<const void*>(&tag), [](const SeedsGet& e) {
+            analytics::SeedsGet(e.seeds_type, e.change_seeds, e.seeds_left, e.method);
+        });
+        return c;
+    }();
     return events;
 }
 
@@ -147,6 +163,7 @@ void SawingActivity::StartActivity() {
     if (n > 0 && _inventory) _inventory->AddResource(_consumedResource, -n);
     AddLogs(n);
     if (n > 0 && phase >= 0) phaseEvents().Invoke(phase);
+    if (n > 0 && tutorial) tutorial->Achieve(phase);
     RawMaterialCost e;
     e.change_rawmaterial = n;
     e.rawmaterial_type = isBamboo() ? "bamboo" : "tree";

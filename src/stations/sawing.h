@@ -11,6 +11,7 @@
 #include "core/callback.h"
 #include "core/event_channels.h"
 #include "core/save_system.h"
+#include "core/tutorial_channel.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/variables.h"
@@ -108,6 +109,7 @@ public:
     Ref<SawingProgressUI> _sawingProgressUI;
     std::string _sawingSound = "Chainsaw";
     int32_t phase = -1;
+    TutorialChannel* tutorial = nullptr;  // none: no tutorial
 
     template <class V>
     void fields(V& v) {
@@ -122,6 +124,7 @@ public:
         v("_sawingProgressUI", _sawingProgressUI);
         v("_sawingSound", _sawingSound);
         v("phase", phase);
+        v("tutorial", tutorial);
     }
 
     void StartActivity() override;

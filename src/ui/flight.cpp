@@ -242,13 +242,28 @@ void ResourceCounter::onDestroy() {
 
 void ResourceCounter::UpdateUI() {
     const int32_t n = inventory ? inventory->GetCount(resource) : 0;
-    if (Label* l = _countText.get()) l->text = Extentions::ToScore(n);
+    auto& tw = scene().tweens();
+    tw.kill(this);
+    Label* l = _countText.get();
     if (_shown >= 0 && n > _shown) {
         // a little pop when the count goes up
         GameObject& o = object();
-        scene().tweens().kill(&o);
+        tw.kill(&o);
         o.setLocalScale(glm::vec3(1));
-        scene().tweens().scale(&o, glm::vec3(1.12f), 0.08f).loops(2, LoopMode::Yoyo);
+        tw.scale(&o, glm::vec3(1.12f), 0.08f).loops(2, LoopMode::Yoyo);
+        // and the number rolls up from what it showed, so a gain is seen arriving
+        if (l) {
+            Ref<ResourceCounter> self(this);
+            tw.value(life(), this, float(_rolled), float(n), kRollSeconds, [self](float v) {
+                  ResourceCounter* c = self.get();
+                  if (!c) return;
+                  c->_rolled = int32_t(std::lround(v));
+                  if (Label* t = c->_countText.get()) t->text = Extentions::ToScore(c->_rolled);
+              }).ease(Ease::OutQuad).unscaled();
+        }
+    } else {
+        _rolled = n;
+        if (l) l->text = Extentions::ToScore(n);
     }
     _shown = n;
 }

@@ -177,6 +177,8 @@ public:
         v("_iconImage", _iconImage);
     }
     void UpdateUI();
+    static constexpr float kRollSeconds = 0.6f;
+    int32_t shownCount() const { return _rolled; }  // what the label shows while it rolls
 
 protected:
     void onStart() override;
@@ -184,7 +186,8 @@ protected:
     void lateUpdate() override;
 
 private:
-    int32_t _shown = -1;
+    int32_t _shown = -1;   // the count last seen
+    int32_t _rolled = 0;   // the number on the label
 };
 
 }  // namespace pa

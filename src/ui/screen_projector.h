@@ -1,5 +1,8 @@
 #pragma once
 // UI placed at the pixels the live view (Services::view) projects world points to.
+#include <algorithm>
+#include <cmath>
+
 #include <glm/glm.hpp>
 
 #include "platform/ui.h"
@@ -7,18 +10,38 @@
 
 namespace pa {
 
+// The pixels per reference pixel of the layer an element is placed in: its parent's, or its
+// own last scale without the element's own (a pop, a shrink with distance).
+inline float parentPixelScale(const UiRect& r) {
+    if (GameObject* p = r.object().parent())
+        if (auto* pr = p->get<UiRect>(); pr && pr->pixelScale() > 0) return pr->pixelScale();
+    if (!(r.pixelScale() > 0)) return 1.0f;
+    const float own = r.object().localScale().x;
+    return own > 1e-3f && std::isfinite(own) ? r.pixelScale() / own : r.pixelScale();
+}
+
 // Puts a UI element's pivot at a pixel position, whatever its anchors were: anchored to
 // its parent's top-left corner.
 inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
     glm::vec2 origin{0};
-    float scale = r.pixelScale() > 0 ? r.pixelScale() : 1.0f;
     if (GameObject* p = r.object().parent())
-        if (auto* pr = p->get<UiRect>()) {
-            origin = {pr->rect().x, pr->rect().y};
-            if (pr->pixelScale() > 0) scale = pr->pixelScale();
-        }
+        if (auto* pr = p->get<UiRect>()) origin = {pr->rect().x, pr->rect().y};
     r.anchorMin = r.anchorMax = glm::vec2(0);
-    r.position = (pixel - origin) / scale;
+    r.position = (pixel - origin) / parentPixelScale(r);
+}
+
+// How much of its authored size a label over the world keeps at this point: full where a
+// world unit there spans `fullAt` reference pixels or more, shrinking with the world down to
+// `least` where the view is pulled back (a tall screen shows more of the island at once), so
+// the labels do not crowd what they name.
+inline float viewScaleAt(const LiveView& view, glm::vec3 world, float pixelScale, float fullAt, float least) {
+    if (fullAt <= 0) return 1.0f;
+    glm::vec3 right = glm::cross(view.forward(), glm::vec3(0, 1, 0));
+    right = glm::dot(right, right) > 1e-6f ? glm::normalize(right) : glm::vec3(1, 0, 0);
+    const float px = glm::distance(view.worldToScreen(world), view.worldToScreen(world + right));
+    const float unit = px / (pixelScale > 0 ? pixelScale : 1.0f);
+    if (!(unit > 0) || !std::isfinite(unit)) return 1.0f;
+    return std::clamp(unit / fullAt, std::min(least, 1.0f), 1.0f);
 }
 
 // The centre of an element's last layout, in pixels.

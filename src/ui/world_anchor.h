@@ -2,6 +2,7 @@
 // Keeps a UI element over a point of the world (a speech bubble over a worker, a note over
 // a stall): after every frame its pivot goes to where the point shows on screen.
 #include "platform/ui.h"
+#include "platform/variables.h"
 
 namespace pa {
 
@@ -9,10 +10,23 @@ class WorldAnchor : public Component {
 public:
     Ref<GameObject> _target;  // the nearest ancestor without a UI rectangle when not set
     glm::vec3 _offset{0, 2, 0};
+    // Shrinks with the world where a unit spans fewer reference pixels than this (0: never).
+    float _fullSizeAt = 0;
+    float _leastScale = 0.6f;
+    // Fades out while its point lies farther than this from `_near` (0: always shown), so only
+    // the places around the farmer show their icons.
+    GameObjectVariable* _near = nullptr;
+    float _hideBeyond = 0;
+    float _hideWithin = 0;  // and while `_near` stands this close to the target (0: never)
     template <class V>
     void fields(V& v) {
         v("_target", _target);
         v("_offset", _offset);
+        v("_fullSizeAt", _fullSizeAt);
+        v("_leastScale", _leastScale);
+        v("_near", _near);
+        v("_hideBeyond", _hideBeyond);
+        v("_hideWithin", _hideWithin);
     }
     GameObject* target() const;
     void place();

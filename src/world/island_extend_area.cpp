@@ -37,7 +37,7 @@ void IslandExtendArea::Load() {
     }
     // at least the price: a price lowered since the payment still opens the island
     if (_isUnlocked && requiredCount >= numOfRequiredResource) {
-        CreateIsland();
+        CreateIsland(false);
         return;
     }
     if (!_isUnlocked && _badges && !unlockBadge.empty() && _badges->IsUnlocked(unlockBadge)) {
@@ -135,10 +135,10 @@ void IslandExtendArea::Pay() {
     reportStop(true);
     Log::info("Island spot " + SaveId() + " is paid: " + (_island.empty() ? std::string("an island") : _island) +
               " appears");
-    CreateIsland();
+    CreateIsland(true);
 }
 
-void IslandExtendArea::CreateIsland() {
+void IslandExtendArea::CreateIsland(bool fresh) {
     if (_completed) return;
     _completed = true;
     Engine* engine = services().engine;
@@ -150,6 +150,8 @@ void IslandExtendArea::CreateIsland() {
     }
     if (_onAreaExtended) _onAreaExtended->Invoke(_saveId);
     if (tutorial) tutorial->Achieve(phase);
+    // a restart re-creates the island without sending the player back through its guide
+    if (tutorial && fresh && tutorialGuide >= 0) tutorial->onOpenGuide.Invoke(tutorialGuide);
     scene().destroy(&object());
 }
 

@@ -52,6 +52,7 @@ public:
     std::string _island;
     std::vector<Ref<MeshRenderer>> _renderers;
     int32_t phase = -1;
+    int32_t tutorialGuide = -1;  // the guide a first unlock opens; -1 none
     std::vector<std::string> activitiesToUnlock;
     std::string _countSFX;
     EventSO<int>* _treasureBoxRewardEvent = nullptr;
@@ -82,6 +83,7 @@ public:
         v("_island", _island);
         v("_renderers", _renderers);
         v("phase", phase);
+        v("tutorialGuide", tutorialGuide);
         v("activitiesToUnlock", activitiesToUnlock);
         v("_countSFX", _countSFX);
         v("_treasureBoxRewardEvent", _treasureBoxRewardEvent);
@@ -115,7 +117,8 @@ protected:
 private:
     void Unlock();
     void Pay();
-    void CreateIsland();
+    // fresh: paid just now, not re-created from a save
+    void CreateIsland(bool fresh);
     void stopSound();
     void reportStop(bool success);
 

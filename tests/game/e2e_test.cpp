@@ -203,6 +203,13 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
             EXPECT_EQ(a["rates"], b["rates"]) << key;
             continue;
         }
+        if (key == "Milestones") {  // the play time goes on; what was reached stays
+            json a = pa::parseJson(after[key].get<std::string>(), false);
+            json b = pa::parseJson(text.get<std::string>(), false);
+            EXPECT_EQ(a["at"], b["at"]) << key;
+            EXPECT_NEAR(a["played"].get<double>(), b["played"].get<double>() + 0.05, 0.02) << key;
+            continue;
+        }
         EXPECT_EQ(after[key], text) << key;
     }
     EXPECT_EQ(after.size(), before.size());
@@ -268,4 +275,18 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     // a refusal means no advert at all
     EXPECT_EQ(none["ads"], json({{"rewarded", 0}, {"rewards", 0}, {"interstitials", 0}})) << none;
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
+}
+
+// Four hours from a fresh store: the player loads the saw on Timber Isle and the grinder on
+// Stone Isle, and reaches Frost Isle, whose ice field and magic circle pay; all of it shows
+// among the goods produced (one run for all: each hour of autoplay costs CI time).
+TEST(EndToEnd, FourHoursOfAutoplayProcessWoodAndStoneAndGatherIceAndFairyMushrooms) {
+    TempDir dir;
+    json played = lastJsonLine(run("--headless --seconds 14400 --autoplay --data-dir " + dir.path.string()));
+    ASSERT_TRUE(played.is_object());
+    EXPECT_EQ(played["islands"], 5) << played;
+    const json& made = played["produced"];
+    for (const char* r : {"Seed/Wood", "Rock/Mushroom", "Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
+        EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
+    EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
 }

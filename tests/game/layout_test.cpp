@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 using namespace pa;
@@ -74,7 +75,7 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
     GameObject* bar = obj("topBar");
     ASSERT_NE(bar, nullptr);
     // every window opened at once, so each is laid out
-    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel"};
+    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel", "upgradePopup", "shopOffer"};
     for (const char* w : windows) {
         ASSERT_NE(obj(w), nullptr) << w;
         obj(w)->setActive(true);
@@ -110,6 +111,52 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
             EXPECT_GE(bar->get<FlowLayout>()->rows(), 2) << where;
         }
     }
+}
+
+// Labels and pad icons over the world as the camera of this screen shape shows them.
+TEST_F(LayoutTest, OnATallScreenFarLabelsShrinkAndOnlyThePadIconsNearTheFarmerShow) {
+    GameObject* player = obj("player");
+    ASSERT_NE(player, nullptr);
+    auto padIcon = [&](const char* place) { return obj(place)->findChild("Pad")->findChild("Icon"); };
+    auto board = [&](const char* place) { return obj(place)->findChild("Name Board")->findChild("Board"); };
+    struct Seen {
+        float warehouseBoard, shopBoard, shopIcon, warehouseIcon;
+    };
+    auto view = [&](glm::vec2 size) {
+        CameraBrain brain;
+        for (int i = 0; i < 3; ++i) {  // anchors place themselves after a frame, then lay out
+            engine.services().view.aim(brain.update(*engine.activeScene(), 1.0f / 60, size.x / size.y), size);
+            layout(size);
+            engine.tick(1.0f / 60);
+        }
+        layout(size);
+        const float px = std::min(size.x, size.y) / 1080.0f;  // pixels per reference pixel
+        return Seen{rectOf(board("warehouse")).z / px, rectOf(board("shop")).z / px, rectOf(padIcon("shop")).z / px,
+                    rectOf(padIcon("warehouse")).z / px};
+    };
+    const Seen wide = view({1280, 720});
+    const Seen tall = view({720, 1280});
+    const float boardWidth = board("warehouse")->get<UiRect>()->size.x, iconWidth = padIcon("shop")->get<UiRect>()->size.x;
+    const float shopWidth = board("shop")->get<UiRect>()->size.x;
+    // a wide screen shows the places round the farmer as authored; the far ones shrink with the world
+    EXPECT_NEAR(wide.shopBoard, shopWidth, 1.0f);
+    EXPECT_NEAR(wide.shopIcon, iconWidth, 1.0f);
+    EXPECT_LT(wide.warehouseBoard / boardWidth, 0.9f);
+    // a tall one pulls the camera back: the boards shrink, yet stay readable
+    for (float seen : {tall.warehouseBoard / boardWidth, tall.shopBoard / shopWidth}) {
+        EXPECT_LT(seen, 0.8f);
+        EXPECT_GE(seen, 0.69f);
+    }
+    // the shop's icon is near the farmer and shows; the warehouse's, across the island, gives way
+    EXPECT_GT(tall.shopIcon, 0.6f * iconWidth);
+    EXPECT_LT(tall.warehouseIcon, 2.0f);
+    // walking over there brings it back
+    player->setPosition(obj("warehouse")->position() + glm::vec3(0, 0, 4));
+    EXPECT_GT(view({720, 1280}).warehouseIcon, 0.6f * iconWidth);
+    // and standing on a pad, its icon steps aside rather than cover him
+    player->setPosition(obj("shop")->findChild("Pad")->position());
+    EXPECT_LT(view({1280, 720}).shopIcon, 2.0f);
+    engine.services().view.reset();
 }
 
 }  // namespace

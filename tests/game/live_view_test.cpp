@@ -39,32 +39,37 @@ TEST(LiveViewInPlay, MarkersStandOverTheirAreaWhereTheFrameDrawsIt) {
         for (int i = 0; i < 60 * 20; ++i) game.frame(1.0f / 60);
         EXPECT_TRUE(s.view.aimed()) << "headless play aims the live view too";
 
-        gfx::Frame frame;
-        frame.width = 1280;
-        frame.height = 720;
-        game.buildFrame(frame, 1.0f / 60);
+        // the markers hide while the farmer works in an area: play on until some show
         int checked = 0;
-        for (ResourceIndicator* m : game.engine().activeScene()->findComponents<ResourceIndicator>()) {
-            ActivityArea* area = m->_area.get();
-            UiRect* r = m->object().get<UiRect>();
-            if (!area || !r || !m->object().activeInHierarchy()) continue;
-            const glm::vec3 anchor = area->object().position() + m->worldOffset;
-            const glm::vec2 expected = drawnAt(frame, anchor);
-            if (expected.x < 0 || expected.y < 0 || expected.x > 1280 || expected.y > 720) continue;
-            // the marker's pivot, from where placeUiAtPixel put it
-            glm::vec2 origin{0};
-            float scale = r->pixelScale() > 0 ? r->pixelScale() : 1.0f;
-            if (GameObject* p = m->object().parent())
-                if (UiRect* pr = p->get<UiRect>()) {
-                    origin = {pr->rect().x, pr->rect().y};
-                    if (pr->pixelScale() > 0) scale = pr->pixelScale();
-                }
-            const glm::vec2 at = origin + r->position * scale;
-            EXPECT_LT(glm::distance(at, expected), 12.0f) << m->object().name;
-            // and the old stand-in camera would have put it somewhere else
-            LiveView unaimed;
-            EXPECT_GT(glm::distance(unaimed.worldToScreen(anchor), expected), 40.0f);
-            ++checked;
+        for (int tries = 0; tries < 80 && checked == 0; ++tries) {
+            if (tries > 0)
+                for (int i = 0; i < 30; ++i) game.frame(1.0f / 60);
+            gfx::Frame frame;
+            frame.width = 1280;
+            frame.height = 720;
+            game.buildFrame(frame, 1.0f / 60);
+            for (ResourceIndicator* m : game.engine().activeScene()->findComponents<ResourceIndicator>()) {
+                ActivityArea* area = m->_area.get();
+                UiRect* r = m->object().get<UiRect>();
+                if (!area || !r || !m->object().activeInHierarchy()) continue;
+                const glm::vec3 anchor = area->object().position() + m->worldOffset;
+                const glm::vec2 expected = drawnAt(frame, anchor);
+                if (expected.x < 0 || expected.y < 0 || expected.x > 1280 || expected.y > 720) continue;
+                // the marker's pivot, from where placeUiAtPixel put it
+                glm::vec2 origin{0};
+                float scale = r->pixelScale() > 0 ? r->pixelScale() : 1.0f;
+                if (GameObject* p = m->object().parent())
+                    if (UiRect* pr = p->get<UiRect>()) {
+                        origin = {pr->rect().x, pr->rect().y};
+                        if (pr->pixelScale() > 0) scale = pr->pixelScale();
+                    }
+                const glm::vec2 at = origin + r->position * scale;
+                EXPECT_LT(glm::distance(at, expected), 12.0f) << m->object().name;
+                // and the old stand-in camera would have put it somewhere else
+                LiveView unaimed;
+                EXPECT_GT(glm::distance(unaimed.worldToScreen(anchor), expected), 40.0f);
+                ++checked;
+            }
         }
         EXPECT_GT(checked, 0) << "no marker on screen to check";
         game.quit();

@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include "core/inventory.h"
+#include "economy/shop.h"
 #include "economy/upgrade_ui.h"
 #include "economy/warehouse.h"
 #include "economy/warehouse_ui.h"
@@ -9,11 +12,13 @@
 #include "game/places.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "ui/flight.h"
 #include "ui/floating_note.h"
 #include "platform/services.h"
 #include "platform/render.h"
 #include "activities/animator.h"
 #include "ui/see_through.h"
+#include "ui/screen_projector.h"
 
 using namespace pa;
 
@@ -124,12 +129,14 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_GT(player->position().z, shop->position().z + 0.5f);
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
+    EXPECT_LT(obj("shopBoard")->get<CanvasGroup>()->alpha, 0.5f) << "the name board hides his head";
     // out on the pad the shop hides no one and is solid again
     aimCamera(engine, padOf(shop) + glm::vec3(0, 17, -13.5f));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
+    EXPECT_EQ(obj("shopBoard")->get<CanvasGroup>()->alpha, 1.0f);
     engine.services().view.reset();
 }
 
@@ -203,6 +210,41 @@ TEST_F(NewcomerTest, ATapTheCoinsCannotPayShakesTheButtonAndSaysWhatIsMissing) {
     EXPECT_FALSE(row->refusing());
 }
 
+TEST_F(NewcomerTest, TheUpgradeBoardShowsItsRowsCloseTogetherWithNoEmptyRowsBelow) {
+    standAt(padOf(obj("upgradeBoard")));
+    GameObject* panel = obj("upgradesPanel");
+    ASSERT_TRUE(panel->activeInHierarchy());
+    UiSystem ui(engine.services());
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
+    std::vector<glm::vec4> rows;
+    size_t authored = 0;
+    for (auto* b : panel->getAllInChildren<UpgradeButton>(true)) {
+        ++authored;
+        if (b->object().activeInHierarchy()) rows.push_back(b->object().get<UiRect>()->rect());
+    }
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LT(rows.size(), authored) << "the board offers fewer upgrades than the panel holds";
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const glm::vec4 box = panel->get<UiRect>()->rect();
+    glm::vec4 span{1e9f, 1e9f, -1e9f, -1e9f};  // left, top, right, bottom of the rows
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const glm::vec4 r = rows[i];
+        EXPECT_TRUE(r.x >= box.x - 0.5f && r.y >= box.y - 0.5f && r.x + r.z <= box.x + box.z + 0.5f &&
+                    r.y + r.w <= box.y + box.w + 0.5f)
+            << "row " << i << " leaves the panel";
+        if (i > 0 && r.x == rows[i - 1].x) {  // one after the other in a column, a fixed gap apart
+            EXPECT_NEAR(r.y - (rows[i - 1].y + rows[i - 1].w), rows[1].y - (rows[0].y + rows[0].w), 1.0f);
+        }
+        span = {std::min(span.x, r.x), std::min(span.y, r.y), std::max(span.z, r.x + r.z), std::max(span.w, r.y + r.w)};
+    }
+    // round the rows only the panel's margins, not a row's or a column's worth of nothing
+    const float row = rows[0].w, column = rows[0].z;
+    EXPECT_LT(box.y + box.w - span.w, row * 0.5f);
+    EXPECT_LT(span.x - box.x, column * 0.5f);
+    EXPECT_LT(box.x + box.z - span.z, column * 0.5f);
+}
+
 // Whether a world point lies inside one of the object's unit meshes (grown by `slack`).
 bool insideAMesh(GameObject* o, glm::vec3 p, float slack) {
     for (auto* r : o->getAll<MeshRenderer>()) {
@@ -268,6 +310,54 @@ TEST_F(NewcomerTest, TheWarehouseBadgeComesBackAfterARestart) {
     EXPECT_TRUE(badge->get<WarehouseCapacityUI>()->IsOpen());
     EXPECT_GT(badge->get<CanvasGroup>()->alpha, 0.9f);
     EXPECT_EQ(again.activeScene()->findByContentId("whCapText")->get<Label>()->text, shown);
+}
+
+TEST_F(NewcomerTest, ASaleRollsTheCoinCounterUpAndSaysWhatWaitsForTheNextLot) {
+    ResourceCounter* coins = nullptr;
+    for (auto* c : engine.persistent().findComponents<ResourceCounter>())
+        if (c->resource == "Coin") coins = c;
+    for (auto* c : engine.activeScene()->findComponents<ResourceCounter>())
+        if (c->resource == "Coin") coins = c;
+    ASSERT_NE(coins, nullptr);
+    Label* count = coins->_countText.get();
+    ASSERT_NE(count, nullptr);
+    const int32_t before = inv->GetCount("Coin");
+    inv->AddResource("Log", 8);  // two lots of three, two logs kept
+    standAt(padOf(obj("shop")));
+    auto* note = obj("shopNote")->get<FloatingNote>();
+    EXPECT_EQ(note->Text(), "Kept for the next lot: 2 logs");
+    EXPECT_GT(obj("shopNote")->get<CanvasGroup>()->alpha, 0.9f);
+    bool between = false;
+    for (int i = 0; i < 600 && inv->GetCount("Coin") == before; ++i) engine.tick(1.0f / 60);
+    const int32_t after = inv->GetCount("Coin");
+    ASSERT_GT(after, before + 1) << "the sale is credited";
+    for (int i = 0; i < 60; ++i) {
+        engine.tick(1.0f / 60);
+        const int32_t shown = coins->shownCount();
+        between = between || (shown > before && shown < after);
+        EXPECT_LE(shown, after);
+    }
+    EXPECT_TRUE(between) << "the counter jumps instead of rolling";
+    EXPECT_EQ(count->text, std::to_string(after));
+    // a spend shows at once
+    inv->AddResource("Coin", -1);
+    engine.tick(1.0f / 60);
+    EXPECT_EQ(count->text, std::to_string(after - 1));
+}
+
+TEST(ShopWaitingNote, NamesWhatIsKeptInTheShopsOrder) {
+    const std::vector<std::string> order{"Wheat", "Carrot", "Log", "Rock/Stone", "Seed/Wood"};
+    struct Case {
+        std::map<std::string, int32_t> kept;
+        const char* note;
+    } cases[] = {
+        {{}, ""},
+        {{{"Log", 0}}, ""},
+        {{{"Log", 1}}, "Kept for the next lot: 1 log"},
+        {{{"Rock/Stone", 2}, {"Wheat", 3}}, "Kept for the next lot: 3 wheat, 2 stones"},
+        {{{"Seed/Wood", 1}, {"Carrot", 2}}, "Kept for the next lot: 2 carrots, 1 wood seed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Shop::WaitingNote(order, c.kept), c.note);
 }
 
 TEST(SeedStandReceipt, NamesEachKindAndThePrice) {

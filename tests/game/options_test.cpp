@@ -52,6 +52,11 @@ TEST(Options, NumbersMustBeWholeAndInRange) {
         {{"--autosave", "12.5"}, true},
         {{"--autosave", ""}, false},
         {{"--autosave", "-1"}, false},
+        {{"--now", "1700000000.5"}, true},
+        {{"--now", "-1"}, false},  // a clock before 1970 is no clock
+        {{"--now", "soon"}, false},
+        {{"--export-save"}, false},
+        {{"--import-save", ""}, false},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -72,6 +77,26 @@ TEST(Options, ValuesLandWhereTheyBelong) {
     EXPECT_EQ(o->width, 800);
     EXPECT_EQ(o->height, 600);
     EXPECT_EQ(o->frames, 3);
+}
+
+TEST(Options, ConsentTakesBothSpellingsAndNothingElse) {
+    struct Case {
+        const char* value;
+        const char* stored;  // empty: refused as an option
+    };
+    const Case cases[] = {{"accept", "yes"}, {"yes", "yes"}, {"refuse", "no"}, {"no", "no"}, {"Accept", ""}, {"1", ""}};
+    for (const Case& c : cases) {
+        auto o = parse({"--consent", c.value});
+        ASSERT_EQ(o.has_value(), *c.stored != 0) << c.value;
+        if (o) {
+            EXPECT_EQ(o->consent, c.stored) << c.value;
+        }
+    }
+    EXPECT_FALSE(parse({"--real-name", "maybe"}));
+    auto o = parse({"--real-name", "on", "--channel", "list2"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->realName, "on");
+    EXPECT_EQ(o->channel, "list2");
 }
 
 }  // namespace

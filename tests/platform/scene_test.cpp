@@ -157,6 +157,47 @@ TEST_F(SceneTest, TriggerEnterAndExitCarryTheOtherTagAndDisableSendsExit) {
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1);
 }
 
+TEST_F(SceneTest, ADestroyedObjectLeavesTheTriggersItStoodIn) {
+    // a swapped character or a removed worker must not stay counted inside an area
+    GameObject* area = scene.createObject("area");
+    auto* trig = area->addComponent<Collider>();
+    trig->isTrigger = true;
+    trig->radius = 2;
+    area->addComponent<Probe>("area");
+    for (bool wholeObject : {true, false}) {
+        GameObject* player = scene.createObject("player");
+        player->tag = "Player";
+        auto* body = player->addComponent<Collider>();
+        body->dynamic = true;
+        player->setPosition({1, 0, 0});
+        frame();
+        ASSERT_EQ(std::count(g_log.begin(), g_log.end(), "area:enter:Player"), 1);
+        g_log.clear();
+        if (wholeObject) scene.destroy(player);
+        else scene.destroy(body);
+        frame();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1) << wholeObject;
+        frame();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1) << wholeObject;
+        if (!wholeObject) scene.destroy(player);
+        frame();
+        g_log.clear();
+    }
+}
+
+TEST_F(SceneTest, AChildOfAParentScaledToNothingKeepsAFinitePlace) {
+    GameObject* island = scene.createObject("island");
+    island->setPosition({60, 0, 0});
+    island->setLocalScale(glm::vec3(0));
+    GameObject* worker = scene.createObject("worker", island);
+    worker->setLocalPosition({2, 0, 1});
+    worker->setPosition({100, 0, 0});
+    EXPECT_EQ(worker->localPosition(), glm::vec3(2, 0, 1));
+    island->setLocalScale(glm::vec3(1));
+    worker->setPosition({61, 0, 0});
+    EXPECT_NEAR(worker->localPosition().x, 1.0f, 1e-5f);
+}
+
 TEST_F(SceneTest, TweenMovesWithYoyoAndCallsCompletion) {
     GameObject* o = scene.createObject();
     bool done = false;

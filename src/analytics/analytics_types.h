@@ -1,0 +1,5 @@
+#pragma once
+namespace pa {
+class TypeRegistry;
+void registerAnalyticsTypes(TypeRegistry& t);
+}  // namespace pa

@@ -1,0 +1,6 @@
+#pragma once
+#include "platform/content.h"
+
+namespace pa {
+void registerSkinTypes(TypeRegistry& types);
+}

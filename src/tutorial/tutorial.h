@@ -1,0 +1,194 @@
+#pragma once
+// The guided first steps: an ordered list of guides, each an ordered list of waypoints in the
+// world. An arrow at the farmer points to the shown waypoint; close by, a marker floats over
+// it instead. Stations report a step done through the tutorial channel; the guide then shows
+// its next waypoint, and a finished guide hands over to the next one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/event_channels.h"
+#include "core/save_system.h"
+#include "core/tutorial_channel.h"
+#include "platform/variables.h"
+
+namespace pa {
+
+// Stored as a 32-bit integer; Seeds and Upgrade are the seed stall's and the upgrade board's.
+enum class TutorialPhase : int32_t { None = 0, Farm, Shop, Unlock, Chop, Saw, RockChop, Grinder, AI, Seeds, Upgrade };
+// "Farm", "Shop", ...; "None" for an unknown value.
+const char* PhaseName(int32_t phase);
+
+class WaypointController;
+
+class Waypoint : public Component {
+public:
+    int32_t phase = 0;
+    int32_t radius = 4;  // nearer than this, the marker replaces the arrow
+    Ref<WaypointController> waypointController;
+    int32_t waypointNumber = 0;
+    bool inArea = false;
+
+    template <class V>
+    void fields(V& v) {
+        v("phase", phase);
+        v("radius", radius, kNotNegative);
+        v("waypointController", waypointController);
+        v("waypointNumber", waypointNumber);
+    }
+
+protected:
+    void update() override;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+    // A waypoint hidden with the farmer inside it never sees him leave.
+    void onDisable() override;
+};
+
+struct WaypointComponents {
+    Ref<Waypoint> waypoint;
+    int32_t phase = 0;
+    bool isAchieved = false;
+    template <class V>
+    void fields(V& v) {
+        v("waypoint", waypoint);
+        v("phase", phase);
+    }
+};
+
+struct WaypointsData {
+    int32_t WP = 0;
+    bool isActivated = false;
+    template <class V>
+    void fields(V& v) {
+        v("WP", WP);
+        v("isActivated", isActivated);
+    }
+};
+
+class WaypointController : public Saveable {
+public:
+    GameObjectVariable* player = nullptr;
+    EventSO<>* waypointEnterEvent = nullptr;
+    EventSO<>* waypointExitEvent = nullptr;
+    float arrowTargetSmooth = 6.0f;
+    int32_t TotalWaypoints = 0;
+    std::vector<WaypointComponents> waypointList;
+    int32_t nextWP = 0;
+    Ref<GameObject> waypointArrow;
+    Ref<GameObject> upArrow;
+    Ref<GameObject> currentWaypoint;
+    Ref<GameObject> arrowTarget;
+    bool isActivated = true;
+
+    template <class V>
+    void fields(V& v) {
+        Saveable::fields(v);
+        v("player", player);
+        v("waypointEnterEvent", waypointEnterEvent);
+        v("waypointExitEvent", waypointExitEvent);
+        v("arrowTargetSmooth", arrowTargetSmooth, kNotNegative);
+        v("waypointList", waypointList);
+        v("waypointArrow", waypointArrow);
+        v("upArrow", upArrow);
+        v("isActivated", isActivated);
+    }
+
+    std::string Save() override;
+    void ChangeTarget();
+    void AchievePhase();
+    void CheckControllerEnd();
+    void ResetnextWP();
+    void Reset();
+    void Resetwaypoints();
+    void CheckAchievedwaypoints();
+    void ShowArrow();
+    void HideArrow();
+    void ShowUpArrow(const glm::vec3& position);
+    void HideUpArrow();
+    void WaypointEnterEvent();
+    void WaypointExitEvent();
+    void CreateArrow();
+
+    // Ran its first frame: only then does it take reports.
+    bool Started() const { return _started; }
+    bool Finished() const { return _finished; }
+    // The shown waypoint, none before the first frame and after the end.
+    Waypoint* Shown() const;
+
+protected:
+    void Load() override;
+    void onStart() override;
+    void update() override;
+    bool wantsUpdate() const override { return true; }
+
+private:
+    void finish();
+    bool _started = false;
+    bool _finished = false;
+};
+
+class Tutorial : public Saveable {
+public:
+    std::vector<Ref<WaypointController>> _controllers;
+    TutorialChannel* channel = nullptr;  // how the stations hear the step and report it
+    int32_t _currentPhase = 0;
+    int32_t currentControllerIndex = 0;
+
+    template <class V>
+    void fields(V& v) {
+        Saveable::fields(v);
+        v("_controllers", _controllers);
+        v("channel", channel);
+    }
+
+    // None when no tutorial runs (never created, or ended).
+    static Tutorial* Instance();
+
+    std::string Save() override;
+    void ShowArrow();
+    // Called by a guide that has run out of waypoints; a guide that is not the running one
+    // changes nothing.
+    void IncreamentControllerIndex(WaypointController* caller, GameObject* waypointArrow, GameObject* upArrow);
+    void ResetnextWP();
+    int32_t GetCurrentPhase() const { return _currentPhase; }
+    void SetCurrentPhase(int32_t phase);
+    void AchieveCurrentPhase();
+    // An island unlocked for the first time opens its guide, when that guide is the running one.
+    void OpenGuide(int32_t index);
+
+    bool Ended() const { return _ended; }
+    WaypointController* Current() const;
+    int32_t GuideCount() const { return int32_t(_controllers.size()); }
+
+protected:
+    void onCreate() override;
+    void Load() override;
+    void onStart() override;
+    void OnDestroyed() override;
+    // Its ended state is still written after it leaves the scene.
+    bool StaysRegisteredAfterDestroy() const override { return true; }
+
+private:
+    void onReport(int32_t phase);
+    void end(GameObject* waypointArrow, GameObject* upArrow);
+    bool _ended = false;
+    bool _listening = false;
+    bool _duplicate = false;
+};
+
+// On an island's extension spot: the guide the island opens when it is first unlocked.
+class WaypointControllerSetter : public Component {
+public:
+    int32_t controllerIndex = -1;
+    template <class V>
+    void fields(V& v) {
+        v("controllerIndex", controllerIndex);
+    }
+
+protected:
+    void onStart() override;
+    bool wantsUpdate() const override { return false; }
+};
+
+}  // namespace pa

@@ -1,0 +1,332 @@
+// The guided first steps on the shipped island: what a fresh start shows, how reports move
+// the guides on, what survives a restart, and what bad saved values do.
+#include "tutorial/tutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/inventory.h"
+#include "core/save_system.h"
+#include "core/tutorial_channel.h"
+#include "economy/badges.h"
+#include "game/game.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "tutorial/task_list.h"
+#include "world/island_extend_area.h"
+#include "world/land.h"
+
+using namespace pa;
+using nlohmann::json;
+
+namespace {
+
+constexpr int32_t kSeeds = int32_t(TutorialPhase::Seeds), kFarm = int32_t(TutorialPhase::Farm),
+                  kShop = int32_t(TutorialPhase::Shop), kChop = int32_t(TutorialPhase::Chop);
+
+struct Shipped {
+    Engine engine{PA_CONTENT_DIR};
+    LogCapture cap;
+    explicit Shipped(PrefsStore* prefs) {
+        engine.services().prefs = prefs;
+        registerGameTypes(engine.types());
+        ok = engine.loadAssets() && engine.loadScene("Main");
+        tick(3);
+    }
+    bool ok = false;
+    Scene& scene() { return *engine.activeScene(); }
+    void tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine.tick(1.0f / 60);
+    }
+    GameObject* find(const std::string& name) {
+        for (auto& o : scene().objects())
+            if (!o->destroyPending() && o->name == name) return o.get();
+        return nullptr;
+    }
+    TutorialChannel* channel() { return engine.assets().get<TutorialChannel>("Tutorial/Channel"); }
+    Tutorial* tutorial() { return Tutorial::Instance(); }
+    WaypointController* guide() { return tutorial() ? tutorial()->Current() : nullptr; }
+    std::string shown() {
+        WaypointController* g = guide();
+        Waypoint* w = g ? g->Shown() : nullptr;
+        return w ? w->object().name : "";
+    }
+    // a station reporting the step it just did, then a frame for the next guide to start
+    void report(int32_t phase) {
+        channel()->Achieve(phase);
+        tick(2);
+    }
+    void save() { engine.assets().get<SaveableObject>("SaveableObject")->Save(); }
+    GameObject* player() {
+        auto all = scene().findAllWithTag("Player");
+        return all.empty() ? nullptr : all.front();
+    }
+};
+
+TEST(Tutorial, AFreshStartShowsTheFirstWaypointItsArrowAndItsObjectives) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    ASSERT_NE(w.tutorial(), nullptr);
+    EXPECT_EQ(w.tutorial()->currentControllerIndex, 0);
+    EXPECT_EQ(w.shown(), "Waypoint 0.0");
+    EXPECT_EQ(w.tutorial()->GetCurrentPhase(), kSeeds);
+    EXPECT_TRUE(w.channel()->Teaches(kSeeds));
+    // the farmer starts far from the seed stall: the arrow points, no marker yet
+    EXPECT_TRUE(w.find("Waypoint Arrow")->activeSelf());
+    EXPECT_FALSE(w.find("Waypoint Marker")->activeSelf());
+    TaskList* list = TaskList::Instance();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->Panel()->activeSelf());
+    ASSERT_EQ(list->Tasks().size(), 3u);
+    EXPECT_EQ(list->Tasks()[0]->Text(), "Get seeds at the seed stall");
+    EXPECT_EQ(list->Tasks()[0]->TextColor(), TaskList::kHighlight);
+    EXPECT_FALSE(list->Tasks()[0]->IsDone());
+
+    // a report of another step changes nothing; the taught one moves the guide on
+    w.report(kShop);
+    EXPECT_EQ(w.shown(), "Waypoint 0.0");
+    w.report(kSeeds);
+    EXPECT_EQ(w.shown(), "Waypoint 0.1");
+    EXPECT_EQ(w.tutorial()->GetCurrentPhase(), kFarm);
+    EXPECT_TRUE(list->Tasks()[0]->IsDone());
+    EXPECT_EQ(list->Tasks()[1]->TextColor(), TaskList::kHighlight);
+}
+
+TEST(Tutorial, TheArrowGivesWayToTheMarkerNearAWaypointAndBothHideInsideIt) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    w.report(kSeeds);  // the seed stall would take its step as soon as the farmer stood there
+    GameObject* wp = w.find("Waypoint 0.1");
+    ASSERT_EQ(w.shown(), "Waypoint 0.1");
+    GameObject* arrow = w.find("Waypoint Arrow");
+    GameObject* marker = w.find("Waypoint Marker");
+    ASSERT_TRUE(wp && arrow && marker && w.player());
+    const int radius = wp->get<Waypoint>()->radius;
+    struct Case {
+        float distance;
+        bool arrowShown, markerShown;
+    };
+    // far, near but outside the ring's trigger, inside it
+    for (Case c : {Case{radius + 3.0f, true, false}, Case{radius - 1.0f, false, true}, Case{0.0f, false, false}}) {
+        w.player()->setPosition(wp->position() + glm::vec3(-c.distance, 0, 0));
+        w.tick(4);
+        EXPECT_EQ(arrow->activeSelf(), c.arrowShown) << "at " << c.distance;
+        EXPECT_EQ(marker->activeSelf(), c.markerShown) << "at " << c.distance;
+        if (c.markerShown) {
+            EXPECT_FLOAT_EQ(marker->position().x, wp->position().x);
+            EXPECT_FLOAT_EQ(marker->position().z, wp->position().z);
+        }
+    }
+}
+
+TEST(Tutorial, AGuideEndsWithNothingTaughtAndARepeatedReportCannotSkipTheNextGuide) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    w.report(kSeeds);
+    w.report(kFarm);
+    // the sale ends the first guide; a second sale in the same frame finds nothing taught
+    w.channel()->Achieve(kShop);
+    EXPECT_EQ(w.tutorial()->GetCurrentPhase(), int32_t(TutorialPhase::None));
+    EXPECT_FALSE(w.channel()->Teaches(kShop));
+    w.channel()->Achieve(kShop);
+    EXPECT_EQ(w.tutorial()->currentControllerIndex, 1);
+    EXPECT_FALSE(w.find("Guide 0 First Harvest")->activeSelf());
+    // the tutorial opens the next guide itself, which shows its first step on its first frame
+    w.tick(2);
+    EXPECT_EQ(w.shown(), "Waypoint 1.0");
+    EXPECT_EQ(w.tutorial()->GetCurrentPhase(), kChop);
+    // a guide that is not the running one cannot advance the tutorial
+    WaypointController* other = w.tutorial()->_controllers[3].get();
+    w.tutorial()->IncreamentControllerIndex(other, nullptr, nullptr);
+    EXPECT_EQ(w.tutorial()->currentControllerIndex, 1);
+}
+
+TEST(Tutorial, TheLastGuideEndsTheTutorialForGoodAndARestartKeepsItEnded) {
+    auto prefs = makeMemoryPrefs();
+    {
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        const int32_t guides = w.tutorial()->GuideCount();
+        for (int step = 0; step < 100 && w.tutorial(); ++step) w.report(w.channel()->phase);
+        EXPECT_EQ(Tutorial::Instance(), nullptr);
+        EXPECT_TRUE(w.channel()->finished);
+        EXPECT_FALSE(w.channel()->running);
+        EXPECT_EQ(w.find("Waypoint Arrow"), nullptr);
+        EXPECT_EQ(w.find("Waypoint Marker"), nullptr);
+        EXPECT_FALSE(TaskList::Instance()->Panel()->activeSelf()) << "the last objective hides the list";
+        w.channel()->Achieve(kShop);  // later reports go nowhere
+        w.tick(2);
+        w.save();
+        json saved = pa::parseJson(prefs->getString("Tutorial"));
+        EXPECT_EQ(saved["value"], guides);
+        EXPECT_EQ(saved["isActive"], false);
+    }
+    Shipped again(prefs.get());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(Tutorial::Instance(), nullptr);
+    EXPECT_TRUE(again.channel()->finished);
+    EXPECT_EQ(again.find("Waypoint Arrow"), nullptr);
+    for (int g = 0; g < 11; ++g) EXPECT_EQ(again.find("Waypoint " + std::to_string(g) + ".0")->activeSelf(), false);
+}
+
+TEST(Tutorial, AMidGuideSaveReturnsToTheSameWaypointAndAGuideNotRunKeepsItsSavedStep) {
+    auto prefs = makeMemoryPrefs();
+    // a guide further on, saved by an earlier run: it must not walk back at every save
+    prefs->setString("Guide_3", R"({"WP":4,"isActivated":true})");
+    {
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        for (int32_t p : {kSeeds, kFarm, kShop}) w.report(p);
+        w.report(kChop);
+        w.report(int32_t(TutorialPhase::RockChop));
+        ASSERT_EQ(w.shown(), "Waypoint 1.2");  // the third of the guide
+        w.save();
+        w.save();
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_1"))["WP"], 2);
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_3"))["WP"], 4);
+    }
+    Shipped again(prefs.get());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.tutorial()->currentControllerIndex, 1);
+    EXPECT_EQ(again.shown(), "Waypoint 1.2");
+    EXPECT_EQ(again.tutorial()->GetCurrentPhase(), kFarm);
+    // the objectives of the steps already done are ticked again
+    TaskList* list = TaskList::Instance();
+    ASSERT_EQ(list->Tasks().size(), 4u);
+    EXPECT_TRUE(list->Tasks()[0]->IsDone());
+    EXPECT_TRUE(list->Tasks()[1]->IsDone());
+    EXPECT_FALSE(list->Tasks()[2]->IsDone());
+    EXPECT_EQ(list->Tasks()[2]->TextColor(), TaskList::kHighlight);
+}
+
+TEST(Tutorial, BadSavedValuesAreClampedToTheAuthoredGuidesAndWaypoints) {
+    struct Case {
+        const char* tutorial;
+        const char* guide0;
+        int32_t index;      // the running guide after the start
+        std::string shown;  // its shown waypoint; empty: the tutorial is over
+    };
+    const Case cases[] = {
+        {R"({"value":0,"isActive":true,"isStarted":true})", R"({"WP":-5,"isActivated":true})", 0, "Waypoint 0.0"},
+        {R"({"value":0,"isActive":true,"isStarted":true})", R"({"WP":2,"isActivated":true})", 0, "Waypoint 0.2"},
+        // past the last waypoint (content changed since): the guide is finished
+        {R"({"value":0,"isActive":true,"isStarted":true})", R"({"WP":99,"isActivated":true})", 1, "Waypoint 1.0"},
+        {R"({"value":-3,"isActive":true,"isStarted":true})", R"({"WP":1,"isActivated":true})", 0, "Waypoint 0.1"},
+        {R"({"value":99,"isActive":true,"isStarted":true})", R"({"WP":0,"isActivated":true})", -1, ""},
+        {"not json", R"({"WP":"three"})", 0, "Waypoint 0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tutorial) + " / " + c.guide0);
+        auto prefs = makeMemoryPrefs();
+        prefs->setString("Tutorial", c.tutorial);
+        prefs->setString("Guide_0", c.guide0);
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        w.tick(3);
+        if (c.index < 0) {
+            EXPECT_EQ(w.tutorial(), nullptr);
+            continue;
+        }
+        ASSERT_NE(w.tutorial(), nullptr);
+        EXPECT_EQ(w.tutorial()->currentControllerIndex, c.index);
+        EXPECT_EQ(w.shown(), c.shown);
+    }
+}
+
+TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt) {
+    auto prefs = makeMemoryPrefs();
+    // the tutorial waits at Timber Isle's guide, which no unlock has opened yet
+    prefs->setString("Tutorial", R"({"value":5,"isActive":false,"isStarted":true})");
+    {
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        ASSERT_NE(w.tutorial(), nullptr);
+        EXPECT_EQ(w.shown(), "");
+        GameObject* spot = w.find("Extension Spot 2");
+        ASSERT_NE(spot, nullptr);
+        auto* area = spot->get<IslandExtendArea>();
+        w.engine.assets().get<InventoryDataContext>("Inventory")->AddResource("Coin", area->numOfRequiredResource);
+        w.engine.assets().get<BadgesHolderDataContext>("Badges")->UnlockBadge(area->unlockBadge);
+        w.player()->setPosition(spot->position());
+        w.tick(600);
+        ASSERT_EQ(islandsInWorld(w.scene()), 2);
+        EXPECT_EQ(w.shown(), "Waypoint 5.0");
+        w.save();
+    }
+    // a restart with the island bought and the guide put away again (as content may do)
+    prefs->setString("Tutorial", R"({"value":5,"isActive":false,"isStarted":true})");
+    prefs->setString("Guide_5", R"({"WP":1,"isActivated":true})");
+    Shipped again(prefs.get());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(islandsInWorld(again.scene()), 2);
+    EXPECT_EQ(again.shown(), "") << "the re-created island does not reopen its guide";
+    again.save();
+    EXPECT_EQ(pa::parseJson(prefs->getString("Guide_5"))["WP"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Tutorial, TheWorkButtonPulsesWhileTheFarmerStandsWhereTheTutorialPoints) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    w.report(kSeeds);
+    GameObject* wp = w.find("Waypoint 0.1");
+    GameObject* outline = w.scene().findByContentId("actOutline");
+    ASSERT_TRUE(wp && outline && w.player());
+    EXPECT_FALSE(outline->activeSelf());
+    w.player()->setPosition(wp->position());
+    w.tick(4);
+    EXPECT_TRUE(outline->activeSelf()) << "in the marked field";
+    w.player()->setPosition(wp->position() + glm::vec3(0, 0, -12));
+    w.tick(4);
+    EXPECT_FALSE(outline->activeSelf()) << "walked away";
+}
+
+}  // namespace
+
+namespace {
+
+// Each place of the first island teaches its step when the farmer does what it is for there.
+TEST(Tutorial, ThePlacesOfTheFirstIslandReportTheirStep) {
+    struct Case {
+        const char* place;
+        TutorialPhase phase;
+        const char* goods;  // held before going there
+    };
+    const Case cases[] = {
+        {"Seed Stand", TutorialPhase::Seeds, ""},
+        {"Shop", TutorialPhase::Shop, "Wheat"},
+        {"Warehouse", TutorialPhase::AI, ""},
+        {"Upgrade Board", TutorialPhase::Upgrade, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        auto prefs = makeMemoryPrefs();
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        std::vector<int32_t> heard;
+        w.channel()->onPhaseAchieved.AddListener(&heard, "heard", [&heard](int32_t p) { heard.push_back(p); });
+        w.tutorial()->SetCurrentPhase(int32_t(c.phase));
+        if (*c.goods) w.engine.assets().get<InventoryDataContext>("Inventory")->AddResource(c.goods, 9);
+        GameObject* place = w.find(c.place);
+        ASSERT_NE(place, nullptr);
+        // onto the place's own trigger
+        glm::vec3 at = place->position();
+        for (Collider* col : place->getAll<Collider>())
+            if (col->isTrigger) at = place->transformPoint(col->center);
+        w.player()->setPosition({at.x, 0, at.z});
+        w.tick(10);
+        EXPECT_EQ(heard, std::vector<int32_t>{int32_t(c.phase)});
+        w.channel()->onPhaseAchieved.RemoveListener(&heard, "heard");
+    }
+}
+
+}  // namespace
