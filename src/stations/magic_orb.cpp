@@ -139,7 +139,7 @@ void MagicOrbSaver::Load() {
     }
     if (orb->isMaxHp) hp = orb->_maxHP;
     if (!text || text->empty()) return;
-    const auto j = nlohmann::json::parse(*text, nullptr, false);
+    const auto j = parseJson(*text, false);
     if (j.is_discarded() || !j.is_object()) {
         KeepUnreadable("not an orb state");
         return;
