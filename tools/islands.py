@@ -34,8 +34,8 @@ BADGES = [
 ISLANDS = [
     dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
-         unlocks=["Chop", "Farm", "Grow", "Release", "Saw"], stations="wood"),
-    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=120,
+         unlocks=["Chop", "Farm", "Grow", "Release", "Saw", "Mill"], stations="wood"),
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=60,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
@@ -276,11 +276,11 @@ GRIND_BELT, GRIND_STEEL, GRIND_BODY = "#4A4F57", "#C8CDD3", "#E0A24A"
 def grinder_items(h):
     """What rides the grinder's belts: stones and stone mushrooms."""
     stone = {"id": "Grinding/Stone", "name": "Stone", "components": [
-        h.mesh("Sphere", "#9AA0A8", size=(0.26, 0.2, 0.24)),
+        h.mesh("Sphere", "#8E949C", size=(0.36, 0.28, 0.32)),
     ]}
     mushroom = {"id": "Grinding/Mushroom", "name": "Stone Mushroom", "components": [
-        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.08, 0), size=(0.12, 0.16, 0.12)),
-        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.18, 0), size=(0.3, 0.16, 0.3)),
+        h.mesh("Cylinder", "#EDE6D8", offset=(0, 0.1, 0), size=(0.16, 0.2, 0.16)),
+        h.mesh("Sphere", "#B7B0C8", offset=(0, 0.24, 0), size=(0.42, 0.22, 0.42)),
     ]}
     return [stone, mushroom]
 
@@ -313,7 +313,7 @@ def grinder(h, pos):
         h.obj("Board", oid="grindBoard", components=[
             h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
             {"type": "SawingProgressUI", "_progress": "#grindBar", "_count": "#grindCount",
-             "_imageParent": "#grindBoard", "worldAnchor": "#grindRollers", "worldOffset": [0, 1.6, 0]},
+             "_imageParent": "#grindBoard", "worldAnchor": "#grindFan", "worldOffset": [0, 1.4, 0]},
         ], children=[
             h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)),
                                       {"type": "Image", "icon": "Rock/Mushroom"}]),
@@ -388,7 +388,7 @@ def grinder(h, pos):
         dict(type="ActivityArea", _initialActivity="#grinder", **h.AREA_CHANNELS),
         {"type": "GrindingActivity", "_activityName": "Grind", "_producedResource": "Rock/Mushroom",
          "_inventory": "@Inventory", "consumeResource": "Rock/Stone", "consumeAmount": 3, "_produceAmount": 1,
-         "requiredTime": 6, "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
+         "requiredTime": 6, "_sfx": "Stone", "_rollingGrinderRotate": "#grindRollers", "_fan": "#grindFan", "_belt": "#grindIn",
          "_progressUI": "#grindBoard", "activityLocation": "@Chopping/ActivityLocation", "_belts": "#grinder",
          "grinderPoints": ["#grindInStart", "#grindInEnd", "#grindOutStart", "#grindOutEnd"],
          "dots": [f"#grindDot{i}" for i in range(3)], **tutorial.tut("Grinder")},
@@ -404,6 +404,8 @@ def grinder(h, pos):
 # the mill's intake takes the baskets and its outlet hands out seed packs.
 SILO_BASKET = 4
 MILL_SECONDS = 3.0
+MILL_STORE = 6  # units each mill store holds; the mill's levels add one each, up to ten
+MILL_UPGRADER = {"type": "StationUpgrader", "activity": "Mill", "_upgradesDataContext": "@Upgrades"}
 
 
 def cart_items(h):
@@ -429,7 +431,7 @@ def mixed_pile(h, name, oid, pos, slots, step=0.2, columns=1):
             {"type": "StackItem"},
             {"type": "ResourceStackItem", "_resourceStackItemsSo": "@Factory/CartItems"},
             {"type": "ResourceStackAnimationBase", "animationCurveSO": "@Curve/BasketFlight",
-             "heightAnimationCurveSO": "@Curve/BasketHeight"},
+             "heightAnimationCurveSO": "@Curve/StackRise"},
             {"type": "ResourceStackItemAnimation"},
             {"type": "ResourceStackItemAnimationExit"},
         ]))
@@ -447,7 +449,7 @@ def mill_point(h, name, oid, pos, area, save_id, color):
         {"type": "ActivityAreaTrigger"},
     ]
     store = h.obj("Store", (1.6, 0, 0.6), oid=f"{oid}Store", components=[
-        {"type": "ResourcesStorage", "MaxBasketsCount": 10},
+        {"type": "ResourcesStorage", "MaxBasketsCount": MILL_STORE},
         {"type": "ResourcesStorageSaver", "_saveId": save_id},
         h.mesh("RoundedBox", "#8A5A3B", offset=(0.2, 0.05, 0.4), size=(1.0, 0.1, 1.0)),
     ], children=[mixed_pile(h, "Pile", f"{oid}Pile", (0, 0.1, 0.2), 10, 0.22, 2)])
@@ -463,6 +465,8 @@ def mill(h):
         {"type": "SiloArea", "ID": 1, "basketsSize": "@Factory/Baskets", "inventoryDataContext": "@Inventory",
          "_resource": "Wheat", "ProductionDuration": 1.6},
         {"type": "ActivityAreaTrigger"},
+        {"type": "SiloUpgrade", "siloArea": "#wheatSilo", "increaseSpeed": 0.3},
+        MILL_UPGRADER,
     ], children=[
         h.obj("Tower", (0, 0, 2.2), [
             h.mesh("Cylinder", "#E9E2D0", offset=(0, 1.6, 0), size=(1.8, 3.2, 1.8)),
@@ -480,6 +484,9 @@ def mill(h):
     building = h.obj("Seed Mill", (-8.3, 0, 8.2), oid="seedMill", components=[
         {"type": "FactoryTransferItemsInStorage", "storageFactoryInput": "#millIn",
          "storageFactoryOutput": "#millOut", "transferDuration": MILL_SECONDS},
+        {"type": "FactoryUpgradeSpeed", "factoryTransferItemsInStorage": "#seedMill", "increaseSpeed": 0.5},
+        {"type": "FactoryUpgradeCapacity", "factoryTransferItemsInStorage": "#seedMill"},
+        MILL_UPGRADER,
         h.mesh("RoundedBox", "#D9B48A", offset=(0, 1.1, 0), size=(3.4, 2.2, 2.6)),
         h.mesh("Box", "#8A5A3B", offset=(0, 2.5, 0), size=(3.8, 0.6, 3.0), rotation=(0, 0, 0)),
         h.mesh("Box", "#6E4528", offset=(0, 0.7, -1.31), size=(0.9, 1.4, 0.04)),
@@ -532,7 +539,7 @@ def stations(h, isl):
     return [
         frost.ice_field(h, (-8, 0, -7)),
         frost.magic_circle(h, (8, 0, 7)),
-        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), "magicCircle"),
     ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 
@@ -597,13 +604,14 @@ def price_sign(h, oid, price):
 def panda(h, name, pos, oid, active=True):
     return h.obj(name, pos, [
         {"type": "Animator"},
-        {"type": "PandaAnimator"},
+        {"type": "PandaAnimator", "_progressUI": f"#{oid}Board"},
         h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
         h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
         h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
-    ], oid=oid, active=active, children=[frost.feeding_spot(h, oid)])
+    ], oid=oid, active=active, rotation=(0, 180, 0),  # facing the path and the camera
+        children=[frost.feeding_spot(h, oid), frost.panda_board(h, oid), frost.bamboo_snack(h, oid)])
 
 
 def panda_pen(h):
@@ -684,7 +692,9 @@ def badge_entry(h):
 def badge_hud(h):
     button = h.obj("Badges Button", oid="badgesButton", components=[
         dict(h.rect((0, 0), (0, 0), (24, 140), (110, 110)), below="#topBar", belowGap=12),  # clear of the wrapped bar
-        dict(h.button("", "#F2C94C"), cornerRadius=55),
+        dict(h.button("", "#F2C94C", on_click=[{"target": "#badgesButton", "operation": "Game_FunctionUI"}]),
+             cornerRadius=55),
+        {"type": "AnalyticFunctionUI", "functionClick": "badges"},
         {"type": "BadgesButton", "_notification": "#badgesMarker", "_onBadgeUnlockedEvent": "@OnBadgeUnlocked",
          "_icon": "#badgesIcon", "_openIcon": "Star", "_closedIcon": "Star", "_badgesWindow": "#badgesWindow"},
     ], children=[

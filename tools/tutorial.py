@@ -38,7 +38,7 @@ GUIDES = [
         ("Shop", SHOP, "Sell logs, stones and carrots", 1.4),
     ]),
     ("Helpers", [
-        ("Upgrade", BOARD, "See the upgrade board", 1.4),
+        ("Upgrade", BOARD, "Buy an upgrade at the board", 1.4),
         ("AI", WAREHOUSE, "See the warehouse: farmhands are hired here", 1.4),
     ]),
     ("Busy Farm", [
@@ -78,6 +78,13 @@ GUIDES = [
         ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
         ("Shop", SHOP, "Sell it all", 1.4),
     ]),
+    ("More Savings", [
+        ("Chop", GROVE, "Chop logs", 2.4),
+        ("RockChop", ROCKS, "Break stones", 2.4),
+        ("Farm", CARROT, "Cut the carrots", 2.6),
+        ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
+        ("Shop", SHOP, "Sell it all", 1.4),
+    ]),
     ("Stone Isle", [
         ("Seeds", SEEDS, "Top up your seeds", 1.4),
         ("Farm", CARROT, "Cut the carrots", 2.6),
@@ -92,10 +99,10 @@ GUIDES = [
 ]
 
 # the guide an island's spot opens when it is first bought, by island
-ISLAND_GUIDES = {2: 5, 3: 10}
+ISLAND_GUIDES = {2: 5, 3: 11}
 
 ARROW, MARKER = "#tutArrow", "#tutMarker"
-TASK_PANEL_SIZE = (440, 340)
+TASK_PANEL_SIZE = (540, 340)
 
 
 def tut(phase):
@@ -106,8 +113,8 @@ def tut(phase):
 def arrow(h):
     # flat on the ground at the farmer's feet, pointing ahead (+Z) once turned
     return h.obj("Waypoint Arrow", (0, 0.12, 0), oid="tutArrow", active=False, components=[
-        h.mesh("Box", "#F2B632", offset=(0, 0, 1.35), size=(0.32, 0.06, 0.9), shadow=False),
-        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.05), size=(0.8, 0.6, 0.12), rotation=(90, 0, 0), shadow=False),
+        h.mesh("Box", "#F2B632", offset=(0, 0, 1.6), size=(0.5, 0.08, 1.4), shadow=False),
+        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.7), size=(1.3, 1.0, 0.16), rotation=(90, 0, 0), shadow=False),
     ])
 
 
@@ -156,10 +163,10 @@ def objects(h):
 
 
 def hud(h):
-    """The task list's panel: top right, below the counters."""
+    """The task list's panel: top right below the counters, left of the wardrobe button's column."""
     w, ht = TASK_PANEL_SIZE
     return h.obj("Task Panel", oid="taskPanel", components=[
-        dict(h.rect((1, 0), (1, 0), (-24, 140), (w, ht)), below="#topBar", belowGap=12),
+        dict(h.rect((1, 0), (1, 0), (-170, 140), (w, ht)), below="#topBar", belowGap=12),
         dict(h.panel("#6B4E3A", radius=18, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
     ], children=[
         h.obj("Title", components=[h.rect((0, 0), (0, 0), (20, 10), (w - 40, 50)), h.label("To do", 38, h.CREAM, align=0, outline=3)]),
@@ -182,7 +189,7 @@ def task_entry(h):
             h.obj("Tick", oid="teTick", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40)),
                                                     {"type": "Image", "icon": "Tick"}])]),
         h.obj("Text", oid="teText", components=[h.rect((0, 0), (0, 0), (56, 0), (-60, 50), anchor_max=(1, 1)),
-                                                h.label("", 30, "#FFFFFF", align=0, outline=3)]),
+                                                h.label("", 28, "#FFFFFF", align=0, outline=3)]),
     ]}
 
 

@@ -124,7 +124,8 @@ public:
         for (CharacterSkin* s : Skins)
             if (s) s->Load();
     }
-    int32_t UnlockedCount(bool skipFirst = false) const;
+    // Entries opened by adverts (free ones are not counted).
+    int32_t UnlockedByAdverts() const;
     void onEnable() override { playerCurrentSkin = currentVehicleSkin = chosenVehicle = 0; }
 
 private:

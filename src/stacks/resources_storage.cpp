@@ -11,7 +11,7 @@ namespace pa {
 void ResourcesStorage::onStart() {
     BasketsCount = 0;
     for (auto& [k, v] : _resources) BasketsCount += v;
-    currentMaxBasketsCount = MaxBasketsCount;
+    if (!_upgraded) currentMaxBasketsCount = MaxBasketsCount;
 }
 
 void ResourcesStorage::AddResource(const std::string& resource, int32_t value) {
@@ -32,7 +32,10 @@ int32_t ResourcesStorage::GetResourcesCount(const std::string& resource) const {
     return it == _resources.end() ? 0 : it->second;
 }
 
-void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) { currentMaxBasketsCount = std::clamp(value, 3, 10); }
+void ResourcesStorage::UpgradeMaximumBasketsSize(int32_t value) {
+    currentMaxBasketsCount = std::clamp(value, 3, 10);
+    _upgraded = true;
+}
 
 void ResourcesStorage::SubscribeToResourceAdded(const void* owner, Listener action) {
     _resourceAdded.emplace_back(owner, std::move(action));
@@ -83,6 +86,9 @@ void ResourcesStorageSaver::onStart() {
 }
 
 void ResourceStackManager::onCreate() {
+    // until someone points it elsewhere, items come and go at the pile itself, not at the
+    // world's origin (goods restored at load arrive before any character has served it)
+    if (targetPosition == glm::vec3(0)) targetPosition = object().position();
     _stack = object().get<ResourceStack>();
     if (!_storage) _storage = object().getInParent<ResourcesStorage>(true);
     if (ResourcesStorage* s = _storage.get())

@@ -31,7 +31,10 @@ public:
     bool IsThereAvailablePlaceInCart() const { return BasketsCount < currentMaxBasketsCount; }
     int32_t AvailableSlotInStorage() const { return currentMaxBasketsCount - BasketsCount; }
     void UpgradeMaximumBasketsSize(int32_t value);
-    void ResitCartSize() { currentMaxBasketsCount = MaxBasketsCount; }
+    void ResitCartSize() {
+        currentMaxBasketsCount = MaxBasketsCount;
+        _upgraded = false;
+    }
     // The owner keys the listener for removal.
     void SubscribeToResourceAdded(const void* owner, Listener action);
     void UnsubscribeToResourceAdded(const void* owner);
@@ -45,6 +48,7 @@ protected:
 private:
     std::map<std::string, int32_t> _resources;
     std::vector<std::pair<const void*, Listener>> _resourceAdded;
+    bool _upgraded = false;  // an upgrade applied before the first frame is kept
 };
 
 // Keeps a storage's goods across restarts: {"Wheat":2} under its save id. The goods come

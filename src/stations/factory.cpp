@@ -200,4 +200,10 @@ void SiloUpgrade::Upgrade(int32_t level) {
     if (SiloArea* s = siloArea.get()) s->updateProductionSpeed(s->ProductionDuration - increaseSpeed * float(level));
 }
 
+void StationUpgrader::UpgradeActivity() {
+    const int32_t level = std::max(Level(), 0);
+    for (auto& c : object().components())
+        if (auto* u = dynamic_cast<IUpgradeBehaviour*>(c.get())) u->Upgrade(level);
+}
+
 }  // namespace pa

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "activities/activity_module.h"
+#include "activities/activity_upgrader.h"
 #include "core/inventory.h"
 #include "platform/object.h"
 #include "stacks/baskets_size.h"
@@ -233,6 +234,14 @@ public:
 
 protected:
     bool wantsUpdate() const override { return false; }
+};
+
+// Applies the bought level of its activity to every upgrade step on its object, on the first
+// frame and after each purchase, so a restart keeps what was bought.
+class StationUpgrader : public ActivityUpgrader {
+public:
+    using ActivityUpgrader::UpgradeActivity;
+    void UpgradeActivity() override;
 };
 
 }  // namespace pa

@@ -260,7 +260,8 @@ void GrindingActivity::onStart() {
     Activity::onStart();
     addProcessedGood(_producedResource);
     rememberBaseTime();
-    if (consumeAmount <= 0) Log::warn("GrindingActivity " + object().name + " makes nothing: its group size is not above 0");
+    if (consumeAmount <= 0 || _produceAmount <= 0)
+        Log::warn("GrindingActivity " + object().name + " makes nothing: its group size or product is not above 0");
     UpdateGrinderSpeed();
     if (RequiredResourcesCount > 0) {
         // a restored batch runs again on its own; the player's stones wait for the button
@@ -275,7 +276,8 @@ void GrindingActivity::onDestroy() { stopAllRoutines(); }
 int32_t GrindingActivity::GetResourceCount() { return _inventory ? _inventory->GetCount(consumeResource) : 0; }
 
 int32_t GrindingActivity::MushroomItems() const {
-    return group() > 0 ? RequiredResourcesCount / group() : 0;
+    // a machine that makes nothing sends no mushrooms that could land after its batch ends
+    return group() > 0 && _produceAmount > 0 ? RequiredResourcesCount / group() : 0;
 }
 
 int32_t GrindingActivity::GetRemainingCount() const {
@@ -470,7 +472,7 @@ std::string GrinderProgressSaver::Save() {
 void GrinderProgressSaver::Load() {
     std::optional<std::string> text = Register();
     if (!text || text->empty()) return;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = parseJson(*text, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("remainingCount") || !j["remainingCount"].is_number_integer()) {
         KeepUnreadable("not a grinder batch");
         return;

@@ -88,10 +88,11 @@ void MagicOrb::Trap() {
 }
 
 Routine MagicOrb::Trapping() {
-    scaleTo(_scale, glm::vec3(0), 0.5f);
-    co_await Wait::seconds(0.5f);
+    // where the fairy sleeps now: it shrinks into the orb with it
     FairyMushroom* f = _fairy.get();
     const glm::vec3 from = f ? f->object().position() : object().position();
+    scaleTo(_scale, glm::vec3(0), 0.5f);
+    co_await Wait::seconds(0.5f);
     Ref<GameObject> seed;
     if (Engine* engine = services().engine; engine && _seedPrefab)
         seed = engine->instantiate(_seedPrefab, from, glm::quat(1, 0, 0, 0));
@@ -174,6 +175,12 @@ void MagicBolt::update() {
 }
 
 // ---- MagicWand ----
+
+void MagicWand::onCreate() {
+    // a copied farmer model (a worker's) keeps its wand working without ids of its own
+    if (!_firePoint) _firePoint = &object();
+    if (!_magicEffect) _magicEffect = object().findChild("Spark");
+}
 
 void MagicWand::Shoot(GameObject& from) {
     // the wand is held at chest height, where the orbs float

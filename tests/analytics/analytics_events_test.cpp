@@ -226,8 +226,37 @@ TEST(AnalyticsConsent, ARefusalMidRunStopsEverySenderAtOnce) {
     EXPECT_EQ(w.publisher.calls.size(), tracked);
 }
 
+TEST(AnalyticsBootstrap, PublisherValuesAreCheckedAndNeverWrittenToTheLog) {
+    struct Case {
+        PublisherSettings settings;
+        bool starts;
+    };
+    const Case cases[] = {
+        {{"1234567", "abcDEF123456"}, true},
+        {{"", ""}, false},
+        {{"123456", "abcDEF123456"}, false},    // six digits
+        {{"12345a7", "abcDEF123456"}, false},   // a letter in the id
+        {{"1234567", "abcDEF12345!"}, false},   // not a letter or digit
+        {{"1234567", "abcDEF1234567"}, false},  // thirteen characters
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        {
+            AnalyticsWorld w(Consent::Agreed, 1u << 20, c.settings);
+            w.frames(3);
+            EXPECT_EQ(w.publisher.count("init"), c.starts ? 1 : 0) << c.settings.appId << " " << c.settings.appKey;
+        }
+        for (const LogLine& l : log.lines()) {
+            for (const std::string& secret : {c.settings.appId, c.settings.appKey}) {
+                if (secret.empty()) continue;
+                EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
+            }
+        }
+    }
+}
+
 TEST(AnalyticsSink, TheFileIsCappedAndRotatedAndKeepsWholeLines) {
-    AnalyticsWorld w(Consent::Agreed, true, 2048);
+    AnalyticsWorld w(Consent::Agreed, 2048);
     w.frames(2);
     for (int i = 0; i < 200; ++i) analytics::CurrencyGet(i, i, "sell");
     EXPECT_EQ(w.sink->recorded(), 200);

@@ -198,8 +198,8 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
     ASSERT_TRUE(after.is_object());
     for (auto& [key, text] : before.items()) {
         if (key == "AwayEarnings") {  // the wall clock of the save moves on; the measured rates stay
-            json a = json::parse(after[key].get<std::string>(), nullptr, false);
-            json b = json::parse(text.get<std::string>(), nullptr, false);
+            json a = pa::parseJson(after[key].get<std::string>(), false);
+            json b = pa::parseJson(text.get<std::string>(), false);
             EXPECT_EQ(a["rates"], b["rates"]) << key;
             continue;
         }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
 #include "support/store_faults.h"
 
 namespace {
@@ -40,7 +41,7 @@ Outcome game(const std::string& args) {
 
 json store(const fs::path& dir) {
     const std::string out = game("--quiet --dump-prefs --data-dir " + dir.string()).out;
-    return json::parse(out.substr(0, out.find('\n')), nullptr, false);
+    return pa::parseJson(out.substr(0, out.find('\n')), false);
 }
 
 std::string read(const fs::path& f) {
@@ -68,7 +69,7 @@ TEST(SaveTransfer, AnExportImportedElsewhereGivesTheSameStoreAndKeepsTheOldOneAs
     ASSERT_TRUE(exported.contains("Inventory"));
     const fs::path file = from.path / "save.json";
     ASSERT_EQ(game("--export-save " + file.string() + " --data-dir " + from.path.string()).code, 0);
-    json doc = json::parse(read(file), nullptr, false);
+    json doc = pa::parseJson(read(file), false);
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc["keys"].size(), exported.size()) << "every stored key";
 
@@ -77,13 +78,13 @@ TEST(SaveTransfer, AnExportImportedElsewhereGivesTheSameStoreAndKeepsTheOldOneAs
     EXPECT_EQ(store(to.path), exported);
     auto kept = backups(to.path);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(json::parse(read(kept[0]), nullptr, false)["keys"], replaced) << "the replaced store, importable again";
+    EXPECT_EQ(pa::parseJson(read(kept[0]), false)["keys"], replaced) << "the replaced store, importable again";
 
     // the imported store plays on as the exported one does
     auto lastLine = [](const std::string& out) {
         const size_t end = out.find_last_not_of('\n');
         const size_t start = out.rfind('\n', end);
-        return json::parse(out.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
+        return pa::parseJson(out.substr(start == std::string::npos ? 0 : start + 1), false);
     };
     json there = lastLine(game("--quiet --headless --seconds 1 --data-dir " + from.path.string()).out);
     json here = lastLine(game("--quiet --headless --seconds 1 --data-dir " + to.path.string()).out);

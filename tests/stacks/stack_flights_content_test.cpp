@@ -37,8 +37,11 @@ TEST(StackFlightsContent, ThePlayersLogsArcInFromTheWorkAndOutToTheMachine) {
     tick(1.0f / 60);
     EXPECT_LT(glm::length(glm::vec2(slot->position().x - place->Value.x, slot->position().z - place->Value.z)), 0.3f)
         << "the log starts at the tree";
-    tick(0.6f);
+    tick(0.25f);
+    const float midway = slot->position().y;
+    tick(0.35f);
     const glm::vec3 rest = slot->position();
+    EXPECT_GT(midway, rest.y + 0.2f) << "it arcs over the back before it lands";
     EXPECT_GT(glm::length(rest - place->Value), 2.0f) << "and lands on the back";
 
     place->Value = players.front()->position() + glm::vec3(-3, 0, 3);

@@ -184,4 +184,9 @@ TEST_F(StackFlightsTest, MixedPileVisualsFlyFromTheTargetAndEachPulledOneFliesBa
     size_t visuals = 0;
     for (auto& obj : scene.objects()) visuals += obj->name.rfind("visual", 0) == 0 && !obj->destroyPending();
     EXPECT_EQ(visuals, 0u) << "no visual is left behind";
+
+    // a pile nobody has pointed anywhere yet keeps its items at itself
+    GameObject* other = scene.createObject("other", machine);
+    other->setPosition({-3, 2, 0});
+    EXPECT_EQ(other->addComponent<ResourceStackManager>()->targetPosition, glm::vec3(-3, 2, 0));
 }

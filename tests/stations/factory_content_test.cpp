@@ -55,3 +55,26 @@ TEST(FactoryContent, TheSeedMillOnTimberIsleTurnsSiloBasketsIntoSeedPacks) {
     for (auto& l : cap.lines())
         if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
 }
+
+TEST(FactoryContent, BoughtMillLevelsSpeedTheMillAndTheSiloAndEnlargeItsStoresAfterARestart) {
+    auto prefs = makeMemoryPrefs();
+    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
+    prefs->setString("Upgrades", R"({"items":[{"activityType":"Mill","level":2}]})");
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
+    for (int i = 0; i < 60; ++i) engine.tick(1.0f / 60);
+    Scene& scene = *engine.activeScene();
+    auto mills = scene.findComponents<FactoryTransferItemsInStorage>();
+    auto silos = scene.findComponents<SiloArea>();
+    ASSERT_EQ(mills.size(), 1u);
+    ASSERT_EQ(silos.size(), 1u);
+    auto* speed = mills.front()->object().get<FactoryUpgradeSpeed>();
+    auto* silo = silos.front()->object().get<SiloUpgrade>();
+    ASSERT_TRUE(speed && silo);
+    EXPECT_FLOAT_EQ(mills.front()->currentTransferDuration, mills.front()->transferDuration - 2 * speed->increaseSpeed);
+    EXPECT_FLOAT_EQ(silos.front()->currentProductionDuration, silos.front()->ProductionDuration - 2 * silo->increaseSpeed);
+    ResourcesStorage* intake = mills.front()->storageFactoryInput->storage.get();
+    EXPECT_EQ(intake->currentMaxBasketsCount, intake->MaxBasketsCount + 2);
+}

@@ -72,4 +72,6 @@ TEST(GrindingContent, BoughtGrindingLevelsStillShortenTheBatchAfterARestart) {
     ASSERT_NE(factor, nullptr);
     EXPECT_NEAR(upgraded.grinder->requiredTime, authored - 2 * factor->Value, 1e-4f);
     EXPECT_GT(upgraded.grinder->Speed(), fresh.grinder->Speed());
+    for (auto* b : upgraded.engine->activeScene()->findComponents<ConveyorBelt>())
+        EXPECT_FLOAT_EQ(b->Speed(), upgraded.grinder->Speed()) << "every belt runs at the machine's speed";
 }

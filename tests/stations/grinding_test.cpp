@@ -224,7 +224,7 @@ TEST(Grinding, EveryBatchFinishesWithTheMushroomsItsGroupsMake) {
     struct Case {
         int32_t stones, consume, produce, mushrooms;
     };
-    for (Case c : {Case{10, 3, 1, 3}, Case{6, 3, 2, 4}, Case{2, 3, 1, 0}, Case{1, 1, 1, 1}, Case{4, 0, 1, 0}}) {
+    for (Case c : {Case{10, 3, 1, 3}, Case{6, 3, 2, 4}, Case{2, 3, 1, 0}, Case{1, 1, 1, 1}, Case{4, 0, 1, 0}, Case{6, 3, 0, 0}}) {
         SCOPED_TRACE(std::to_string(c.stones) + " stones, groups of " + std::to_string(c.consume) + " x" +
                      std::to_string(c.produce));
         struct T : GrindingTest {
@@ -242,7 +242,7 @@ TEST(Grinding, EveryBatchFinishesWithTheMushroomsItsGroupsMake) {
         t.load(c.consume > 0 ? c.consume : 1);
         t.until([&] { return !t.grinder->IsWorking(); });
         EXPECT_EQ(t.mushrooms(), c.mushrooms + (c.consume > 0 ? c.produce : 0));
-        EXPECT_EQ(cap.contains("makes nothing"), c.consume <= 0);
+        EXPECT_EQ(cap.contains("makes nothing"), c.consume <= 0 || c.produce <= 0);
         t.TearDown();
     }
 }
