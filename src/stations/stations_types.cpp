@@ -53,6 +53,7 @@ void registerStationTypes(TypeRegistry& t) {
     t.component<FactoryUpgradeCapacity>("FactoryUpgradeCapacity");
     t.component<FactoryUpgradeSpeed>("FactoryUpgradeSpeed");
     t.component<SiloUpgrade>("SiloUpgrade");
+    t.component<StationUpgrader>("StationUpgrader");
 }
 
 }  // namespace pa
