@@ -156,13 +156,20 @@ TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
         if (k->activeSelf()) others.push_back(k);
     for (const char* id : {"actButton", "boostButton", "badgesButton", "treasureBox", "wardrobeButton"})
         if (GameObject* o = s.findByContentId(id)) others.push_back(o);
-    for (glm::vec2 sz : {glm::vec2{1280, 720}, glm::vec2{800, 600}, glm::vec2{1920, 1080}, glm::vec2{720, 1280}}) {
+    struct Shape {
+        glm::vec2 size;
+        float dpi;  // a dense display scales the interface up to half again
+    };
+    for (Shape shape : {Shape{{1280, 720}, 1}, Shape{{800, 600}, 1}, Shape{{1920, 1080}, 1}, Shape{{720, 1280}, 1},
+                        Shape{{1280, 720}, 1.5f}}) {
+        const glm::vec2 sz = shape.size;
         auto& in = engine.services().input;
         in.screenSize = sz;
-        in.uiScale = std::min(sz.x, sz.y) / 1080.0f;
+        in.uiScale = std::min(sz.x, sz.y) / 1080.0f * shape.dpi;
         std::vector<gfx::UiCmd> cmds;
         ui.draw({&engine.persistent(), &s}, cmds);
-        const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
+        const std::string where =
+            " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y)) + " x" + std::to_string(shape.dpi);
         const glm::vec4 r = panel->get<UiRect>()->rect();
         EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.z <= sz.x + 0.5f && r.y + r.w <= sz.y + 0.5f)
             << "the list leaves the screen" << where;

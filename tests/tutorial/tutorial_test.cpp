@@ -330,3 +330,25 @@ TEST(Tutorial, ThePlacesOfTheFirstIslandReportTheirStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tutorial, ASecondTutorialRemovesItselfAndTheFirstRunsOn) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    Tutorial* first = w.tutorial();
+    ASSERT_NE(first, nullptr);
+    GameObject* o = w.scene().createObject("Another Tutorial");
+    o->setActive(false);
+    auto* second = o->addComponent<Tutorial>();
+    second->_saveId = "Tutorial 2";
+    o->setActive(true);
+    w.tick(2);
+    EXPECT_EQ(Tutorial::Instance(), first);
+    EXPECT_EQ(o->get<Tutorial>(), nullptr);
+    w.report(kSeeds);
+    EXPECT_EQ(w.shown(), "Waypoint 0.1");
+}
+
+}  // namespace
