@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/fields.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -25,7 +27,7 @@ json summaryOf(const std::string& args) {
     if (end == std::string::npos) return json();
     size_t start = out.rfind('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+    return pa::parseJson(out.substr(start, end - start + 1), false);
 }
 
 struct TempDir {

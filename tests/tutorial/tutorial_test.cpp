@@ -162,7 +162,7 @@ TEST(Tutorial, TheLastGuideEndsTheTutorialForGoodAndARestartKeepsItEnded) {
         w.channel()->Achieve(kShop);  // later reports go nowhere
         w.tick(2);
         w.save();
-        json saved = json::parse(prefs->getString("Tutorial"));
+        json saved = pa::parseJson(prefs->getString("Tutorial"));
         EXPECT_EQ(saved["value"], guides);
         EXPECT_EQ(saved["isActive"], false);
     }
@@ -187,8 +187,8 @@ TEST(Tutorial, AMidGuideSaveReturnsToTheSameWaypointAndAGuideNotRunKeepsItsSaved
         ASSERT_EQ(w.shown(), "Waypoint 1.2");  // the third of the guide
         w.save();
         w.save();
-        EXPECT_EQ(json::parse(prefs->getString("Guide_1"))["WP"], 2);
-        EXPECT_EQ(json::parse(prefs->getString("Guide_3"))["WP"], 4);
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_1"))["WP"], 2);
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_3"))["WP"], 4);
     }
     Shipped again(prefs.get());
     ASSERT_TRUE(again.ok);
@@ -266,7 +266,7 @@ TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt
     EXPECT_EQ(islandsInWorld(again.scene()), 2);
     EXPECT_EQ(again.shown(), "") << "the re-created island does not reopen its guide";
     again.save();
-    EXPECT_EQ(json::parse(prefs->getString("Guide_5"))["WP"], 1);
+    EXPECT_EQ(pa::parseJson(prefs->getString("Guide_5"))["WP"], 1);
 }
 
 }  // namespace
