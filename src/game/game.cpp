@@ -57,6 +57,7 @@ bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
+    s.unseen = options_.headless;
     // a headless run (or one told the time) keeps its own wall clock, moving with play
     if (options_.headless || options_.now >= 0) {
         const double base = options_.now >= 0 ? options_.now : s.wallTime();

@@ -45,6 +45,7 @@ GameObject* SeeThrough::fadeRoot() {
 }
 
 void SeeThrough::lateUpdate() {
+    if (services().unseen) return;  // a fade only the picture shows
     const float target = Covering() ? _fadedAlpha : 1.0f;
     if (alpha_ == target) return;
     const float step = std::max(0.0f, _fadeSpeed) * services().clock.dt();
