@@ -14,9 +14,13 @@
 namespace pa {
 
 glm::mat4 Transform::matrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
-    m *= glm::mat4_cast(rotation);
-    return glm::scale(m, scale);
+    // translate * rotate * scale, built directly: the products with the identity parts are exact
+    glm::mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = glm::vec4(position, 1.0f);
+    return m;
 }
 
 // ---- Component ----
