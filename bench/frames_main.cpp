@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/timed_workers.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "platform/scene.h"
@@ -75,10 +76,16 @@ std::unique_ptr<Game> startWorld(int workers, const std::string& dir) {
     o.dataDir = dir;
     auto g = std::make_unique<Game>(o);
     if (!g->start()) return nullptr;
+    // the workers an advert hires for a while (choppers, the wizard) stand in the world: all of
+    // them work, and warehouse workers of every kind make up the rest
+    const auto timed = g->engine().activeScene()->findComponents<TimedWorker>();
+    for (TimedWorker* t : timed) t->Activate();
     std::vector<Warehouse*> homes;
     for (Warehouse* w : g->engine().activeScene()->findComponents<Warehouse>(true))
         if (w->_workerPrefab) homes.push_back(w);
-    std::fprintf(stderr, "whole world: %d islands, %zu kinds of worker\n", g->islandsInWorld(), homes.size());
+    std::fprintf(stderr, "whole world: %d islands, %zu timed workers, %zu kinds of warehouse worker\n",
+                 g->islandsInWorld(), timed.size(), homes.size());
+    workers -= int(timed.size());
     for (int i = 0; i < workers && !homes.empty(); ++i) {
         Warehouse* w = homes[size_t(i) % homes.size()];
         const glm::vec3 at = w->WorkerSpawnPosition() + glm::vec3(float(i % 5) * 0.6f, 0, float(i / 5 % 5) * 0.6f);
@@ -127,6 +134,9 @@ int main(int argc, char** argv) {
         for (int m = 0; m < minutes; ++m) {
             const double t0 = threadCpuUs();
             for (int f = 0; f < 3600; ++f) g->frame(1.0f / 60);
+            if (world)  // an advert's five minutes are up: hired again
+                for (TimedWorker* t : g->engine().activeScene()->findComponents<TimedWorker>())
+                    if (!t->isActive) t->Activate();
             perMinute.push_back((threadCpuUs() - t0) / 3600.0);
             if (std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() > wallLimit) break;
         }

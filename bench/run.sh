@@ -17,6 +17,8 @@ gbench() {  # binary filter -> median real time (in the benchmark's unit) of eac
 }
 row() { printf "| %-52s | %14s | %-22s |\n" "$1" "$2" "$3"; }
 
+# wall-clock rows (headless speed, cold start, frames, build) mean little on a busy machine
+LOAD0=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "| measure | median | target / reference |"
 echo "|---|---:|---|"
 while IFS=, read -r name t unit; do
@@ -111,4 +113,4 @@ slow=$(awk 'NR > 1 && $4 ~ /\.o$/ {print $2 - $1, $4}' "$BT/.ninja_log" | sort -
 file=$(echo "${slow#* }" | sed -E 's#^CMakeFiles/[^/]+\.dir/##; s#\.o$##')
 row "slowest file: $file" "$(awk -v ms="${slow%% *}" 'BEGIN {printf "%.1f s", ms / 1000}')" "<= 20 s"
 echo
-echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $LOAD0 at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"

@@ -2,8 +2,8 @@
 templates and the places that use them. islands.py calls these with make-island as h."""
 import math
 
-ICE, ICE2, FROST = "#BFE8F5", "#E6F7FC", "#9FD4EA"
-ORB, FAIRY, WING = "#B58CF0", "#FFE07A", "#F4F0FF"
+ICE, ICE2, FROST = "#8FD6EC", "#CDEFF8", "#9FD4EA"
+ORB, FAIRY, WING = "#9B6BE8", "#FFE07A", "#F4F0FF"
 ORB_LAYER = 8  # the tools' target layer: the hammer's and the wand's searches find it
 
 
@@ -66,15 +66,17 @@ def fairy(h):
          "waitTime": 1.5, "enabled": False},
         {"type": "Evade", "characterSpeed": 2.6, "enabled": False},
         {"type": "Trap", "_sleepEffect": "#fairySleep"},
+        {"type": "FairyChase"},
     ], children=[
         h.obj("Model", components=[
             {"type": "Animator"},
-            h.mesh("Sphere", FAIRY, size=(0.34, 0.4, 0.34)),
-            h.mesh("Sphere", "#FFF6E5", offset=(0, 0.3, 0), size=(0.26, 0.26, 0.26)),
-            h.mesh("Sphere", WING, offset=(-0.24, 0.1, -0.08), size=(0.34, 0.22, 0.06), castShadow=False),
-            h.mesh("Sphere", WING, offset=(0.24, 0.1, -0.08), size=(0.34, 0.22, 0.06), castShadow=False),
+            h.mesh("Sphere", FAIRY, size=(0.55, 0.62, 0.55)),
+            h.mesh("Sphere", "#FFF6E5", offset=(0, 0.48, 0), size=(0.42, 0.42, 0.42)),
+            h.mesh("Sphere", "#C07BE8", offset=(0, 0.66, 0), size=(0.5, 0.22, 0.5)),
+            h.mesh("Sphere", WING, offset=(-0.4, 0.18, -0.12), size=(0.55, 0.36, 0.08), castShadow=False),
+            h.mesh("Sphere", WING, offset=(0.4, 0.18, -0.12), size=(0.55, 0.36, 0.08), castShadow=False),
         ]),
-        h.obj("Notice", (0, 0.75, 0), oid="fairyNotice", components=[
+        h.obj("Notice", (0, 1.05, 0), oid="fairyNotice", components=[
             h.mesh("Sphere", "#F2C94C", size=(0.22, 0.22, 0.22), castShadow=False),
         ]),
         h.obj("Sleep", (0.25, 0.55, 0), oid="fairySleep", components=[
@@ -86,8 +88,8 @@ def fairy(h):
 
 def orb_template(h):
     return {"id": "Magic/Orb", "name": "Orb", "position": [0, 1.2, 0], "layer": ORB_LAYER, "components": [
-        h.mesh("Sphere", ORB, size=(1.3, 1.3, 1.3), castShadow=False, params=[0.8, 0, 0, 0]),
-        {"type": "Collider", "shape": "Sphere", "radius": 0.7},
+        h.mesh("Sphere", ORB, size=(1.6, 1.6, 1.6), castShadow=False, params=[0.35, 0, 0, 0]),
+        {"type": "Collider", "shape": "Sphere", "radius": 0.8},
         {"type": "MagicOrb", "_fairy": "#orbFairy", "_maxHP": 5,
          "_seedPrefab": "$Magic/Seed", "isMaxHp": True},
         {"type": "MagicOrbSaver"},
@@ -118,7 +120,7 @@ def ice_field(h, pos):
     """A chopping spot whose blocks are cut with the hammer: it starts as the player walks in."""
     blocks = [h.instance("Ice/Block", f"Ice {i}", p) for i, p in enumerate([(-1.8, 0, 0.8), (1.8, 0, 0.8), (0, 0, -1.4)])]
     return h.obj("Ice Field", pos, [
-        h.mesh("RoundedBox", "#E6F4F8", offset=(0, 0.03, 0), size=(7, 0.06, 6), shadow=False),
+        h.mesh("RoundedBox", "#A9C8D6", offset=(0, 0.03, 0), size=(7, 0.06, 6), shadow=False),
         {"type": "Collider", "shape": "Box", "size": [7, 2, 6], "center": [0, 1, 0], "isTrigger": True},
         dict(type="ActivityArea", _initialActivity="#iceField", **h.AREA_CHANNELS),
         {"type": "ChoppingActivity", "_activityName": "ChopIce", "_producedResource": "Ice/Mushroom",
@@ -143,19 +145,19 @@ def magic_circle(h, pos):
         {"type": "ChoppingActivity", "_activityName": "Magic", "_producedResource": "Magic/Mushroom",
          "_inventory": "@Inventory", "fullStackEvent": "@OnStackFull", "analytic_rawmaterial_type": "magic"},
         {"type": "FairyUpgrader", "activity": "Magic", "_upgradesDataContext": "@Upgrades"},
-    ] + stones, oid="magicCircle", children=orbs)
+    ] + stones, oid="magicCircle", children=orbs + [h.obj("Drops")])  # where the fairies' mushrooms lie
 
 
 def feeding_spot(h, oid):
     """Where the player hands a panda the bamboo it eats; child of the panda, so a panda not
     yet bought has none."""
-    return h.obj("Feeding Spot", (0, 0, -3.4), [
+    return h.obj("Feeding Spot", (0, 0, 3.4), [
         h.mesh("Disc", "#7FBF5A", offset=(0, 0.03, 0), size=(1.8, 1, 1.8), shadow=False),
         h.mesh("Disc", "#FFFFFF", offset=(0, 0.05, 0), size=(1.3, 1, 1.3), shadow=False),
         {"type": "Collider", "shape": "Box", "size": [1.6, 2, 1.6], "center": [0, 1, 0], "isTrigger": True},
         {"type": "PandaTrigger", "_inventoryDataContext": "@Inventory", "requiredResource": "Bamboo",
          "coinResource": "Coin", "activityLocation": "@Chopping/ActivityLocation", "panda": f"#{oid}",
-         "resourceCost": 10, "crowd": ["#crowdPanda0", "#crowdPanda1"]},
+         "resourceCost": 10, "crowd": ["#crowdPanda0", "#crowdPanda1"], "eatingProp": f"#{oid}Snack"},
         {"type": "PandaSaver", "_saveId": f"Panda_{oid}", "panda": f"#{oid}"},
     ], children=[h.obj("Icon", (0, 0.08, 0), [h.mesh("Cylinder", "#9BD36A", size=(0.14, 0.05, 0.9), rotation=(90, 0, 30),
                                                       shadow=False)])])
@@ -171,3 +173,28 @@ def crowd_panda(h, name, pos, oid, rot):
         h.mesh("Sphere", "#2E2B2B", offset=(0.22, 1.25, 0.1), size=(0.18, 0.18, 0.15)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.42, 0), size=(0.84, 0.3, 0.66)),
     ], oid=oid, rotation=(0, rot, 0))
+
+
+def panda_board(h, oid):
+    """The sticks a panda has still to eat and how far it is through the current one."""
+    return h.obj("Meal", components=[{"type": "UiCanvas", "sortOrder": -1}, h.stretch()], children=[
+        h.obj("Board", oid=f"{oid}Board", components=[
+            h.rect((0, 0), (0.5, 1), (0, 0), (125, 64)), h.panel(radius=16),
+            {"type": "SawingProgressUI", "_progress": f"#{oid}Bar", "_count": f"#{oid}Count",
+             "_imageParent": f"#{oid}Board", "worldAnchor": f"#{oid}", "worldOffset": [0, 2.0, 0]},
+        ], children=[
+            h.obj("Icon", components=[h.rect((0, 0.5), (0, 0.5), (6, 0), (52, 52)), {"type": "Image", "icon": "Bamboo"}]),
+            h.obj("Bar", oid=f"{oid}Bar", components=[h.rect((0, 0.5), (0, 0.5), (64, 0), (110, 30)),
+                                                    {"type": "ProgressBar", "fill": 0}]),
+            h.obj("Count", oid=f"{oid}Count", active=False,
+                  components=[h.rect((1, 0.5), (1, 0.5), (-8, 0), (60, 56)), h.label("", 34, "#2E2B2B", align=2)]),
+        ]),
+    ])
+
+
+def bamboo_snack(h, oid):
+    """The stick in the panda's paws while it eats."""
+    return h.obj("Bamboo Snack", (0, 1.05, 0.55), oid=f"{oid}Snack", active=False, components=[
+        h.mesh("Cylinder", "#9BD36A", size=(0.14, 0.9, 0.14), rotation=(0, 0, 70)),
+        h.mesh("Sphere", "#7DC655", offset=(0.35, 0.15, 0), size=(0.28, 0.12, 0.16), castShadow=False),
+    ])

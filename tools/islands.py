@@ -35,7 +35,7 @@ ISLANDS = [
     dict(index=2, name="Timber Isle", key="Island_2", centre=(62, 0, 0), size=(40, 36), badge="Harvest", price=60,
          on=1, spot=(18, 0, 2.6), bridge=((23, 2.6), (42, 2.6)), ground="#86C65A",
          unlocks=["Chop", "Farm", "Grow", "Release", "Saw", "Mill"], stations="wood"),
-    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=120,
+    dict(index=3, name="Stone Isle", key="Island_3", centre=(62, 0, 54), size=(40, 36), badge="Farmhand", price=60,
          on=2, spot=(0, 0, 15), bridge=((62, 18), (62, 36)), ground="#9CC46A",
          unlocks=["ChopRock", "Chop", "Farm", "Grow", "Release", "Saw", "Grind"], stations="stone"),
     dict(index=4, name="Bamboo Isle", key="Island_4", centre=(0, 0, 58), size=(44, 36), badge="Carrot", price=3000,
@@ -511,7 +511,7 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-            workers.chopper(h, "chopperTimber", (-4.5, 0, -4), "timberGrove", "saw", "rv_hire_chopper_wood", "#C98B55"),
+            workers.chopper(h, "Timber Chopper", "chopperTimber", (4.5, 0, 1), "timberGrove2", "saw", "rv_hire_chopper_wood", "#C98B55"),
         ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5), (-4.5, -4, 1.5)]
     if kind == "stone":
         return [
@@ -519,7 +519,8 @@ def stations(h, isl):
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
             yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
             grinder(h, (-8.5, 0, 8.5)),
-            workers.chopper(h, "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5"),
+            workers.chopper(h, "Stone Chopper", "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5",
+                            offer="Miner"),
         ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6), (-4.5, -3, 1.5)]
     if kind == "bamboo":
         pen = panda_pen(h)
@@ -539,7 +540,7 @@ def stations(h, isl):
     return [
         frost.ice_field(h, (-8, 0, -7)),
         frost.magic_circle(h, (8, 0, 7)),
-        workers.wizard(h, "wizardFrost", (4.5, 0, 4), None),
+        workers.wizard(h, "wizardFrost", (4.5, 0, 4), "magicCircle"),
     ], [(-8, -7, 5), (8, 7, 6), (4.5, 4, 1.5)]
 
 
@@ -604,13 +605,14 @@ def price_sign(h, oid, price):
 def panda(h, name, pos, oid, active=True):
     return h.obj(name, pos, [
         {"type": "Animator"},
-        {"type": "PandaAnimator"},
+        {"type": "PandaAnimator", "_progressUI": f"#{oid}Board"},
         h.mesh("Sphere", "#FFFFFF", offset=(0, 0.6, 0), size=(1.1, 1.0, 1.0)),
         h.mesh("Sphere", "#FFFFFF", offset=(0, 1.3, 0.2), size=(0.8, 0.75, 0.75)),
         h.mesh("Sphere", "#2E2B2B", offset=(-0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0.3, 1.65, 0.2), size=(0.25, 0.25, 0.2)),
         h.mesh("Sphere", "#2E2B2B", offset=(0, 0.55, 0), size=(1.15, 0.4, 0.9)),
-    ], oid=oid, active=active, children=[frost.feeding_spot(h, oid)])
+    ], oid=oid, active=active, rotation=(0, 180, 0),  # facing the path and the camera
+        children=[frost.feeding_spot(h, oid), frost.panda_board(h, oid), frost.bamboo_snack(h, oid)])
 
 
 def panda_pen(h):
@@ -691,7 +693,9 @@ def badge_entry(h):
 def badge_hud(h):
     button = h.obj("Badges Button", oid="badgesButton", components=[
         dict(h.rect((0, 0), (0, 0), (24, 140), (110, 110)), below="#topBar", belowGap=12),  # clear of the wrapped bar
-        dict(h.button("", "#F2C94C"), cornerRadius=55),
+        dict(h.button("", "#F2C94C", on_click=[{"target": "#badgesButton", "operation": "Game_FunctionUI"}]),
+             cornerRadius=55),
+        {"type": "AnalyticFunctionUI", "functionClick": "badges"},
         {"type": "BadgesButton", "_notification": "#badgesMarker", "_onBadgeUnlockedEvent": "@OnBadgeUnlocked",
          "_icon": "#badgesIcon", "_openIcon": "Star", "_closedIcon": "Star", "_badgesWindow": "#badgesWindow"},
     ], children=[

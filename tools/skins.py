@@ -17,7 +17,7 @@ GOLD = "#F2B632"
 # name, display name, adverts, sprite tint, colour swaps (part, from, to), outfit pieces (part, template)
 SKINS = [
     ("Classic", "Classic Panda", 0, CREAM, [], []),
-    ("StrawHat", "Sunny Straw", 1, "#F2D27A", [], [("Head", "Skins/StrawHat")]),
+    ("StrawHat", "Sunny Straw", 1, "#F2D27A", [("", FUR, "#7A4B32")], [("Head", "Skins/StrawHat"), ("Body", "Skins/Scarf")]),
     ("BerryScarf", "Berry Scarf", 2, "#E0604F", [], [("Body", "Skins/Scarf"), ("Head", "Skins/Beanie")]),
     ("Mint", "Mint Gardener", 3, "#8FD6B4", [("Body", CREAM, "#CDEFD9")], [("Body", "Skins/Overalls"), ("Head", "Skins/Cap")]),
     ("Midnight", "Midnight Panda", 3, "#5B5F97", [("", CREAM, "#C9CCF2"), ("", FUR, "#3A3260")],
@@ -156,19 +156,19 @@ def managers(h):
     ])]
 
 
-def _card(h, oid, x, y, on_click):
+def _card(h, oid, x, y, on_click, mark="Worn"):
     """One entry of a list: picture, name, adverts watched, bonus, and its marks."""
     return h.obj(f"Card {oid}", oid=oid, components=[
-        h.rect((0, 0), (0, 0), (x, y), (290, 250)),
+        h.rect((0, 0), (0, 0), (x, y), (290, 230)),
         {"type": "SkinPanalUI", "playerSkin": f"#{oid}Pic", "outliner": f"#{oid}", "ActivatedIcon": f"#{oid}Open",
          "Equiped": f"#{oid}Worn", "skinUIName": f"#{oid}Name", "persentage": f"#{oid}Bonus",
          "AdsCount": f"#{oid}Ads"},
         {"type": "Panel", "color": GOLD, "cornerRadius": 20, "outline": 0, "shadow": 0},
     ], children=[
-        h.obj("Card", components=[h.rect((0, 0), (0, 0), (8, 8), (274, 234)), h.panel("#FFFDF7", 16, 3, 3)]),
-        h.obj("Picture", oid=f"{oid}Pic", components=[h.rect((0.5, 0), (0.5, 0), (0, 22), (120, 120)),
+        h.obj("Card", components=[h.rect((0, 0), (0, 0), (8, 8), (274, 214)), h.panel("#FFFDF7", 16, 3, 3)]),
+        h.obj("Picture", oid=f"{oid}Pic", components=[h.rect((0.5, 0), (0.5, 0), (0, 18), (106, 106)),
                                                       {"type": "Image", "icon": "Worker"}]),
-        h.obj("Name", oid=f"{oid}Name", components=[h.rect((0.5, 0), (0.5, 0), (0, 140), (260, 44)),
+        h.obj("Name", oid=f"{oid}Name", components=[h.rect((0.5, 0), (0.5, 0), (0, 126), (260, 44)),
                                                     h.label("", 30, "#5A4030")]),
         h.obj("Ads", oid=f"{oid}Ads", components=[h.rect((0, 1), (0, 1), (14, -14), (120, 40)),
                                                   h.label("", 30, "#2E2B2B", align=0)]),
@@ -177,7 +177,7 @@ def _card(h, oid, x, y, on_click):
         h.obj("Open", oid=f"{oid}Open", active=False, components=[h.rect((1, 1), (1, 1), (-10, -10), (54, 54)),
                                                                   {"type": "Image", "icon": "Star"}]),
         h.obj("Worn", oid=f"{oid}Worn", active=False, components=[h.rect((0, 0), (0, 0), (12, 18), (100, 36)),
-                                                                  h.label("Worn", 28, "#FFFFFF", outline=3)]),
+                                                                  h.label(mark, 28, "#FFFFFF", outline=3)]),
         h.obj("Tap", components=[h.rect((0, 0), (0.5, 0.5), (0, 0), (0, 0), anchor_max=(1, 1)),
                                  {"type": "Button", "normalColor": [1, 1, 1, 0], "pressedColor": [0, 0, 0, 0.08],
                                   "outline": 0, "shadow": 0, "onClick": on_click}]),
@@ -185,18 +185,18 @@ def _card(h, oid, x, y, on_click):
 
 
 def _window(h):
-    skin_cards = [_card(h, f"skinCard{i}", 30 + (i % 3) * 310, 110 + (i // 3) * 270,
+    skin_cards = [_card(h, f"skinCard{i}", 30 + (i % 3) * 310, 90 + (i // 3) * 240,
                         [{"target": "#skinButtons", "operation": f"LoadSkinOrWatchAdsToOPenSkin {i}"}])
                   for i in range(len(SKINS))]
-    vehicle_cards = [_card(h, f"vehicleCard{i}", 30 + i * 232, 700,
-                           [{"target": "#skinButtons", "operation": f"ChooseVehicle {i}"}])
+    vehicle_cards = [_card(h, f"vehicleCard{i}", 30 + i * 232, 614,
+                           [{"target": "#skinButtons", "operation": f"ChooseVehicle {i}"}], "Riding")
                      for i in range(len(VEHICLES))]
     for c in vehicle_cards:  # four to a row
-        c["components"][0]["size"] = [222, 250]
-        c["children"][0]["components"][0]["size"] = [206, 234]
+        c["components"][0]["size"] = [222, 230]
+        c["children"][0]["components"][0]["size"] = [206, 214]
         c["children"][2]["components"][0]["size"] = [200, 44]
     return h.obj("Wardrobe", oid="wardrobe", components=[
-        h.rect((0.5, 0.5), (0.5, 0.5), (0, 40), (990, 1080)),
+        h.rect((0.5, 0.5), (0.5, 0.5), (0, 50), (990, 970)),
         h.panel(),
         {"type": "SkinsUI", "skinsUISO": "@SkinsUI/Window"},
     ], children=[
@@ -210,20 +210,21 @@ def _window(h):
             {"type": "LoadCharacterSkins", "skinsContainer": "@Skins", "skinsPlayerContainer": "@Skins",
              "skinUI": [f"#skinCard{i}" for i in range(len(SKINS))],
              "OnWatchSkinAdsLoadUISkinsAgain": "@OnWatchSkinAdsLoadUISkinsAgain"}]),
-        h.obj("Rides", components=[h.rect((0, 0), (0, 0), (30, 640), (600, 56)), h.label("Rides", 44, "#5A4030", align=0)]),
+        h.obj("Rides", components=[h.rect((0, 0), (0, 0), (30, 562), (600, 50)), h.label("Rides", 44, "#5A4030", align=0)]),
         h.obj("Vehicle List", components=[
             {"type": "LoadCharacterSkins", "skinsContainer": "@Vehicles", "skinsPlayerContainer": "@Skins",
              "skinUI": [f"#vehicleCard{i}" for i in range(len(VEHICLES))], "characterOrVehicle": False,
              "OnWatchSkinAdsLoadUISkinsAgain": "@OnWatchSkinAdsLoadUISkinsAgain"}]),
-        h.obj("Close", components=[h.rect((0.5, 1), (0.5, 1), (0, -24), (260, 96)),
+        h.obj("Close", components=[h.rect((0.5, 1), (0.5, 1), (0, -16), (260, 90)),
                                    h.button("Close", "#9AA0A6", 40, [{"target": "#wardrobe", "operation": "Close"}])]),
     ] + skin_cards + vehicle_cards)
 
 
 def _offer(h):
-    card = _card(h, "vehicleOfferCard", 30, 100, [{"target": "#vehicleOffer", "operation": "loadskin"}])
+    card = _card(h, "vehicleOfferCard", 30, 100, [{"target": "#vehicleOffer", "operation": "loadskin"}], "Riding")
+    # over the wardrobe button, in the same corner, so the two never cover each other
     return h.obj("Vehicle Offer", oid="vehicleOffer", components=[
-        h.rect((1, 1), (1, 1), (-24, -24), (350, 520)),
+        h.rect((1, 1), (1, 1), (-24, -170), (350, 500)),
         h.panel(),
         {"type": "LoadOneCharacterSkins", "skinsVehicleContainer": "@Vehicles", "skinsPlayerContainer": "@Skins",
          "skinUI": "#vehicleOfferCard", "OnWatchSkinAdsLoadUISkinsAgain": "@OnWatchSkinAdsLoadUISkinsAgain"},
@@ -245,7 +246,7 @@ def _offer(h):
 
 def _button(h):
     return h.obj("Wardrobe Button", oid="wardrobeButton", components=[
-        h.rect((1, 0.5), (1, 0.5), (-24, -150), (130, 130)),
+        h.rect((1, 1), (1, 1), (-24, -24), (130, 130)),
         {"type": "OpenHeroAndVehicleUI", "UIGameObjectSO": "@SkinsUI/Window"},
         {"type": "SkinStore", "skinUIButton": "#wardrobeButtonBg", "skinUIIcon": "#wardrobeIcon",
          "closeIcon": "#wardrobeLock", "skinsUISO": "@SkinsUI/Window", "_onStartActivity": "@OnStartActivity",
@@ -254,11 +255,11 @@ def _button(h):
         h.obj("Background", oid="wardrobeButtonBg", components=[
             h.rect((0, 0), (0.5, 0.5), (0, 0), (0, 0), anchor_max=(1, 1)),
             h.button("", "#FFF6E5", 30, [{"target": "#wardrobeButton", "operation": "OpenUI"}])]),
-        h.obj("Icon", oid="wardrobeIcon", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, -8), (96, 96)),
+        h.obj("Icon", oid="wardrobeIcon", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, -18), (80, 80)),
                                                       {"type": "Image", "icon": "Worker", "color": [1, 1, 1, 1]}]),
         h.obj("Lock", oid="wardrobeLock", active=False, components=[h.rect((1, 0), (1, 0), (4, -4), (48, 48)),
                                                                     {"type": "Image", "icon": "Lock"}]),
-        h.obj("Caption", components=[h.rect((0.5, 1), (0.5, 1), (0, 6), (160, 40)), h.label("Looks", 30, "#FFFFFF", outline=3)]),
+        h.obj("Caption", components=[h.rect((0.5, 1), (0.5, 1), (0, -10), (124, 36)), h.label("Looks", 28, "#FFFFFF", outline=3)]),
     ])
 
 

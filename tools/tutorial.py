@@ -16,7 +16,8 @@ CHANNEL = "@Tutorial/Channel"
 PHASES = {"None": 0, "Farm": 1, "Shop": 2, "Unlock": 3, "Chop": 4, "Saw": 5, "RockChop": 6, "Grinder": 7, "AI": 8,
           "Seeds": 9, "Upgrade": 10}
 
-# Once a farmhand works the wheat, the player's own farming steps are on the carrots.
+# A farmhand may work the wheat from the first warehouse visit on: after it, the player's own
+# farming steps are on the carrots.
 # where each step is taught (world positions: the places' pads or middles)
 SEEDS, WHEAT, CARROT, SHOP = (8, 0, -13.1), (-7, 0, 3.7), (7, 0, 3.7), (0, 0, -14.9)
 GROVE, ROCKS, BOARD, WAREHOUSE = (-13, 0, -4), (13, 0, -4), (8, 0, 13.1), (-9, 0, 12.2)
@@ -38,19 +39,19 @@ GUIDES = [
         ("Shop", SHOP, "Sell logs, stones and carrots", 1.4),
     ]),
     ("Helpers", [
-        ("Upgrade", BOARD, "See the upgrade board", 1.4),
+        ("Upgrade", BOARD, "Buy an upgrade at the board", 1.4),
         ("AI", WAREHOUSE, "See the warehouse: farmhands are hired here", 1.4),
     ]),
     ("Busy Farm", [
-        ("Farm", WHEAT, "Cut another wheat harvest", 2.6),
-        ("Farm", CARROT, "And another of carrots", 2.6),
+        ("Farm", CARROT, "Cut another carrot harvest", 2.6),
+        ("Farm", CARROT, "And one more", 2.6),
         ("Shop", SHOP, "Sell them for coins", 1.4),
         ("Chop", GROVE, "Chop more logs", 2.4),
         ("RockChop", ROCKS, "Break more stones", 2.4),
     ]),
     ("New Land", [
-        ("Farm", WHEAT, "Cut the wheat once more", 2.6),
-        ("Farm", CARROT, "And the carrots", 2.6),
+        ("Farm", CARROT, "Cut the carrots once more", 2.6),
+        ("Farm", CARROT, "And again", 2.6),
         ("Shop", SHOP, "Sell everything", 1.4),
         ("Unlock", SPOT_TIMBER, "Stand on the spot to buy Timber Isle", 1.2),
     ]),
@@ -58,23 +59,30 @@ GUIDES = [
         ("Chop", TIMBER_GROVE, "Chop the trees of Timber Isle", 2.4),
         ("Saw", TIMBER_SAW, "Saw the logs into wood", 1.4),
     ]),
-    ("Savings", [
-        ("Farm", WHEAT, "Cut the wheat", 2.6),
-        ("Farm", CARROT, "Cut the carrots", 2.6),
-        ("Chop", GROVE, "Chop logs", 2.4),
-        ("RockChop", ROCKS, "Break stones", 2.4),
-        ("Shop", SHOP, "Sell for coins", 1.4),
-    ]),
     ("Farmhand", [
         ("Seeds", SEEDS, "Top up your seeds", 1.4),
-        ("Farm", WHEAT, "Cut the wheat", 2.6),
-        ("Shop", SHOP, "Sell it", 1.4),
+        ("Farm", CARROT, "Cut the carrots", 2.6),
+        ("Shop", SHOP, "Sell them", 1.4),
         ("AI", WAREHOUSE, "Hire a farmhand at the warehouse", 1.4),
     ]),
     ("Stone Savings", [
         ("Farm", CARROT, "Cut the carrots", 2.6),
         ("Chop", GROVE, "Chop logs", 2.4),
         ("RockChop", ROCKS, "Break stones", 2.4),
+        ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
+        ("Shop", SHOP, "Sell it all", 1.4),
+    ]),
+    ("Savings", [
+        ("Farm", CARROT, "Cut the carrots", 2.6),
+        ("Farm", CARROT, "Cut the carrots", 2.6),
+        ("Chop", GROVE, "Chop logs", 2.4),
+        ("RockChop", ROCKS, "Break stones", 2.4),
+        ("Shop", SHOP, "Sell for coins", 1.4),
+    ]),
+    ("More Savings", [
+        ("Chop", GROVE, "Chop logs", 2.4),
+        ("RockChop", ROCKS, "Break stones", 2.4),
+        ("Farm", CARROT, "Cut the carrots", 2.6),
         ("AI", WAREHOUSE, "Collect the farmhand's wheat", 1.4),
         ("Shop", SHOP, "Sell it all", 1.4),
     ]),
@@ -92,10 +100,10 @@ GUIDES = [
 ]
 
 # the guide an island's spot opens when it is first bought, by island
-ISLAND_GUIDES = {2: 5, 3: 10}
+ISLAND_GUIDES = {2: 5, 3: 11}
 
 ARROW, MARKER = "#tutArrow", "#tutMarker"
-TASK_PANEL_SIZE = (440, 340)
+TASK_PANEL_SIZE = (540, 340)
 
 
 def tut(phase):
@@ -106,8 +114,8 @@ def tut(phase):
 def arrow(h):
     # flat on the ground at the farmer's feet, pointing ahead (+Z) once turned
     return h.obj("Waypoint Arrow", (0, 0.12, 0), oid="tutArrow", active=False, components=[
-        h.mesh("Box", "#F2B632", offset=(0, 0, 1.35), size=(0.32, 0.06, 0.9), shadow=False),
-        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.05), size=(0.8, 0.6, 0.12), rotation=(90, 0, 0), shadow=False),
+        h.mesh("Box", "#F2B632", offset=(0, 0, 1.6), size=(0.5, 0.08, 1.4), shadow=False),
+        h.mesh("Cone", "#F2B632", offset=(0, 0, 2.7), size=(1.3, 1.0, 0.16), rotation=(90, 0, 0), shadow=False),
     ])
 
 
@@ -156,10 +164,15 @@ def objects(h):
 
 
 def hud(h):
-    """The task list's panel: top right, below the counters."""
+    """The task list's panel: top right below the counters, left of the wardrobe button's column
+    and above the work button. It lies in an area that keeps clear of those; on a small
+    screen it shrinks to fit the area."""
     w, ht = TASK_PANEL_SIZE
-    return h.obj("Task Panel", oid="taskPanel", components=[
-        dict(h.rect((1, 0), (1, 0), (-24, 140), (w, ht)), below="#topBar", belowGap=12),
+    area = h.obj("Task Area", oid="taskArea", components=[
+        # from the badges button's column to the wardrobe's, from the counters to above the buttons
+        dict(h.rect((0, 0), (0, 0), (150, 0), (-320, -300), anchor_max=(1, 1)), below="#topBar", belowGap=12),
+    ], children=[h.obj("Task Panel", oid="taskPanel", components=[
+        dict(h.rect((1, 0), (1, 0), (0, 0), (w, ht)), fit=True),
         dict(h.panel("#6B4E3A", radius=18, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
     ], children=[
         h.obj("Title", components=[h.rect((0, 0), (0, 0), (20, 10), (w - 40, 50)), h.label("To do", 38, h.CREAM, align=0, outline=3)]),
@@ -168,7 +181,8 @@ def hud(h):
             {"type": "ScrollList", "spacing": 6, "padding": 2},
             {"type": "TaskList", "taskPrefab": "$UI/TaskEntry"},
         ]),
-    ])
+    ])])
+    return area
 
 
 def task_entry(h):
@@ -182,7 +196,7 @@ def task_entry(h):
             h.obj("Tick", oid="teTick", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40)),
                                                     {"type": "Image", "icon": "Tick"}])]),
         h.obj("Text", oid="teText", components=[h.rect((0, 0), (0, 0), (56, 0), (-60, 50), anchor_max=(1, 1)),
-                                                h.label("", 30, "#FFFFFF", align=0, outline=3)]),
+                                                h.label("", 28, "#FFFFFF", align=0, outline=3)]),
     ]}
 
 

@@ -22,32 +22,32 @@ def _model(prefix, drop=("Hat",)):
     def own(i):
         return prefix + i[0].upper() + i[1:]
 
-    ids = set()
-
-    def collect(o):
-        if "id" in o:
-            ids.add(o["id"])
-        for c in o.get("children", []):
-            collect(c)
-
-    def retarget(v):
-        # a part that points at another part of the model points at the worker's copy of it
-        if isinstance(v, str) and v.startswith("#") and v[1:] in ids:
-            return "#" + own(v[1:])
-        if isinstance(v, list):
-            return [retarget(x) for x in v]
-        if isinstance(v, dict):
-            return {k: retarget(x) for k, x in v.items()}
-        return v
-
     def walk(o):
         if "id" in o:
             o["id"] = own(o["id"])
-        o["components"] = [retarget(c) for c in o.get("components", [])]
         o["children"] = [walk(c) for c in o.get("children", []) if c.get("name") not in drop]
         return o
-    collect(model)
-    return walk(model), shadow
+    model = walk(model)
+
+    # references inside the copy follow their objects' new ids
+    ids = set()
+
+    def gather(o):
+        if "id" in o:
+            ids.add(o["id"])
+        for c in o.get("children", []):
+            gather(c)
+    gather(model)
+
+    def relink(v):
+        if isinstance(v, str) and v.startswith("#") and len(v) > 1 and own(v[1:]) in ids:
+            return "#" + own(v[1:])
+        if isinstance(v, list):
+            return [relink(x) for x in v]
+        if isinstance(v, dict):
+            return {k: relink(x) for k, x in v.items()}
+        return v
+    return relink(model), shadow
 
 
 def _find(o, name):
@@ -58,6 +58,10 @@ def _find(o, name):
         if hit:
             return hit
     return None
+
+
+def _has_id(o, oid):
+    return o.get("id") == oid or any(_has_id(c, oid) for c in o.get("children", []))
 
 
 def _bubble(h, oid, text, icon):
@@ -92,7 +96,7 @@ def _pile(h, oid, slots, color):
     ])
 
 
-def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
+def chopper(h, name, oid, pos, chop, deliver, ad_position, piece_color, capacity=12, offer="Chopper"):
     """A chopper working the chopping spot `chop` and delivering to `deliver` (ids)."""
     model, shadow = _model(oid)
     head = _find(model, "Head")
@@ -102,7 +106,7 @@ def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
             h.mesh("Cylinder", "#F08A3C", offset=(0, -0.06, 0.05), size=(0.7, 0.04, 0.7)),
         ]))
     hand = oid + "Hand"
-    return h.obj("Chopper", pos, oid=oid, tag="Worker", components=[
+    return h.obj(name, pos, oid=oid, tag="Worker", components=[
         {"type": "Collider", "shape": "Capsule", "center": [0, 0.8, 0], "radius": 0.35, "height": 1.6, "dynamic": True},
         {"type": "Animator"},
         {"type": "ProceduralCharacterAnimation", "walkSwing": 35, "stepsPerUnit": 1.6, "bobHeight": 0.04,
@@ -118,7 +122,7 @@ def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
          "stackCapacity": capacity, "analytic_ad_position_name": ad_position},
         {"type": "AIChopperPileSaver", "_saveId": f"Chopper/{oid}"},
     ], children=[c for c in (shadow, model) if c] + [_pile(h, oid, capacity, piece_color),
-                                                     _bubble(h, oid, "Hire\n5 min", "Axe")])
+                                                     _bubble(h, oid, offer + "\n5 min", "Axe")])
 
 
 def wizard(h, oid, pos, area):
@@ -138,9 +142,10 @@ def wizard(h, oid, pos, area):
          "referenceSpeed": 3},
         {"type": "ThirdPersonController", "cameraControl": False, "MoveSpeed": 3, "RotationSmoothTime": 0.12,
          "SpeedChangeRate": 10, "Gravity": -15, "groundPlaneFallback": True},
-        {"type": "ChoppingAnimationController", "treeMask": 256},
+        dict({"type": "ChoppingAnimationController", "treeMask": 256},
+             **({"wand": f"#{oid}ToolWand"} if _has_id(model, f"{oid}ToolWand") else {})),
         {"type": "ChoppingState"},
         {"type": "ChasingState", "moveSpeed": 5},
         dict({"type": "AIWizard", "AIBubbleCanvas": f"#{oid}Bubble"},
              **({"choppingActivityArea": f"#{area}"} if area else {})),
-    ], children=[c for c in (shadow, model) if c] + [_bubble(h, oid, "Hire\n5 min", "Star")])
+    ], children=[c for c in (shadow, model) if c] + [_bubble(h, oid, "Wizard\n5 min", "Star")])

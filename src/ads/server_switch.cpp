@@ -51,7 +51,7 @@ bool ParseAdConfig(const std::string& body, const std::string& channel, ADData& 
         if (why) *why = w;
         return false;
     };
-    nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json doc = parseJson(body, false);
     if (doc.is_discarded()) return fail("not JSON");
     if (!doc.is_object()) return fail("not a JSON object");
     bool in1 = false, in2 = false;
@@ -143,7 +143,7 @@ Routine ServerSwitch::Fetch() {
         Log::error("Remote advert configuration refused (" + why + "); the defaults hold");
         co_return;
     }
-    ServerConfig = nlohmann::json::parse(r.body, nullptr, false);
+    ServerConfig = parseJson(r.body, false);
     cfg.AdData = next;  // all at once
     applied_ = true;
     Log::info("Remote advert configuration applied: interstitials every " + std::to_string(int(next.InterGap)) + " s");

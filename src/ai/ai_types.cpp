@@ -19,6 +19,7 @@ void registerAiTypes(TypeRegistry& t) {
     t.component<Wander>("Wander");
     t.component<Evade>("Evade");
     t.component<Trap>("Trap");
+    t.component<FairyChase>("FairyChase");
     t.component<PandaTrigger>("PandaTrigger");
     t.component<PandaSaver>("PandaSaver");
     t.component<PandaCrowd>("PandaCrowd");

@@ -164,16 +164,25 @@ void Trap::onDisable() {
     if (GameObject* e = _sleepEffect.get()) e->setActive(false);
 }
 
+// ---- FairyChase ----
+
+bool FairyChase::HoldsResources() const {
+    const FairyMushroom* f = object().get<FairyMushroom>();
+    return f && f->IsFree() && f->HasResources();
+}
+
 // ---- PandaTrigger ----
 
 void PandaTrigger::onStart() {
     if (PandaAnimator* p = panda.get()) {
         p->OnPandaEatBamboo = [this] { PlayCoinAnimation(); };
         p->onStartEating = [this] {
+            if (GameObject* prop = eatingProp.get()) prop->setActive(true);
             for (auto& c : crowd)
                 if (PandaCrowd* x = c.get()) x->Cheer();
         };
         p->onStopEating = [this] {
+            if (GameObject* prop = eatingProp.get()) prop->setActive(false);
             for (auto& c : crowd)
                 if (PandaCrowd* x = c.get()) x->Idle();
         };
@@ -242,15 +251,27 @@ void PandaSaver::onStart() {
 
 // ---- PandaCrowd ----
 
-void PandaCrowd::onCreate() { _animator = object().getInChildren<Animator>(true); }
+void PandaCrowd::onCreate() {
+    _animator = object().getInChildren<Animator>(true);
+    _home = object().localPosition();
+}
 
 void PandaCrowd::Idle() {
     if (Animator* a = _animator.get()) a->SetTrigger("Idle");
+    scene().tweens().kill(&object());
+    object().setLocalPosition(_home);
 }
 
 void PandaCrowd::Cheer() {
     const float v = services().random.value();
     if (Animator* a = _animator.get()) a->SetTrigger(v > 0.5f ? "Cheer1" : "Cheer2");
+    // our pandas are not rigged: a cheer is a couple of hops (two for "Cheer1", three else)
+    scene().tweens().kill(&object());
+    object().setLocalPosition(_home);
+    scene().tweens()
+        .localMove(&object(), _home + glm::vec3(0, 0.45f, 0), 0.18f)
+        .ease(Ease::OutQuad)
+        .loops(v > 0.5f ? 4 : 6, LoopMode::Yoyo);
 }
 
 bool PandaCrowd::callOperation(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "activities/animator.h"
+#include "ai/timed_workers.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "farming/panda_animator.h"
@@ -106,6 +107,15 @@ private:
     Animator* animator() const;
 };
 
+// What a chasing worker asks of the fairy it follows: is it still worth following?
+class FairyChase : public Component, public IFairyChase {
+public:
+    bool HoldsResources() const override;
+
+protected:
+    bool wantsUpdate() const override { return false; }
+};
+
 class PandaCrowd;
 
 // A panda's feeding spot: the player's whole bamboo goes to the panda, which pays coins for
@@ -120,6 +130,7 @@ public:
     int32_t resourceCost = 10;
     Ref<AddToInventoryAnimation> _coinAnimation;
     std::vector<Ref<PandaCrowd>> crowd;  // cheers while the panda eats
+    Ref<GameObject> eatingProp;          // the stick shown in its paws while it eats
 
     template <class V>
     void fields(V& v) {
@@ -131,6 +142,7 @@ public:
         v("resourceCost", resourceCost);
         v("_coinAnimation", _coinAnimation);
         v("crowd", crowd);
+        v("eatingProp", eatingProp);
     }
 
     void PlayCoinAnimation();
@@ -179,6 +191,7 @@ protected:
 
 private:
     Ref<Animator> _animator;
+    glm::vec3 _home{0};
 };
 
 }  // namespace pa

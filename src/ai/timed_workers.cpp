@@ -1,16 +1,20 @@
 #include "ai/timed_workers.h"
+#include "analytics/reports.h"
 
 #include <charconv>
 
 #include "activities/activity.h"
 #include "activities/movement.h"
 #include "ads/ad_sdk_manager.h"
+#include "analytics/reports.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "stacks/item_stack.h"
 #include "stations/chopping.h"
 #include "stations/chopping_animation_controller.h"
 #include "stations/grinding.h"
+#include "stations/magic_orb.h"
 #include "stations/sawing.h"
 
 namespace pa {
@@ -48,6 +52,8 @@ void TimedWorker::WatchVideo() {
 void TimedWorker::Activate() {
     // reported once the advert has paid, as the worker starts
     if (AdSdkManager::Reports.buttonClick) AdSdkManager::Reports.buttonClick("rv", adPosition());
+    analytics::AdButtonClick("rv", adPosition());
+    analytics::AdButtonClick("rv", adPosition());
     isActive = true;
     activeTime = now() + kWorkSeconds;
     if (StateBehaviour* s = _currentState.get()) s->EnterState();
@@ -112,7 +118,14 @@ void AIChopper::IncrementChopStack() {
 bool AIChopper::MoveToSawArea() {
     Activity* a = sawingActivityArea.get();
     if (!a) return false;
-    const glm::vec3 to = a->object().position();
+    // where visitors stand: the area's trigger, else its middle
+    glm::vec3 to = a->object().position();
+    for (Collider* c : a->object().getAll<Collider>())
+        if (c->isTrigger) {
+            to = a->object().transformPoint(c->center);
+            to.y = a->object().position().y;
+            break;
+        }
     MoveToLocation(to);
     glm::vec3 d = to - object().position();
     d.y = 0;
@@ -138,6 +151,8 @@ void AIChopper::AddLogsToSawArea() {
         Log::warn(object().name + ": " + a->object().name + " takes neither logs nor stones; the pile stays on the back");
         return;
     }
+    Log::info(object().name + " hands " + std::to_string(chopStack) + " to " + a->object().name + " at " +
+              std::to_string(int(now())) + " s");
     _delivered += chopStack;
     chopStack = 0;
     if (ItemStack* stack = _stack.get())
@@ -200,7 +215,15 @@ void ChoppingState::update() {
     Activity* area = choppingActivityArea.get();
     if (!a || !area) return;
     if (area->_activityName == "Magic") {
-        if (auto* orb = dynamic_cast<Component*>(findIn<IMagicOrb>(area->object()))) a->MoveToLocation(orb->object().position());
+        Component* orb = nullptr;
+        if (auto* w = dynamic_cast<AIWizard*>(a)) orb = w->MagicOrbComponent();
+        if (!orb) orb = dynamic_cast<Component*>(findIn<IMagicOrb>(area->object()));
+        if (!orb) return;
+        // close enough for the wand, not inside the orb
+        glm::vec3 d = orb->object().position() - object().position();
+        d.y = 0;
+        if (glm::length(d) > 2.0f) a->MoveToLocation(orb->object().position());
+        else a->SetDirection(glm::vec3(0));
         return;
     }
     if (ChoppingObject* t = targetObject.get()) {
@@ -248,25 +271,62 @@ void AIWizard::onStart() {
     takeControllerDirection();
     _currentState = _choppingState;
     if (auto* c = dynamic_cast<ChoppingState*>(_choppingState.get())) c->choppingActivityArea = choppingActivityArea;
-    if (Activity* a = choppingActivityArea.get())
-        if (IMagicOrb* orb = findIn<IMagicOrb>(a->object())) _magicOrb = dynamic_cast<Component*>(orb);
+    std::vector<Component*> all = orbs();
+    if (!all.empty()) _magicOrb = nextOrb() ? nextOrb() : all.front();
     if (GameObject* b = AIBubbleCanvas.get()) b->setActive(!isActive);
 }
 
+std::vector<Component*> AIWizard::orbs() const {
+    std::vector<Component*> out;
+    if (Activity* a = choppingActivityArea.get())
+        for (Component* c : a->object().getAllInChildren<Component>(true))
+            if (dynamic_cast<IMagicOrb*>(c)) out.push_back(c);
+    return out;
+}
+
+Component* AIWizard::nextOrb() const {
+    for (Component* c : orbs())
+        if (dynamic_cast<IMagicOrb*>(c)->HitPoints() > 0) return c;
+    return nullptr;
+}
+
 IMagicOrb* AIWizard::MagicOrb() const { return dynamic_cast<IMagicOrb*>(_magicOrb.get()); }
+
+void AIWizard::chaseFairyOf(Component* orb) {
+    auto* chase = dynamic_cast<ChasingState*>(_chasingState.get());
+    auto* magic = dynamic_cast<pa::MagicOrb*>(orb);
+    if (!chase || !magic) return;
+    if (FairyMushroom* f = magic->_fairy.get()) {
+        chase->fairy = &f->object();
+        if (!chase->CollectiblesTransform) chase->CollectiblesTransform = f->_collectiblesTransform;
+        f->AIChaserTransform = &object();
+    }
+}
 
 void AIWizard::switchStates() {
     IMagicOrb* orb = MagicOrb();
     if (!orb) return;
     StateBehaviour* s = _currentState.get();
-    if (s && s == _chasingState.get() && orb->HitPoints() > 0) enter(_choppingState.get());
-    else if (s && s == _choppingState.get() && orb->HitPoints() <= 0) enter(_chasingState.get());
+    if (s && s == _chasingState.get()) {
+        auto* chase = dynamic_cast<ChasingState*>(s);
+        const bool done = chase && chase->Done();
+        Component* next = orb->HitPoints() > 0 ? _magicOrb.get() : (done ? nextOrb() : nullptr);
+        if (next) {
+            _magicOrb = next;
+            enter(_choppingState.get());
+        }
+    } else if (s && s == _choppingState.get() && orb->HitPoints() <= 0) {
+        chaseFairyOf(_magicOrb.get());
+        enter(_chasingState.get());
+    }
 }
 
 // ---- ChasingState ----
 
 void ChasingState::EnterState() {
     StateBehaviour::EnterState();
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>()) fm->AIChaserTransform = &object();
     if (_taken) return;
     _taken = true;
     _thirdPersonController = object().get<ThirdPersonController>();
@@ -275,6 +335,9 @@ void ChasingState::EnterState() {
 }
 
 void ChasingState::ExitState() {
+    // the fairy runs from the wizard only while the wizard chases it (not once its time is up)
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>(); fm && fm->AIChaserTransform.get() == &object()) fm->AIChaserTransform.reset();
     if (ThirdPersonController* c = _thirdPersonController.get(); c && _taken) c->MoveSpeed = _defaultSpeed;
     StateBehaviour::ExitState();
 }
@@ -282,9 +345,15 @@ void ChasingState::ExitState() {
 bool ChasingState::fairyHolds() const {
     GameObject* f = fairy.get();
     if (!f || !f->activeInHierarchy()) return false;
+    if (auto* m = f->get<FairyMushroom>()) return m->HasResources();
     for (auto& c : f->components())
         if (auto* chase = dynamic_cast<IFairyChase*>(c.get())) return chase->HoldsResources();
     return false;
+}
+
+bool ChasingState::Done() const {
+    GameObject* drops = CollectiblesTransform.get();
+    return !fairyHolds() && (!drops || drops->children().empty());
 }
 
 void ChasingState::update() {

@@ -147,7 +147,9 @@ public:
         v("AIBubbleCanvas", AIBubbleCanvas);
         v("choppingActivityArea", choppingActivityArea);
     }
+    // The orb worked now: the area may hold several; the wizard takes them in turn.
     IMagicOrb* MagicOrb() const;
+    Component* MagicOrbComponent() const { return _magicOrb.get(); }
 
 protected:
     void onCreate() override;
@@ -156,8 +158,11 @@ protected:
     void switchStates() override;
 
 private:
+    std::vector<Component*> orbs() const;
+    Component* nextOrb() const;  // the first with hit points left
+    void chaseFairyOf(Component* orb);
     Ref<StateBehaviour> _choppingState, _chasingState;
-    Ref<Component> _magicOrb;  // the area's orb, a component implementing IMagicOrb
+    Ref<Component> _magicOrb;  // a component implementing IMagicOrb
 };
 
 // The fairy of a broken orb: the wizard follows it while it still drops collectibles.
@@ -182,6 +187,8 @@ public:
 
     void EnterState() override;
     void ExitState() override;
+    // Nothing left to chase or pick up.
+    bool Done() const;
 
 protected:
     void update() override;

@@ -50,10 +50,9 @@ std::string ShopSaleMethod(const std::string& resource) {
 }
 
 void Shop::reportSale(const std::string& resource, int64_t takings) const {
-    std::string method = ShopSaleMethod(resource);
-    if (method.empty()) method = "sell";
-    const int64_t left = SaturatingAdd(SaturatingAdd(_inventory ? _inventory->GetCount(_currency) : 0, _pendingCredit),
-                                       _scheduledCredit);  // the coins the player holds once this is paid
+    const std::string method = ShopSaleMethod(resource);  // empty for goods without a kind: still reported
+    // the takings of this visit so far plus the coins held (the credit comes after the flight)
+    const int64_t left = SaturatingAdd(collectedMoney, _inventory ? _inventory->GetCount("Coin") : 0);
     const int64_t cap = std::numeric_limits<int32_t>::max();
     analytics::CurrencyGet(int32_t(std::min(takings, cap)), int32_t(std::min(left, cap)), method);
 }

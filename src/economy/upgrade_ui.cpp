@@ -135,6 +135,30 @@ bool UpgradeButton::callOperation(std::string_view name) {
 void UpgradesUI::onCreate() {
     _upgradeButtons.clear();
     for (UpgradeButton* b : object().getAllInChildren<UpgradeButton>(true)) _upgradeButtons.emplace_back(b);
+    // the authored rows: columns of evenly spaced rows from the top of a panel sized for all
+    std::vector<float> xs, ys;
+    bool fromTop = true;
+    for (auto& r : _upgradeButtons)
+        if (auto* rect = r->object().get<UiRect>()) {
+            fromTop = fromTop && rect->anchorMin.y == 0 && rect->anchorMax.y == 0;
+            xs.push_back(rect->position.x);
+            ys.push_back(rect->position.y);
+        }
+    auto* panel = object().get<UiRect>();
+    if (panel && fromTop && xs.size() >= 2 && xs.size() == _upgradeButtons.size()) {
+        std::vector<float> cols = xs, rows = ys;
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        _columns = int(cols.size());
+        _rowsPerColumn = int(rows.size());
+        _columnStep = _columns > 1 ? cols[1] - cols[0] : 0;
+        _rowStep = _rowsPerColumn > 1 ? rows[1] - rows[0] : 0;
+        _firstRowY = rows[0];
+        _panelSize = panel->size;
+        _stacked = _rowStep > 0 && (_columns == 1 || _columnStep > 0);
+    }
     object().setActive(false);
     if (upgradesDataContext)
         upgradesDataContext->ONShowUpgrades.Add(this, [this](std::vector<std::string> a) { ShowUI(a); });
@@ -152,12 +176,27 @@ void UpgradesUI::ShowUI(const std::vector<std::string>& activities) {
 }
 
 void UpgradesUI::CheckAvailableUpgrades(const std::vector<std::string>& activities) {
+    std::vector<UiRect*> shown;
     for (auto& r : _upgradeButtons) {
         UpgradeButton* b = r.get();
         if (!b) continue;
         const bool offered = std::find(activities.begin(), activities.end(), b->activity) != activities.end();
         b->object().setActive(offered);
+        if (offered)
+            if (auto* rect = b->object().get<UiRect>()) shown.push_back(rect);
     }
+    // the offered rows close up from the top, column by column, and the panel ends round the
+    // last of them, so a board that sells fewer upgrades shows no empty rows or columns
+    if (!_stacked || shown.empty()) return;
+    const int n = int(shown.size());
+    const int cols = std::min(_columns, (n + _rowsPerColumn - 1) / _rowsPerColumn);
+    const int rows = std::min(n, _rowsPerColumn);
+    for (int i = 0; i < n; ++i) {
+        const int c = i / _rowsPerColumn, r = i % _rowsPerColumn;
+        shown[size_t(i)]->position = {(float(c) - float(cols - 1) * 0.5f) * _columnStep, _firstRowY + float(r) * _rowStep};
+    }
+    if (auto* panel = object().get<UiRect>())
+        panel->size = _panelSize - glm::vec2(float(_columns - cols) * _columnStep, float(_rowsPerColumn - rows) * _rowStep);
 }
 
 void UpgradesUI::HideUI() { object().setActive(false); }

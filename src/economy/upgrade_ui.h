@@ -91,6 +91,10 @@ protected:
 
 private:
     std::vector<Ref<UpgradeButton>> _upgradeButtons;
+    bool _stacked = false;
+    int _columns = 1, _rowsPerColumn = 1;
+    float _firstRowY = 0, _rowStep = 0, _columnStep = 0;
+    glm::vec2 _panelSize{0};
 };
 
 class UpgradeCategoryButton : public Component {

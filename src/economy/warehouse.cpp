@@ -1,4 +1,5 @@
 #include "economy/warehouse.h"
+#include "analytics/land_marker.h"
 #include "analytics/reports.h"
 
 #include <algorithm>
@@ -192,6 +193,7 @@ void Warehouse::AddResources(int32_t count) {
             _fullReported = true;
             if (NotifyFullCapacity) NotifyFullCapacity->Invoke(_resource);
             ++_fullTimes;
+            analytics::AiUse("AI_" + std::to_string(Land::IndexAbove(object())), _aiUseTimes, _currentSpeedIndex);
             _aiUseTimes = 0;
         }
     } else {
@@ -200,10 +202,9 @@ void Warehouse::AddResources(int32_t count) {
     updateBadge();
     if (count > 0) _totalAmount = int32_t(std::min<int64_t>(int64_t(_totalAmount) + (_resourceAmount - old),
                                                             std::numeric_limits<int32_t>::max()));
-    if (count > 0) {
-        analytics::AiUse(object().name, _aiUseTimes, _currentSpeedIndex);
-        analytics::StorageUse(object().name, _currentStorageIndex, _fullTimes, _resourceAmount);
-    }
+    if (count > 0)
+        analytics::StorageUse("Storage_" + std::to_string(Land::IndexAbove(object())), _currentStorageIndex, _fullTimes,
+                              _totalAmount);
 }
 
 bool Warehouse::pay(int32_t price, const char* method) {

@@ -16,6 +16,11 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
     route_ = {
         {"Seed Stand", 1, false, ""},
         {"Seed Gift", 2, false, ""},
+        // a ride and a new look, each for a short advert
+        {"Parked Bamboo Scooter", 5, false, "Ride"},
+        {"Parked Bamboo Scooter", 2, false, "Looks"},
+        {"Parked Bamboo Scooter", 5, false, "Sunny Straw"},
+        {"Parked Bamboo Scooter", 1.5, false, "Close"},
         {"Wheat Field", 30, true, ""},
         {"Shop", 3, false, ""},
         {"Upgrade Board", 3, false, "Upgrade"},  // the first takings buy the first tool level
@@ -29,10 +34,14 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
+        // by the south bridge (where its spot stood): a straight walk from there crosses it
+        {"Flowers 8", 0, false, ""},
         {"Bamboo Seed Stand", 1, false, ""},  // bamboo earns the badge that opens the last island
         {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
+        // a chopper for a short advert, and a look at it bringing logs to the saw
+        {"Saw Yard", 40, false, "Chopper\n5 min"},
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
@@ -43,7 +52,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
         {"Ice Field", 16, false, ""},
-        {"Magic Circle", 36, false, ""},
+        {"Magic Circle", 45, false, ""},
         {"Shop", 3, false, ""},
     };
 }
@@ -262,7 +271,10 @@ void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& scr
     if (place) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does
         std::vector<GameObject*> spots;
-        for (GameObject* c : place->children()) {
+        std::vector<GameObject*> parts = place->children();
+        if (GameObject* drops = place->findChild("Drops", false))  // a fairy's mushrooms
+            parts.insert(parts.end(), drops->children().begin(), drops->children().end());
+        for (GameObject* c : parts) {
             const std::string& n = c->name;
             if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
                 n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)
@@ -278,7 +290,9 @@ void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& scr
             glm::vec3 aim = onTop ? sp : sp + glm::vec3(0, 0, -1.4f);
             if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
                 walkTo(input, aim);
-            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2 : 3.0)) {
+            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2
+                                           : spot->name.rfind("Orb", 0) == 0 ? 8.0  // five wand shots
+                                                                             : 3.0)) {
                 ++spotIndex_;
                 spotSince_ = now;
             }
@@ -330,6 +344,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
             (markArrived_ < 0 || now - markArrived_ < 1.0))
             lingerUntil_ = now + 2.5;
         lastMark_ = mark->position();
+        boughtUpgrade_ = false;
         goal_ = mark->name;
         Log::info("autoplay: following the arrow to " + mark->name);
         markArrived_ = -1;
@@ -337,6 +352,12 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
         markPlace_.reset();
     }
     if (now < lingerUntil_) {
+        // one upgrade per visit to the board, so the coins still pay for a farmhand soon
+        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
+            boughtUpgrade_ = true;
+            lastTap_ = now;
+            return true;
+        }
         workPlace(input, screen, nullptr, {"Hire"}, false, now);
         return true;
     }

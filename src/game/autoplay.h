@@ -81,7 +81,8 @@ private:
     double markSeen_ = 0;
     double markArrived_ = -1;
     double lingerUntil_ = -1;
-    glm::vec3 lastMark_{1e9f};  // a step done on arrival: look at what opened before walking on
+    glm::vec3 lastMark_{1e9f};
+    bool boughtUpgrade_ = false;  // a step done on arrival: look at what opened before walking on
     bool tutorialOver_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/milestones.h"
 #include "game/summary.h"
+#include "skins/character_skin.h"
 #include "tutorial/tutorial.h"
 #include "world/land.h"
 
@@ -30,6 +31,14 @@ void addSummaryExtras(Game& game) {
     game.stats()->addExtra([&engine](OrderedJson& j) {
         auto* badges = engine.assets().get<BadgesHolderDataContext>("Badges");
         j["badges"] = badges ? badges->UnlockedCount() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* skins = engine.assets().get<SkinsContainer>("Skins");
+        j["skins"] = skins ? skins->UnlockedByAdverts() : 0;
+    });
+    game.stats()->addExtra([&engine](OrderedJson& j) {
+        auto* vehicles = engine.assets().get<SkinsContainer>("Vehicles");
+        j["vehicles"] = vehicles ? vehicles->UnlockedByAdverts() : 0;
     });
     game.stats()->addExtra([&engine](OrderedJson& j) {
         // the step being taught, read from the channel, which outlives the scene at quit

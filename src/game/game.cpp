@@ -16,6 +16,7 @@
 #include "startup/real_name.h"
 #include "game/autoplay.h"
 #include "game/milestones.h"
+#include "core/tutorial_channel.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/web.h"
 #include "game/summary.h"
@@ -58,6 +59,9 @@ bool Game::start() {
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
     s.unseen = options_.headless;
+    // a headless screen is laid out as a window of its size would be (a 1080 px short side is 1)
+    if (options_.headless)
+        s.input.uiScale = std::clamp(std::min(s.input.screenSize.x, s.input.screenSize.y) / 1080.0f, 0.5f, 3.0f);
     // a headless run (or one told the time) keeps its own wall clock, moving with play
     if (options_.headless || options_.now >= 0) {
         const double base = options_.now >= 0 ? options_.now : s.wallTime();
@@ -234,6 +238,9 @@ void Game::lookForMilestones() {
     if (!milestones_->reached("first_worker") && workersHired() > 0) markMilestone("first_worker");
     const int islands = islandsInWorld();
     for (int n = 2; n <= islands; ++n) markMilestone("island_" + std::to_string(n));
+    if (!milestones_->reached("tutorial"))
+        if (auto* ch = engine_->assets().get<TutorialChannel>("Tutorial/Channel"); ch && ch->finished)
+            markMilestone("tutorial");
 }
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }

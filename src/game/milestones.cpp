@@ -18,7 +18,7 @@ void Milestones::load(PrefsStore& prefs) {
     at_.clear();
     auto text = readSavedText(prefs, kKey);
     if (!text) return;
-    Json j = Json::parse(*text, nullptr, false);
+    Json j = parseJson(*text, false);
     if (!j.is_object() || !j.contains("played") || !usable(j["played"]) ||
         (j.contains("at") && !j["at"].is_object())) {
         keepUnreadable(prefs, kKey, "not a record of milestones");

@@ -89,7 +89,7 @@ bool readSaveFile(const std::string& file, std::map<std::string, PrefValue>& out
     std::stringstream text;
     text << in.rdbuf();
     if (!in.good() && !in.eof()) return fail(why, "it cannot be read");
-    Json doc = Json::parse(text.str(), nullptr, false);
+    Json doc = parseJson(text.str(), false);
     if (doc.is_discarded()) return fail(why, "it is not JSON");
     if (!doc.is_object() || !doc.contains(kFormat) || !doc.contains("keys"))
         return fail(why, "it is not a Panda Acres save (no \"panda-acres-save\" and \"keys\")");

@@ -88,6 +88,7 @@ public:
 protected:
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override { onDisable(); }  // never leave a body behind in the world
     void update() override;
 
 private:

@@ -75,7 +75,14 @@ void GameObject::propagateActive(bool wasActive) {
 }
 
 glm::mat4 GameObject::worldMatrix() const {
-    return parent_ ? parent_->worldMatrix() * local_.matrix() : local_.matrix();
+    // most objects stand still most frames: a version walk up the tree is cheaper than the
+    // matrix products (the result is the same product, so cached and fresh values agree)
+    const uint64_t v = transformVersion();
+    if (worldValid_ && worldStamp_ == v) return world_;
+    world_ = parent_ ? parent_->worldMatrix() * local_.matrix() : local_.matrix();
+    worldStamp_ = v;
+    worldValid_ = true;
+    return world_;
 }
 glm::vec3 GameObject::position() const {
     return parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(local_.position, 1.0f)) : local_.position;
@@ -126,6 +133,7 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
         glm::vec3 ps = p ? p->lossyScale() : glm::vec3(1.0f);
         local_.scale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                  ps.z != 0 ? ws.z / ps.z : ws.z);
+        touched();
     }
     if (was != activeInHierarchy()) propagateActive(was);
 }

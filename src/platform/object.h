@@ -274,6 +274,10 @@ private:
     bool active_ = true;
     bool destroyPending_ = false;
     uint32_t version_ = 0;
+    // the world matrix as last computed, valid while transformVersion() still reads worldStamp_
+    mutable glm::mat4 world_{1.0f};
+    mutable uint64_t worldStamp_ = 0;
+    mutable bool worldValid_ = false;
     int subtreeColliders_ = 0;           // enabled colliders in this subtree
     std::vector<Collider*> colliders_;   // this object's own enabled colliders
     void touched();

@@ -1,7 +1,12 @@
 #include "skins/character_skin.h"
+#include "analytics/qarn_analysis.h"
+#include "analytics/reports.h"
 
 #include <cmath>
 
+#include "analytics/analytics_system.h"
+#include "analytics/qarn_analysis.h"
+#include "analytics/tracked_events.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -111,25 +116,56 @@ void SkinsContainer::Load(const SkinsContainer* vehicleCatalogue) {
     currentVehicleSkin = chosenVehicle = vehicle;
 }
 
-int32_t SkinsContainer::UnlockedCount(bool skipFirst) const {
+int32_t SkinsContainer::UnlockedByAdverts() const {
     int32_t n = 0;
-    for (int32_t i = skipFirst ? 1 : 0; i < Count(); ++i)
-        if (CharacterSkin* s = At(i); s && s->AdsIsOpened()) ++n;
+    for (CharacterSkin* s : Skins)
+        if (s && s->skinAdsPrice > 0 && s->AdsIsOpened()) ++n;
     return n;
 }
 
 // ---- analytics ----
 
+void SkinAnalytics::ReportSkin(const std::string& id) {
+    gt_game_getskin e;
+    e.skin_id = id;
+    AnalyticsSystem::Track(e);
+    skinUnlocked().Invoke(id);
+}
+
+void SkinAnalytics::ReportVehicle(const std::string& id) {
+    gt_game_vehicle e;
+    e.vehicle_id = id;
+    AnalyticsSystem::Track(e);
+    vehicleUnlocked().Invoke(id);
+}
+
+void SkinAnalytics::ReportPlain(const std::string& name) {
+    if (QarnAnalysis* q = QarnAnalysis::Instance()) q->LogEvent(name);
+    plainEvent().Invoke(name);
+}
+
+// Each channel always reaches analytics; other listeners come and go.
+namespace {
+Callback<const std::string&> forwarding(void (*send)(const std::string&)) {
+    static const int tag = 0;
+    Callback<const std::string&> c;
+    c.Add(static_cast<const void*>(&tag), send);
+    return c;
+}
+}  // namespace
+
 Callback<const std::string&>& SkinAnalytics::skinUnlocked() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& id) { analytics::GetSkin(id); });
     return c;
 }
 Callback<const std::string&>& SkinAnalytics::vehicleUnlocked() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& id) { analytics::GetVehicle(id); });
     return c;
 }
 Callback<const std::string&>& SkinAnalytics::plainEvent() {
-    static Callback<const std::string&> c;
+    static Callback<const std::string&> c = forwarding([](const std::string& name) {
+        if (QarnAnalysis* q = QarnAnalysis::Instance()) q->LogEvent(name);
+    });
     return c;
 }
 

@@ -60,7 +60,7 @@ std::string ResourcesStorageSaver::Save() {
 void ResourcesStorageSaver::Load() {
     std::optional<std::string> text = Register();
     if (!text || text->empty()) return;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = parseJson(*text, false);
     if (j.is_discarded() || !j.is_object()) {
         KeepUnreadable("not a storage's goods");
         return;

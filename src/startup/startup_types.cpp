@@ -3,6 +3,7 @@
 #include "platform/content.h"
 #include "startup/boot.h"
 #include "startup/real_name.h"
+#include "startup/send_log.h"
 
 namespace pa {
 
@@ -14,6 +15,7 @@ void registerStartupTypes(TypeRegistry& t) {
     t.component<PrivacyBtn>("PrivacyBtn");
     t.component<SettingManager>("SettingManager");
     t.component<RealNameManager>("RealNameManager");
+    t.component<SendLog>("SendLog");
 }
 
 }  // namespace pa

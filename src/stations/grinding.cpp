@@ -472,7 +472,7 @@ std::string GrinderProgressSaver::Save() {
 void GrinderProgressSaver::Load() {
     std::optional<std::string> text = Register();
     if (!text || text->empty()) return;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    auto j = parseJson(*text, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("remainingCount") || !j["remainingCount"].is_number_integer()) {
         KeepUnreadable("not a grinder batch");
         return;

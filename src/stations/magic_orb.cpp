@@ -88,10 +88,11 @@ void MagicOrb::Trap() {
 }
 
 Routine MagicOrb::Trapping() {
-    scaleTo(_scale, glm::vec3(0), 0.5f);
-    co_await Wait::seconds(0.5f);
+    // where the fairy sleeps now: it shrinks into the orb with it
     FairyMushroom* f = _fairy.get();
     const glm::vec3 from = f ? f->object().position() : object().position();
+    scaleTo(_scale, glm::vec3(0), 0.5f);
+    co_await Wait::seconds(0.5f);
     Ref<GameObject> seed;
     if (Engine* engine = services().engine; engine && _seedPrefab)
         seed = engine->instantiate(_seedPrefab, from, glm::quat(1, 0, 0, 0));
@@ -138,7 +139,7 @@ void MagicOrbSaver::Load() {
     }
     if (orb->isMaxHp) hp = orb->_maxHP;
     if (!text || text->empty()) return;
-    const auto j = nlohmann::json::parse(*text, nullptr, false);
+    const auto j = parseJson(*text, false);
     if (j.is_discarded() || !j.is_object()) {
         KeepUnreadable("not an orb state");
         return;
@@ -174,6 +175,12 @@ void MagicBolt::update() {
 }
 
 // ---- MagicWand ----
+
+void MagicWand::onCreate() {
+    // a copied farmer model (a worker's) keeps its wand working without ids of its own
+    if (!_firePoint) _firePoint = &object();
+    if (!_magicEffect) _magicEffect = object().findChild("Spark");
+}
 
 void MagicWand::Shoot(GameObject& from) {
     // the wand is held at chest height, where the orbs float
@@ -316,9 +323,13 @@ void FairyMushroom::onCreate() {
     _bounds.min = c - glm::abs(_boundsSize) * 0.5f;
     _bounds.max = c + glm::abs(_boundsSize) * 0.5f;
     _magicOrb = object().getInParent<MagicOrb>(true);
-    // dropped mushrooms lie in the magic area, beside the orbs, unless content says otherwise
+    // dropped mushrooms lie in the magic area (its "Drops", if it has one) unless content says otherwise
     if (!_collectiblesTransform)
-        if (MagicOrb* orb = _magicOrb.get()) _collectiblesTransform = orb->object().parent();
+        if (MagicOrb* orb = _magicOrb.get(); orb && orb->object().parent()) {
+            GameObject* area = orb->object().parent();
+            GameObject* drops = area->findChild("Drops", false);
+            _collectiblesTransform = drops ? drops : area;
+        }
     _current = FairyMove::Trap;
     _lastPosition = object().position();
 }
@@ -363,6 +374,7 @@ void FairyMushroom::scaleNotification(float from, float to, float seconds) {
 }
 
 void FairyMushroom::gain() {
+    if (hasResources) return;  // already showing its mark: no blink
     hasResources = true;
     scaleNotification(0, 1, 0.5f);
 }
@@ -373,7 +385,7 @@ Routine FairyMushroom::RegainAfter(float seconds) {
 }
 
 void FairyMushroom::BreakFree(bool keepCount) {
-    hasResources = false;
+    gain();  // a freed fairy has its mushrooms at once
     if (!keepCount) _resourceGivingCount = 0;
     makeCurrent(FairyMove::Wander);
     stopRoutines("Regain");

@@ -138,6 +138,7 @@ public:
     int32_t Shots() const { return _shots; }
 
 protected:
+    void onCreate() override;
     bool wantsUpdate() const override { return false; }
 
 private:

@@ -108,8 +108,9 @@ void SawLog::Cut() {
 // Both channels always reach analytics, whichever machine raises them (saw or grinder).
 Callback<const RawMaterialCost&>& SawingActivity::rawMaterialCostEvents() {
     static Callback<const RawMaterialCost&> events = [] {
+        static const int tag = 0;
         Callback<const RawMaterialCost&> c;
-        c.Add(static_cast<const void*>(&c), [](const RawMaterialCost& e) {
+        c.Add(static_cast<const void*>(&tag), [](const RawMaterialCost& e) {
             analytics::RawMaterialCost(e.rawmaterial_type, e.change_rawmaterial, e.rawmaterialcyleft, e.method);
         });
         return c;
@@ -119,8 +120,9 @@ Callback<const RawMaterialCost&>& SawingActivity::rawMaterialCostEvents() {
 
 Callback<const SeedsGet&>& SawingActivity::seedsEvents() {
     static Callback<const SeedsGet&> events = [] {
+        static const int tag = 0;
         Callback<const SeedsGet&> c;
-        c.Add(static_cast<const void*>(&c), [](const SeedsGet& e) {
+        c.Add(static_cast<const void*>(&tag), [](const SeedsGet& e) {
             analytics::SeedsGet(e.seeds_type, e.change_seeds, e.seeds_left, e.method);
         });
         return c;

@@ -16,7 +16,10 @@ Life gListLife;
 // ---- Task ----
 
 void Task::CreateTask(const std::string& desc) {
-    if (Label* l = taskDescription.get()) l->text = desc;
+    if (Label* l = taskDescription.get()) {
+        l->text = desc;
+        if (!_hasBase) _baseColor = l->color, _hasBase = true;
+    }
     SetDone(false);
 }
 
@@ -124,7 +127,10 @@ void TaskList::SetSingleTask(const std::string& desc) {
 
 void TaskList::SwitchToNextTask() {
     if (_currentTask >= int32_t(tasks.size())) return;
-    if (Task* t = tasks[size_t(_currentTask)].get()) t->SetDone(true);
+    if (Task* t = tasks[size_t(_currentTask)].get()) {
+        t->SetDone(true);
+        if (t->_hasBase) t->SetTextColor(t->_baseColor);  // only the entry to do stands out
+    }
     ++_currentTask;
     highlight(_currentTask);
 }

@@ -31,6 +31,11 @@ public:
 
 protected:
     bool wantsUpdate() const override { return false; }
+
+private:
+    friend class TaskList;
+    glm::vec4 _baseColor{1.0f};  // the label's own colour, back once the entry is done
+    bool _hasBase = false;
 };
 
 class TaskList : public Component {

@@ -287,7 +287,6 @@ Tutorial* Tutorial::Instance() {
 void Tutorial::onCreate() {
     if (Tutorial* other = Instance(); other && other != this) {
         Log::warn("A second tutorial in " + object().name + " is removed");
-        _duplicate = true;
         scene().destroy(this);
         return;
     }
@@ -449,7 +448,6 @@ void Tutorial::OnDestroyed() {
     }
     _listening = false;
     if (gInstance == this) gInstance = nullptr;
-    (void)_duplicate;
 }
 
 // ---- WaypointControllerSetter ----

@@ -174,7 +174,6 @@ private:
     void end(GameObject* waypointArrow, GameObject* upArrow);
     bool _ended = false;
     bool _listening = false;
-    bool _duplicate = false;
 };
 
 // On an island's extension spot: the guide the island opens when it is first unlocked.

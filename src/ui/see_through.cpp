@@ -53,6 +53,8 @@ void SeeThrough::lateUpdate() {
     if (GameObject* root = fadeRoot())
         for (auto* r : root->getAllInChildren<MeshRenderer>(true))
             if (r->size.y > kFlat) r->color.a = alpha_;  // pads and rings on the ground hide no one
+    for (auto& g : _labels)
+        if (CanvasGroup* c = g.get()) c->alpha = alpha_;
 }
 
 }  // namespace pa

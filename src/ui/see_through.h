@@ -1,7 +1,10 @@
 #pragma once
 // Fades a building or a canopy while it stands between the camera and the farmer, so the
 // farmer never disappears under a roof or a crown (the renderer drops that share of pixels).
+#include <vector>
+
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -14,6 +17,7 @@ public:
     float _fadedAlpha = 0.3f;
     float _fadeSpeed = 4.0f;                // alpha per second
     Ref<GameObject> _fade;                  // whose renderers fade: this object, or its parent
+    std::vector<Ref<CanvasGroup>> _labels;  // fade with it (the name board over the roof)
     template <class V>
     void fields(V& v) {
         v("_player", _player);
@@ -22,6 +26,7 @@ public:
         v("_fadedAlpha", _fadedAlpha);
         v("_fadeSpeed", _fadeSpeed);
         v("_fade", _fade);
+        v("_labels", _labels);
     }
 
     // Whether the sight line from the camera to the farmer's middle crosses the box.

@@ -30,12 +30,14 @@ void WorldAnchor::place() {
     if (!t || !r) return;
     const glm::vec3 at = t->position() + _offset;
     placeUiAtPixel(*r, services().view.worldToScreen(at));
-    if (_fullSizeAt <= 0 && _hideBeyond <= 0) return;
+    if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) return;
     float k = viewScaleAt(services().view, at, parentPixelScale(*r), _fullSizeAt, _leastScale);
-    if (GameObject* n = _near ? _near->Value.get() : nullptr; n && _hideBeyond > 0) {
-        constexpr float kFade = 1.5f;  // world units over which it shrinks away
-        const glm::vec2 d{at.x - n->position().x, at.z - n->position().z};
-        k *= std::clamp((_hideBeyond - glm::length(d)) / kFade, 0.0f, 1.0f);
+    if (GameObject* n = _near ? _near->Value.get() : nullptr) {
+        const float far = glm::length(glm::vec2(at.x - n->position().x, at.z - n->position().z));
+        if (_hideBeyond > 0) k *= std::clamp((_hideBeyond - far) / 1.5f, 0.0f, 1.0f);  // shrinks away over 1.5
+        // "standing on it" is measured from the place itself, not from the icon at its edge
+        const float on = glm::length(glm::vec2(t->position().x - n->position().x, t->position().z - n->position().z));
+        if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
     }
     // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns
     object().setLocalScale(glm::vec3(std::max(k, 0.01f)));

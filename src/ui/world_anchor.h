@@ -17,6 +17,7 @@ public:
     // the places around the farmer show their icons.
     GameObjectVariable* _near = nullptr;
     float _hideBeyond = 0;
+    float _hideWithin = 0;  // and while `_near` stands this close to the target (0: never)
     template <class V>
     void fields(V& v) {
         v("_target", _target);
@@ -25,6 +26,7 @@ public:
         v("_leastScale", _leastScale);
         v("_near", _near);
         v("_hideBeyond", _hideBeyond);
+        v("_hideWithin", _hideWithin);
     }
     GameObject* target() const;
     void place();

@@ -6,10 +6,6 @@
 
 namespace pa {
 
-void Land::onDisable() {
-    auto& r = scene().registry(kRegistry);
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
 
 int32_t islandsInWorld(Scene& scene) { return int32_t(scene.registry(Land::kRegistry).size()); }
 

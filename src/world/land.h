@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/land_marker.h"
 #include "core/callback.h"
 #include "core/event_channels.h"
 #include "platform/physics.h"
@@ -12,21 +13,6 @@
 
 namespace pa {
 
-// On each island's root: the island's number, from which analytics ids are formed.
-class Land : public Component {
-public:
-    int32_t index = 0;
-    template <class V>
-    void fields(V& v) {
-        v("index", index);
-    }
-    static constexpr const char* kRegistry = "Land";
-
-protected:
-    void onEnable() override { scene().registry(kRegistry).push_back(this); }
-    void onDisable() override;
-    bool wantsUpdate() const override { return false; }
-};
 
 // Grows the object from nothing to its own scale when it appears.
 class DoScale : public Component {

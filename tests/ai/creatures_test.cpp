@@ -160,6 +160,20 @@ TEST_F(CreaturesTest, EvadingRunsAwayAndSlidesAlongTheBorderOfItsArea) {
     }
 }
 
+TEST_F(CreaturesTest, TheNearerPursuerPushesHarder) {
+    // the player far off on one side, a chasing worker close on the other: the creature runs
+    // from the worker, toward the player's side
+    FairyMushroom* f = fairyAt(glm::vec3(0), {10, 2, 10}, FairyMove::Evade);
+    GameObject* chaser = scene().createObject("Wizard");
+    chaser->setPosition({0.5f, 0, 0});
+    f->AIChaserTransform = chaser;
+    player->setPosition({-4, 0, 0});
+    frame();
+    seconds(0.2f);
+    EXPECT_LT(f->object().position().x, -0.2f);
+    EXPECT_NEAR(f->object().position().z, 0.0f, 1e-4f);
+}
+
 TEST_F(CreaturesTest, APlayerStandingOnTheCreatureMovesItNowhereAndBreaksNothing) {
     FairyMushroom* f = fairyAt({1, 0, 1}, {6, 2, 6}, FairyMove::Evade);
     player->setPosition({1, 0, 1});

@@ -6,7 +6,9 @@
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "activities/movement.h"
 #include "stations/grinding.h"
+#include "stations/magic_orb.h"
 #include "stations/sawing.h"
 
 using namespace pa;
@@ -17,7 +19,7 @@ struct OpenIslands {
     std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
     Engine engine{PA_CONTENT_DIR};
     OpenIslands() {
-        for (const char* key : {"Island_2", "Island_3"})
+        for (const char* key : {"Island_2", "Island_3", "Island_4", "Island_5"})
             prefs->setString(key, R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
         engine.services().prefs = prefs.get();
         registerGameTypes(engine.types());
@@ -94,4 +96,36 @@ TEST(TimedWorkersContent, APileOnTheBackOutlivesARestart) {
     EXPECT_FALSE(c->isActive);
     EXPECT_EQ(c->chopStack, carried);
     EXPECT_EQ(c->_stack->ItemsCount, carried);
+}
+
+TEST(TimedWorkersContent, TheHiredWizardDrainsAnOrbAndChasesItsFairyFaster) {
+    OpenIslands w;
+    LogCapture cap;
+    ASSERT_TRUE(w.load());
+    w.seconds(1);
+    GameObject* o = w.engine.activeScene()->findByContentId("wizardFrost");
+    ASSERT_TRUE(o);
+    auto* wizard = o->get<AIWizard>();
+    auto* tpc = o->get<ThirdPersonController>();
+    ASSERT_TRUE(wizard && tpc && wizard->MagicOrb());
+    const float walking = tpc->MoveSpeed;
+    const int32_t full = wizard->MagicOrb()->HitPoints();
+    ASSERT_GT(full, 0);
+    EXPECT_TRUE(wizard->AIBubbleCanvas->activeInHierarchy());
+    wizard->Activate();
+    bool drained = false, chased = false;
+    for (int i = 0; i < 240 && !(drained && chased); ++i) {
+        w.seconds(0.5f);
+        for (MagicOrb* orb : w.engine.activeScene()->findComponents<MagicOrb>())
+            drained = drained || orb->HitPoints() < full;
+        chased = chased || tpc->MoveSpeed > walking;
+    }
+    EXPECT_TRUE(drained) << "no orb lost a hit point";
+    EXPECT_TRUE(chased) << "the wizard never ran after a fairy";
+    w.seconds(310);
+    EXPECT_FALSE(wizard->isActive);
+    EXPECT_EQ(tpc->MoveSpeed, walking);
+    EXPECT_TRUE(wizard->AIBubbleCanvas->activeSelf());
+    for (auto& l : cap.lines())
+        if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
 }

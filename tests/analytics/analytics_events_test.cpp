@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ads/ads_fixture.h"
 #include "analytics/reports.h"
 #include "analytics/tracked_events.h"
 #include "analytics_fixture.h"
@@ -226,8 +227,37 @@ TEST(AnalyticsConsent, ARefusalMidRunStopsEverySenderAtOnce) {
     EXPECT_EQ(w.publisher.calls.size(), tracked);
 }
 
+TEST(AnalyticsBootstrap, PublisherValuesAreCheckedAndNeverWrittenToTheLog) {
+    struct Case {
+        PublisherSettings settings;
+        bool starts;
+    };
+    const Case cases[] = {
+        {{"1234567", "abcDEF123456"}, true},
+        {{"", ""}, false},
+        {{"123456", "abcDEF123456"}, false},    // six digits
+        {{"12345a7", "abcDEF123456"}, false},   // a letter in the id
+        {{"1234567", "abcDEF12345!"}, false},   // not a letter or digit
+        {{"1234567", "abcDEF1234567"}, false},  // thirteen characters
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        {
+            AnalyticsWorld w(Consent::Agreed, 1u << 20, c.settings);
+            w.frames(3);
+            EXPECT_EQ(w.publisher.count("init"), c.starts ? 1 : 0) << c.settings.appId << " " << c.settings.appKey;
+        }
+        for (const LogLine& l : log.lines()) {
+            for (const std::string& secret : {c.settings.appId, c.settings.appKey}) {
+                if (secret.empty()) continue;
+                EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
+            }
+        }
+    }
+}
+
 TEST(AnalyticsSink, TheFileIsCappedAndRotatedAndKeepsWholeLines) {
-    AnalyticsWorld w(Consent::Agreed, true, 2048);
+    AnalyticsWorld w(Consent::Agreed, 2048);
     w.frames(2);
     for (int i = 0; i < 200; ++i) analytics::CurrencyGet(i, i, "sell");
     EXPECT_EQ(w.sink->recorded(), 200);
@@ -249,6 +279,35 @@ TEST(AnalyticsSink, AnUnwritablePlaceIsLoggedOnceAndCountsNothing) {
     sink->designEvent("Login", {}, false);
     EXPECT_EQ(sink->recorded(), 0);
     EXPECT_EQ(log.count(LogLevel::Warning), 1);
+}
+
+}  // namespace
+}  // namespace pa::test
+
+namespace pa::test {
+namespace {
+
+// The advert SDK asks the same gate: a refusal stored beside an old agreement wins.
+TEST(AnalyticsConsent, AdvertsStartOnlyOnTheSameAgreement) {
+    struct Case {
+        const char* what;
+        std::function<void(PrefsStore&)> prefs;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"agreed", [](PrefsStore& p) { StoreConsent(p, true); }, true},
+        {"agreement screen passed, notice refused later", [](PrefsStore& p) {
+             p.setInt("agreements", 1);
+             p.setInt("DisagreePrivacy", 1);
+         }, false},
+        {"refused", [](PrefsStore& p) { StoreConsent(p, false); }, false},
+    };
+    for (const Case& c : cases) {
+        AdsWorld w("reward", 0);
+        c.prefs(*w.prefs);
+        w.frames(3);
+        EXPECT_EQ(w.sdk->initialised(), c.starts) << c.what;
+    }
 }
 
 }  // namespace

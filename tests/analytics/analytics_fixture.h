@@ -29,13 +29,14 @@ struct AnalyticsWorld {
     std::unique_ptr<Engine> engine;
     QarnAnalysis* bootstrap = nullptr;
 
-    explicit AnalyticsWorld(Consent consent = Consent::Agreed, bool validSettings = true, uint64_t maxBytes = 1u << 20) {
+    explicit AnalyticsWorld(Consent consent = Consent::Agreed, uint64_t maxBytes = 1u << 20,
+                            PublisherSettings settings = {"1234567", "abcDEF123456"}) {
         static int n = 0;
         dir = std::filesystem::temp_directory_path() /
               ("pa-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(dir);
         VeltoSdk::Reset();
-        QarnAnalysis::Settings = validSettings ? PublisherSettings{"1234567", "abcDEF123456"} : PublisherSettings{};
+        QarnAnalysis::Settings = settings;
         if (consent != Consent::None) StoreConsent(*prefs, consent == Consent::Agreed);
         sink = makeJsonLinesAnalytics({file().string(), maxBytes});
         engine = std::make_unique<Engine>(std::string{});

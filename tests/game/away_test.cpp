@@ -12,6 +12,7 @@
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -164,6 +165,50 @@ TEST_F(AwayEarningsTest, EarningsAreAddedOnceAndTheWindowCloses) {
     EXPECT_FALSE(again.windowShown());
     EXPECT_GE(again.warehouse()->ResourceAmount(), credited);
     EXPECT_LE(again.warehouse()->ResourceAmount(), credited + 2) << "at most a second of the worker's own work";
+}
+
+}  // namespace
+
+namespace {
+
+// A stored record that was edited or damaged earns nothing it should not, and the game plays on.
+TEST_F(AwayEarningsTest, AnEditedOrDamagedRecordEarnsNoMoreThanTheWarehouseHolds) {
+    const double back = kStart + kPlayed + 600;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool credits;  // something lands in the warehouse
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"not JSON", "{lastSeen: soon", false, true},
+        {"a save from the future", "{\"lastSeen\": 9e15, \"rates\": [{\"resource\": \"Wheat\", \"goods\": 500, \"seconds\": 600}]}",
+         false, false},
+        {"a rate no worker reaches", "{\"lastSeen\": " + std::to_string(kStart) +
+                                         ", \"rates\": [{\"resource\": \"Wheat\", \"goods\": 1e300, \"seconds\": 60}]}",
+         true, false},
+        {"a negative rate", "{\"lastSeen\": " + std::to_string(kStart) +
+                                ", \"rates\": [{\"resource\": \"Wheat\", \"goods\": -500, \"seconds\": 600}]}",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = copy("edited");
+        {
+            auto prefs = openSqlitePrefs((dir / "prefs.db").string());
+            prefs->setString("AwayEarnings", c.text);
+        }
+        LogCapture log;
+        Session s(dir, back);
+        ASSERT_TRUE(s.game->start());
+        s.game->frame(1.0f / 60);
+        Warehouse* w = s.warehouse();
+        EXPECT_GE(w->ResourceAmount(), 0);
+        EXPECT_LE(w->ResourceAmount(), w->Capacity());
+        EXPECT_EQ(w->ResourceAmount() > 0, c.credits) << w->ResourceAmount();
+        EXPECT_EQ(s.game->services().prefs->hasKey("AwayEarnings.unreadable"), c.keptAside);
+        s.game->quit();
+    }
 }
 
 }  // namespace

@@ -198,14 +198,14 @@ TEST(EndToEnd, ARestartForgetsNothingTheStoreHeld) {
     ASSERT_TRUE(after.is_object());
     for (auto& [key, text] : before.items()) {
         if (key == "AwayEarnings") {  // the wall clock of the save moves on; the measured rates stay
-            json a = json::parse(after[key].get<std::string>(), nullptr, false);
-            json b = json::parse(text.get<std::string>(), nullptr, false);
+            json a = pa::parseJson(after[key].get<std::string>(), false);
+            json b = pa::parseJson(text.get<std::string>(), false);
             EXPECT_EQ(a["rates"], b["rates"]) << key;
             continue;
         }
         if (key == "Milestones") {  // the play time goes on; what was reached stays
-            json a = json::parse(after[key].get<std::string>(), nullptr, false);
-            json b = json::parse(text.get<std::string>(), nullptr, false);
+            json a = pa::parseJson(after[key].get<std::string>(), false);
+            json b = pa::parseJson(text.get<std::string>(), false);
             EXPECT_EQ(a["at"], b["at"]) << key;
             EXPECT_NEAR(a["played"].get<double>(), b["played"].get<double>() + 0.05, 0.02) << key;
             continue;

@@ -75,7 +75,7 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
     GameObject* bar = obj("topBar");
     ASSERT_NE(bar, nullptr);
     // every window opened at once, so each is laid out
-    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel"};
+    const char* windows[] = {"warehouseWindow", "upgradesPanel", "menuPanel", "upgradePopup", "shopOffer"};
     for (const char* w : windows) {
         ASSERT_NE(obj(w), nullptr) << w;
         obj(w)->setActive(true);
@@ -153,6 +153,9 @@ TEST_F(LayoutTest, OnATallScreenFarLabelsShrinkAndOnlyThePadIconsNearTheFarmerSh
     // walking over there brings it back
     player->setPosition(obj("warehouse")->position() + glm::vec3(0, 0, 4));
     EXPECT_GT(view({720, 1280}).warehouseIcon, 0.6f * iconWidth);
+    // and standing on a pad, its icon steps aside rather than cover him
+    player->setPosition(obj("shop")->findChild("Pad")->position());
+    EXPECT_LT(view({1280, 720}).shopIcon, 2.0f);
     engine.services().view.reset();
 }
 

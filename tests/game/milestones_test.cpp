@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
 #include "support/store_faults.h"
 
 namespace {
@@ -30,7 +31,7 @@ json lastLine(const std::string& out) {
     if (end == std::string::npos) return json();
     size_t start = out.rfind('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+    return pa::parseJson(out.substr(start, end - start + 1), false);
 }
 
 TEST(Milestones, AFreshGameNotesItsStepsInPlaySecondsAndARestartCarriesThemOn) {
@@ -40,7 +41,7 @@ TEST(Milestones, AFreshGameNotesItsStepsInPlaySecondsAndARestartCarriesThemOn) {
     ASSERT_TRUE(first.is_object());
     const json m = first["milestones"];
     ASSERT_TRUE(m.is_object()) << first;
-    for (const char* step : {"first_upgrade", "first_worker", "island_2"}) {
+    for (const char* step : {"first_upgrade", "first_worker", "island_2", "tutorial"}) {
         ASSERT_TRUE(m.contains(step)) << step << " in " << m;
         EXPECT_GT(m[step].get<double>(), 0.0) << step;
         EXPECT_LE(m[step].get<double>(), 1200.0) << step;
@@ -51,7 +52,7 @@ TEST(Milestones, AFreshGameNotesItsStepsInPlaySecondsAndARestartCarriesThemOn) {
     ASSERT_TRUE(second.is_object());
     for (auto& [step, t] : m.items()) EXPECT_EQ(second["milestones"][step], t) << step << " kept as it was";
     json stored = lastLine(game("--dump-prefs --data-dir " + dir.path.string()));
-    json record = json::parse(stored["Milestones"].get<std::string>(), nullptr, false);
+    json record = pa::parseJson(stored["Milestones"].get<std::string>(), false);
     EXPECT_NEAR(record["played"].get<double>(), 1260.0, 0.5) << "play time adds up over runs";
 }
 

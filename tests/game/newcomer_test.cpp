@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
@@ -127,12 +129,14 @@ TEST_F(NewcomerTest, TheShopStopsTheFarmerAndFadesWhileItHidesHim) {
     EXPECT_GT(player->position().z, shop->position().z + 0.5f);
     EXPECT_TRUE(fade->Covering());
     EXPECT_LT(roof->color.a, 0.5f);
+    EXPECT_LT(obj("shopBoard")->get<CanvasGroup>()->alpha, 0.5f) << "the name board hides his head";
     // out on the pad the shop hides no one and is solid again
     aimCamera(engine, padOf(shop) + glm::vec3(0, 17, -13.5f));
     standAt(padOf(shop));
     run(1.0f);
     EXPECT_FALSE(fade->Covering());
     EXPECT_EQ(roof->color.a, 1.0f);
+    EXPECT_EQ(obj("shopBoard")->get<CanvasGroup>()->alpha, 1.0f);
     engine.services().view.reset();
 }
 
@@ -204,6 +208,41 @@ TEST_F(NewcomerTest, ATapTheCoinsCannotPayShakesTheButtonAndSaysWhatIsMissing) {
     buy->get<Button>()->click();
     EXPECT_EQ(ups->GetActivityLevel("Chop"), 1);
     EXPECT_FALSE(row->refusing());
+}
+
+TEST_F(NewcomerTest, TheUpgradeBoardShowsItsRowsCloseTogetherWithNoEmptyRowsBelow) {
+    standAt(padOf(obj("upgradeBoard")));
+    GameObject* panel = obj("upgradesPanel");
+    ASSERT_TRUE(panel->activeInHierarchy());
+    UiSystem ui(engine.services());
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent(), engine.activeScene()}, cmds);
+    std::vector<glm::vec4> rows;
+    size_t authored = 0;
+    for (auto* b : panel->getAllInChildren<UpgradeButton>(true)) {
+        ++authored;
+        if (b->object().activeInHierarchy()) rows.push_back(b->object().get<UiRect>()->rect());
+    }
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_LT(rows.size(), authored) << "the board offers fewer upgrades than the panel holds";
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const glm::vec4 box = panel->get<UiRect>()->rect();
+    glm::vec4 span{1e9f, 1e9f, -1e9f, -1e9f};  // left, top, right, bottom of the rows
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const glm::vec4 r = rows[i];
+        EXPECT_TRUE(r.x >= box.x - 0.5f && r.y >= box.y - 0.5f && r.x + r.z <= box.x + box.z + 0.5f &&
+                    r.y + r.w <= box.y + box.w + 0.5f)
+            << "row " << i << " leaves the panel";
+        if (i > 0 && r.x == rows[i - 1].x) {  // one after the other in a column, a fixed gap apart
+            EXPECT_NEAR(r.y - (rows[i - 1].y + rows[i - 1].w), rows[1].y - (rows[0].y + rows[0].w), 1.0f);
+        }
+        span = {std::min(span.x, r.x), std::min(span.y, r.y), std::max(span.z, r.x + r.z), std::max(span.w, r.y + r.w)};
+    }
+    // round the rows only the panel's margins, not a row's or a column's worth of nothing
+    const float row = rows[0].w, column = rows[0].z;
+    EXPECT_LT(box.y + box.w - span.w, row * 0.5f);
+    EXPECT_LT(span.x - box.x, column * 0.5f);
+    EXPECT_LT(box.x + box.z - span.z, column * 0.5f);
 }
 
 // Whether a world point lies inside one of the object's unit meshes (grown by `slack`).

@@ -52,6 +52,11 @@ TEST(Options, NumbersMustBeWholeAndInRange) {
         {{"--autosave", "12.5"}, true},
         {{"--autosave", ""}, false},
         {{"--autosave", "-1"}, false},
+        {{"--now", "1700000000.5"}, true},
+        {{"--now", "-1"}, false},  // a clock before 1970 is no clock
+        {{"--now", "soon"}, false},
+        {{"--export-save"}, false},
+        {{"--import-save", ""}, false},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -3,7 +3,13 @@
 // holds a text the game cannot load, replaces nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fields.h"
 #include "support/store_faults.h"
 
 namespace {
@@ -40,7 +47,7 @@ Outcome game(const std::string& args) {
 
 json store(const fs::path& dir) {
     const std::string out = game("--quiet --dump-prefs --data-dir " + dir.string()).out;
-    return json::parse(out.substr(0, out.find('\n')), nullptr, false);
+    return pa::parseJson(out.substr(0, out.find('\n')), false);
 }
 
 std::string read(const fs::path& f) {
@@ -68,7 +75,7 @@ TEST(SaveTransfer, AnExportImportedElsewhereGivesTheSameStoreAndKeepsTheOldOneAs
     ASSERT_TRUE(exported.contains("Inventory"));
     const fs::path file = from.path / "save.json";
     ASSERT_EQ(game("--export-save " + file.string() + " --data-dir " + from.path.string()).code, 0);
-    json doc = json::parse(read(file), nullptr, false);
+    json doc = pa::parseJson(read(file), false);
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc["keys"].size(), exported.size()) << "every stored key";
 
@@ -77,13 +84,13 @@ TEST(SaveTransfer, AnExportImportedElsewhereGivesTheSameStoreAndKeepsTheOldOneAs
     EXPECT_EQ(store(to.path), exported);
     auto kept = backups(to.path);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(json::parse(read(kept[0]), nullptr, false)["keys"], replaced) << "the replaced store, importable again";
+    EXPECT_EQ(pa::parseJson(read(kept[0]), false)["keys"], replaced) << "the replaced store, importable again";
 
     // the imported store plays on as the exported one does
     auto lastLine = [](const std::string& out) {
         const size_t end = out.find_last_not_of('\n');
         const size_t start = out.rfind('\n', end);
-        return json::parse(out.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
+        return pa::parseJson(out.substr(start == std::string::npos ? 0 : start + 1), false);
     };
     json there = lastLine(game("--quiet --headless --seconds 1 --data-dir " + from.path.string()).out);
     json here = lastLine(game("--quiet --headless --seconds 1 --data-dir " + to.path.string()).out);
@@ -130,6 +137,38 @@ TEST(SaveTransfer, AHostileOrForeignFileReplacesNothing) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(store(dir.path), before) << "nothing replaced";
     EXPECT_TRUE(backups(dir.path).empty()) << "no backup made for an import that never happened";
+}
+
+// The game holds its data directory while it runs: an import then waits for it to close.
+TEST(SaveTransfer, AnImportWhileTheGamePlaysReplacesNothing) {
+    TempDir dir("pa-busy");
+    ASSERT_EQ(game("--quiet --headless --seconds 5 --data-dir " + dir.path.string()).code, 0);
+    const fs::path file = dir.path / "save.json";
+    ASSERT_EQ(game("--export-save " + file.string() + " --data-dir " + dir.path.string()).code, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        execl(PA_BINARY_PATH, PA_BINARY_PATH, "--quiet", "--headless", "--seconds", "100000", "--autosave", "0",
+              "--data-dir", dir.path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // the running game takes the directory's lock as it opens the store
+    Outcome r;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t kept = backups(dir.path).size();
+        r = game("--import-save " + file.string() + " --data-dir " + dir.path.string());
+        if (r.code != 0) {
+            EXPECT_EQ(backups(dir.path).size(), kept) << "no backup for an import that never happened";
+            break;
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("the game is running"), std::string::npos) << r.out;
 }
 
 }  // namespace

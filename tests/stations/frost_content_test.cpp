@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/creatures.h"
+#include "ai/timed_workers.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "stations/chopping_animation_controller.h"
 #include "stations/ice_block.h"
 #include "stations/magic_orb.h"
 
@@ -117,6 +119,50 @@ TEST_F(FrostIsle, TheWandDrainsAnOrbAndItsFairyRunsAndDropsMushrooms) {
     EXPECT_GT(inventory()->GetCount("Magic/Mushroom"), 0);
 }
 
+TEST_F(FrostIsle, TheWizardDrainsOrbsWithTheFarmersKindOfWand) {
+    GameObject* wizard = find("Wizard");
+    ASSERT_NE(wizard, nullptr);
+    auto* tools = wizard->get<ChoppingAnimationController>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(tools->wand.get(), nullptr);
+    ASSERT_NE(tools->wand->get<MagicWand>(), nullptr);
+    MagicOrb* orb = find("Magic Circle")->getAllInChildren<MagicOrb>().front();
+    const glm::vec3 at = orb->object().position() * glm::vec3(1, 0, 1) + glm::vec3(0, 0, -2.0f);
+    wizard->setPosition(at);
+    wizard->setRotation(glm::quat(1, 0, 0, 0));  // facing +Z, at the orb
+    ShootWand(tools->wand.get(), *wizard);
+    run(0.5f);
+    EXPECT_EQ(orb->HP(), 4);
+}
+
+TEST_F(FrostIsle, AHiredWizardDrainsItsOrbThenChasesTheFairyWhichRunsFromIt) {
+    auto* wizard = find("Wizard")->get<AIWizard>();
+    ASSERT_NE(wizard, nullptr);
+    auto* orb = dynamic_cast<MagicOrb*>(wizard->MagicOrb());
+    ASSERT_NE(orb, nullptr);
+    FairyMushroom* fairy = orb->_fairy.get();
+    player()->setPosition({-60, 0, 40});  // far from the circle
+    EXPECT_EQ(fairy->AIChaserTransform.get(), nullptr) << "an idle wizard chases nothing";
+    wizard->Activate();
+    for (int i = 0; i < 120 && orb->HP() > 0; ++i) run(0.25f);
+    ASSERT_EQ(orb->HP(), 0) << "the wizard's wand drains the orb";
+    run(0.5f);
+    EXPECT_EQ(fairy->AIChaserTransform.get(), &wizard->object());
+    bool fled = false;
+    for (int i = 0; i < 80 && !fled; ++i) {
+        run(0.1f);
+        fled = fairy->Current() == FairyMove::Evade;
+    }
+    EXPECT_TRUE(fled) << "the fairy runs from the chasing wizard";
+    auto* chase = wizard->object().get<ChasingState>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->CollectiblesTransform.get(), fairy->_collectiblesTransform.get());
+    EXPECT_EQ(fairy->_collectiblesTransform->name, "Drops") << "the wizard goes for drops, not for orbs";
+    run(TimedWorker::kWorkSeconds);  // its time is up
+    EXPECT_FALSE(wizard->isActive);
+    EXPECT_EQ(fairy->AIChaserTransform.get(), nullptr) << "a fairy does not run from an idle wizard";
+}
+
 TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
     GameObject* pandaObj = find("Panda");
     ASSERT_NE(pandaObj, nullptr);
@@ -124,16 +170,30 @@ TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {
     ASSERT_NE(panda, nullptr);
     GameObject* spot = pandaObj->findChild("Feeding Spot");
     ASSERT_NE(spot, nullptr);
+    GameObject* crowd = find("Crowd Panda");
+    ASSERT_NE(crowd, nullptr);
+    const float ground = crowd->position().y;
     inventory()->AddResource("Bamboo", 3);
     const int coins = inventory()->GetCount("Coin");
     standAt(spot->position(), pandaObj->position());
     run(0.2f);
     EXPECT_EQ(inventory()->GetCount("Bamboo"), 0);
     EXPECT_TRUE(panda->isEating());
+    GameObject* snack = pandaObj->findChild("Bamboo Snack");
+    ASSERT_NE(snack, nullptr);
+    EXPECT_TRUE(snack->activeSelf()) << "a stick in its paws while it eats";
+    float highest = ground;
+    for (int i = 0; i < 30; ++i) {
+        run(1.0f / 60);
+        highest = std::max(highest, crowd->position().y);
+    }
+    EXPECT_GT(highest, ground + 0.2f) << "the crowd hops for the panda";
     player()->setPosition(spot->position() + glm::vec3(0, 0, -6));
     run(PandaAnimator::kLeadIn + 3 * PandaAnimator::kPerStick + 1);
     EXPECT_EQ(inventory()->GetCount("Coin") - coins, 30);
     EXPECT_FALSE(panda->isEating());
+    EXPECT_FALSE(snack->activeSelf());
+    EXPECT_FLOAT_EQ(crowd->position().y, ground);
 }
 
 }  // namespace

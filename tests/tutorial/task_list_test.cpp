@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 using namespace pa;
 
@@ -55,12 +56,15 @@ TEST_F(ListTest, SwitchingTicksEachEntryInTurnAndStopsPastTheLast) {
     ASSERT_EQ(list->Tasks().size(), 2u);
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_EQ(highlighted(), 0);
-    const std::vector<bool> after[] = {{true, false}, {true, true}, {true, true}};
+    list->SwitchToNextTask();
+    EXPECT_EQ(highlighted(), 1) << "the next one to do";
+    const std::vector<bool> after[] = {{true, true}, {true, true}};
+    EXPECT_EQ(done(), std::vector<bool>({true, false}));
     for (const auto& d : after) {
         list->SwitchToNextTask();
         EXPECT_EQ(done(), d);
     }
-    EXPECT_EQ(list->Tasks()[1]->TextColor(), TaskList::kHighlight);
+    EXPECT_EQ(highlighted(), -1) << "all done: nothing left to stand out";
     EXPECT_EQ(list->CurrentTask(), 2);
 }
 
@@ -121,6 +125,64 @@ TEST(TaskAdder, WithoutATaskListItWarnsAndAddsNothing) {
     o->addComponent<TaskAdder>()->objective = "Nowhere to go";
     o->setActive(true);
     EXPECT_GE(cap.count(LogLevel::Warning), 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool apartRects(const glm::vec4& b, const glm::vec4& c) {
+    const float e = 0.5f;
+    return b.x + b.z <= c.x + e || c.x + c.z <= b.x + e || b.y + b.w <= c.y + e || c.y + c.w <= b.y + e;
+}
+
+// The shipped list's panel at the shapes a player's screen comes in: on screen, below the
+// counters, clear of the buttons that show while walking.
+TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
+    auto prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets());
+    ASSERT_TRUE(engine.loadScene("Main"));
+    UiSystem ui(engine.services());
+    engine.tick(1.0f / 60);
+    Scene& s = *engine.activeScene();
+    GameObject* panel = s.findByContentId("taskPanel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->activeInHierarchy()) << "a fresh start lists its first objectives";
+    std::vector<GameObject*> others;
+    for (GameObject* k : s.findByContentId("topBar")->children())
+        if (k->activeSelf()) others.push_back(k);
+    for (const char* id : {"actButton", "boostButton", "badgesButton", "treasureBox", "wardrobeButton"})
+        if (GameObject* o = s.findByContentId(id)) others.push_back(o);
+    struct Shape {
+        glm::vec2 size;
+        float dpi;  // a dense display scales the interface up to half again
+    };
+    for (Shape shape : {Shape{{1280, 720}, 1}, Shape{{800, 600}, 1}, Shape{{1920, 1080}, 1}, Shape{{720, 1280}, 1},
+                        Shape{{1280, 720}, 1.5f}}) {
+        const glm::vec2 sz = shape.size;
+        auto& in = engine.services().input;
+        in.screenSize = sz;
+        in.uiScale = std::min(sz.x, sz.y) / 1080.0f * shape.dpi;
+        std::vector<gfx::UiCmd> cmds;
+        ui.draw({&engine.persistent(), &s}, cmds);
+        const std::string where =
+            " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y)) + " x" + std::to_string(shape.dpi);
+        const glm::vec4 r = panel->get<UiRect>()->rect();
+        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.z <= sz.x + 0.5f && r.y + r.w <= sz.y + 0.5f)
+            << "the list leaves the screen" << where;
+        for (GameObject* o : others)
+            EXPECT_TRUE(apartRects(r, o->get<UiRect>()->rect()))
+                << "the list covers " << (o->contentId.empty() ? o->name : o->contentId) << where;
+        // its entries lie inside it
+        for (auto& t : TaskList::Instance()->Tasks()) {
+            const glm::vec4 e = t->object().get<UiRect>()->rect();
+            EXPECT_TRUE(e.x >= r.x - 0.5f && e.x + e.z <= r.x + r.z + 0.5f && e.y + e.w <= r.y + r.w + 0.5f)
+                << t->Text() << " spills out" << where;
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/fields.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -26,7 +27,7 @@ json summaryOf(const std::string& args) {
     if (end == std::string::npos) return json();
     size_t start = out.rfind('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return json::parse(out.substr(start, end - start + 1), nullptr, false);
+    return pa::parseJson(out.substr(start, end - start + 1), false);
 }
 
 struct TempDir {

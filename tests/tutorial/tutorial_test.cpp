@@ -162,7 +162,7 @@ TEST(Tutorial, TheLastGuideEndsTheTutorialForGoodAndARestartKeepsItEnded) {
         w.channel()->Achieve(kShop);  // later reports go nowhere
         w.tick(2);
         w.save();
-        json saved = json::parse(prefs->getString("Tutorial"));
+        json saved = pa::parseJson(prefs->getString("Tutorial"));
         EXPECT_EQ(saved["value"], guides);
         EXPECT_EQ(saved["isActive"], false);
     }
@@ -187,8 +187,8 @@ TEST(Tutorial, AMidGuideSaveReturnsToTheSameWaypointAndAGuideNotRunKeepsItsSaved
         ASSERT_EQ(w.shown(), "Waypoint 1.2");  // the third of the guide
         w.save();
         w.save();
-        EXPECT_EQ(json::parse(prefs->getString("Guide_1"))["WP"], 2);
-        EXPECT_EQ(json::parse(prefs->getString("Guide_3"))["WP"], 4);
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_1"))["WP"], 2);
+        EXPECT_EQ(pa::parseJson(prefs->getString("Guide_3"))["WP"], 4);
     }
     Shipped again(prefs.get());
     ASSERT_TRUE(again.ok);
@@ -266,7 +266,89 @@ TEST(Tutorial, AnIslandOpensItsGuideOnAFreshUnlockOnlyNotWhenARestartRecreatesIt
     EXPECT_EQ(islandsInWorld(again.scene()), 2);
     EXPECT_EQ(again.shown(), "") << "the re-created island does not reopen its guide";
     again.save();
-    EXPECT_EQ(json::parse(prefs->getString("Guide_5"))["WP"], 1);
+    EXPECT_EQ(pa::parseJson(prefs->getString("Guide_5"))["WP"], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Tutorial, TheWorkButtonPulsesWhileTheFarmerStandsWhereTheTutorialPoints) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    w.report(kSeeds);
+    GameObject* wp = w.find("Waypoint 0.1");
+    GameObject* outline = w.scene().findByContentId("actOutline");
+    ASSERT_TRUE(wp && outline && w.player());
+    EXPECT_FALSE(outline->activeSelf());
+    w.player()->setPosition(wp->position());
+    w.tick(4);
+    EXPECT_TRUE(outline->activeSelf()) << "in the marked field";
+    w.player()->setPosition(wp->position() + glm::vec3(0, 0, -12));
+    w.tick(4);
+    EXPECT_FALSE(outline->activeSelf()) << "walked away";
+}
+
+}  // namespace
+
+namespace {
+
+// Each place of the first island teaches its step when the farmer does what it is for there.
+TEST(Tutorial, ThePlacesOfTheFirstIslandReportTheirStep) {
+    struct Case {
+        const char* place;
+        TutorialPhase phase;
+        const char* goods;  // held before going there
+    };
+    const Case cases[] = {
+        {"Seed Stand", TutorialPhase::Seeds, ""},
+        {"Shop", TutorialPhase::Shop, "Wheat"},
+        {"Warehouse", TutorialPhase::AI, ""},
+        {"Upgrade Board", TutorialPhase::Upgrade, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        auto prefs = makeMemoryPrefs();
+        Shipped w(prefs.get());
+        ASSERT_TRUE(w.ok);
+        std::vector<int32_t> heard;
+        w.channel()->onPhaseAchieved.AddListener(&heard, "heard", [&heard](int32_t p) { heard.push_back(p); });
+        w.tutorial()->SetCurrentPhase(int32_t(c.phase));
+        if (*c.goods) w.engine.assets().get<InventoryDataContext>("Inventory")->AddResource(c.goods, 9);
+        GameObject* place = w.find(c.place);
+        ASSERT_NE(place, nullptr);
+        // onto the place's own trigger
+        glm::vec3 at = place->position();
+        for (Collider* col : place->getAll<Collider>())
+            if (col->isTrigger) at = place->transformPoint(col->center);
+        w.player()->setPosition({at.x, 0, at.z});
+        w.tick(10);
+        EXPECT_EQ(heard, std::vector<int32_t>{int32_t(c.phase)});
+        w.channel()->onPhaseAchieved.RemoveListener(&heard, "heard");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Tutorial, ASecondTutorialRemovesItselfAndTheFirstRunsOn) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    Tutorial* first = w.tutorial();
+    ASSERT_NE(first, nullptr);
+    GameObject* o = w.scene().createObject("Another Tutorial");
+    o->setActive(false);
+    auto* second = o->addComponent<Tutorial>();
+    second->_saveId = "Tutorial 2";
+    o->setActive(true);
+    w.tick(2);
+    EXPECT_EQ(Tutorial::Instance(), first);
+    EXPECT_EQ(o->get<Tutorial>(), nullptr);
+    w.report(kSeeds);
+    EXPECT_EQ(w.shown(), "Waypoint 0.1");
 }
 
 }  // namespace
