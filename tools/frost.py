@@ -145,7 +145,7 @@ def magic_circle(h, pos):
         {"type": "ChoppingActivity", "_activityName": "Magic", "_producedResource": "Magic/Mushroom",
          "_inventory": "@Inventory", "fullStackEvent": "@OnStackFull", "analytic_rawmaterial_type": "magic"},
         {"type": "FairyUpgrader", "activity": "Magic", "_upgradesDataContext": "@Upgrades"},
-    ] + stones, oid="magicCircle", children=orbs)
+    ] + stones, oid="magicCircle", children=orbs + [h.obj("Drops")])  # where the fairies' mushrooms lie
 
 
 def feeding_spot(h, oid):

@@ -511,7 +511,7 @@ def stations(h, isl):
                 h.mesh("Cylinder", "#C98B55", offset=(2.4, 0.4, 1.8), size=(0.8, 0.8, 2.0), rotation=(90, 0, 0)),
             ]),
             saw(h, (9, 0, 7.5)),
-            workers.chopper(h, "chopperTimber", (-4.5, 0, -4), "timberGrove", "saw", "rv_hire_chopper_wood", "#C98B55"),
+            workers.chopper(h, "Timber Chopper", "chopperTimber", (4.5, 0, 1), "timberGrove2", "saw", "rv_hire_chopper_wood", "#C98B55"),
         ] + mill(h), [(-9, -7, 5), (9, -7, 5), (9, 8, 5), (0, 15, 3), (-10, 6, 6.5), (-4.5, -4, 1.5)]
     if kind == "stone":
         return [
@@ -519,7 +519,8 @@ def stations(h, isl):
             grove(h, "Quarry 2", (9, 0, -6), "quarry2", "rock"),
             yard(h, "Grinder Yard", (-9, 0, 8), "#B8B2A8"),
             grinder(h, (-8.5, 0, 8.5)),
-            workers.chopper(h, "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5"),
+            workers.chopper(h, "Stone Chopper", "chopperStone", (-4.5, 0, -3), "quarry", "grinder", "rv_hire_chopper_stone", "#A7ADB5",
+                            offer="Miner"),
         ], [(-9, -6, 5), (9, -6, 5), (-9, 8, 6), (-4.5, -3, 1.5)]
     if kind == "bamboo":
         pen = panda_pen(h)

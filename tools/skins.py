@@ -17,7 +17,7 @@ GOLD = "#F2B632"
 # name, display name, adverts, sprite tint, colour swaps (part, from, to), outfit pieces (part, template)
 SKINS = [
     ("Classic", "Classic Panda", 0, CREAM, [], []),
-    ("StrawHat", "Sunny Straw", 1, "#F2D27A", [], [("Head", "Skins/StrawHat")]),
+    ("StrawHat", "Sunny Straw", 1, "#F2D27A", [("", FUR, "#7A4B32")], [("Head", "Skins/StrawHat"), ("Body", "Skins/Scarf")]),
     ("BerryScarf", "Berry Scarf", 2, "#E0604F", [], [("Body", "Skins/Scarf"), ("Head", "Skins/Beanie")]),
     ("Mint", "Mint Gardener", 3, "#8FD6B4", [("Body", CREAM, "#CDEFD9")], [("Body", "Skins/Overalls"), ("Head", "Skins/Cap")]),
     ("Midnight", "Midnight Panda", 3, "#5B5F97", [("", CREAM, "#C9CCF2"), ("", FUR, "#3A3260")],

@@ -96,7 +96,7 @@ def _pile(h, oid, slots, color):
     ])
 
 
-def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
+def chopper(h, name, oid, pos, chop, deliver, ad_position, piece_color, capacity=12, offer="Chopper"):
     """A chopper working the chopping spot `chop` and delivering to `deliver` (ids)."""
     model, shadow = _model(oid)
     head = _find(model, "Head")
@@ -106,7 +106,7 @@ def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
             h.mesh("Cylinder", "#F08A3C", offset=(0, -0.06, 0.05), size=(0.7, 0.04, 0.7)),
         ]))
     hand = oid + "Hand"
-    return h.obj("Chopper", pos, oid=oid, tag="Worker", components=[
+    return h.obj(name, pos, oid=oid, tag="Worker", components=[
         {"type": "Collider", "shape": "Capsule", "center": [0, 0.8, 0], "radius": 0.35, "height": 1.6, "dynamic": True},
         {"type": "Animator"},
         {"type": "ProceduralCharacterAnimation", "walkSwing": 35, "stepsPerUnit": 1.6, "bobHeight": 0.04,
@@ -122,7 +122,7 @@ def chopper(h, oid, pos, chop, deliver, ad_position, piece_color, capacity=12):
          "stackCapacity": capacity, "analytic_ad_position_name": ad_position},
         {"type": "AIChopperPileSaver", "_saveId": f"Chopper/{oid}"},
     ], children=[c for c in (shadow, model) if c] + [_pile(h, oid, capacity, piece_color),
-                                                     _bubble(h, oid, "Hire\n5 min", "Axe")])
+                                                     _bubble(h, oid, offer + "\n5 min", "Axe")])
 
 
 def wizard(h, oid, pos, area):
@@ -148,4 +148,4 @@ def wizard(h, oid, pos, area):
         {"type": "ChasingState", "moveSpeed": 5},
         dict({"type": "AIWizard", "AIBubbleCanvas": f"#{oid}Bubble"},
              **({"choppingActivityArea": f"#{area}"} if area else {})),
-    ], children=[c for c in (shadow, model) if c] + [_bubble(h, oid, "Hire\n5 min", "Star")])
+    ], children=[c for c in (shadow, model) if c] + [_bubble(h, oid, "Wizard\n5 min", "Star")])

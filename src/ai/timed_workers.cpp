@@ -6,7 +6,9 @@
 #include "activities/activity.h"
 #include "activities/movement.h"
 #include "ads/ad_sdk_manager.h"
+#include "analytics/reports.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "stacks/item_stack.h"
 #include "stations/chopping.h"
@@ -50,6 +52,7 @@ void TimedWorker::WatchVideo() {
 void TimedWorker::Activate() {
     // reported once the advert has paid, as the worker starts
     if (AdSdkManager::Reports.buttonClick) AdSdkManager::Reports.buttonClick("rv", adPosition());
+    analytics::AdButtonClick("rv", adPosition());
     analytics::AdButtonClick("rv", adPosition());
     isActive = true;
     activeTime = now() + kWorkSeconds;
@@ -115,7 +118,14 @@ void AIChopper::IncrementChopStack() {
 bool AIChopper::MoveToSawArea() {
     Activity* a = sawingActivityArea.get();
     if (!a) return false;
-    const glm::vec3 to = a->object().position();
+    // where visitors stand: the area's trigger, else its middle
+    glm::vec3 to = a->object().position();
+    for (Collider* c : a->object().getAll<Collider>())
+        if (c->isTrigger) {
+            to = a->object().transformPoint(c->center);
+            to.y = a->object().position().y;
+            break;
+        }
     MoveToLocation(to);
     glm::vec3 d = to - object().position();
     d.y = 0;
@@ -141,6 +151,8 @@ void AIChopper::AddLogsToSawArea() {
         Log::warn(object().name + ": " + a->object().name + " takes neither logs nor stones; the pile stays on the back");
         return;
     }
+    Log::info(object().name + " hands " + std::to_string(chopStack) + " to " + a->object().name + " at " +
+              std::to_string(int(now())) + " s");
     _delivered += chopStack;
     chopStack = 0;
     if (ItemStack* stack = _stack.get())
@@ -313,6 +325,8 @@ void AIWizard::switchStates() {
 
 void ChasingState::EnterState() {
     StateBehaviour::EnterState();
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>()) fm->AIChaserTransform = &object();
     if (_taken) return;
     _taken = true;
     _thirdPersonController = object().get<ThirdPersonController>();
@@ -321,6 +335,9 @@ void ChasingState::EnterState() {
 }
 
 void ChasingState::ExitState() {
+    // the fairy runs from the wizard only while the wizard chases it (not once its time is up)
+    if (GameObject* f = fairy.get())
+        if (auto* fm = f->get<FairyMushroom>(); fm && fm->AIChaserTransform.get() == &object()) fm->AIChaserTransform.reset();
     if (ThirdPersonController* c = _thirdPersonController.get(); c && _taken) c->MoveSpeed = _defaultSpeed;
     StateBehaviour::ExitState();
 }

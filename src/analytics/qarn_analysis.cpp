@@ -103,8 +103,7 @@ void QarnAnalysis::start() {
                       : "Publisher SDK: the application id or key of this build is malformed; it is not started");
         return;
     }
-    Ref<QarnAnalysis> self = this;
-    VeltoSdk::Init(p.appId, p.appKey, false, [self](bool success, const std::string& error) {
+    VeltoSdk::Init(p.appId, p.appKey, false, [](bool success, const std::string& error) {
         if (!success) {
             Log::warn(error);
             return;

@@ -82,7 +82,10 @@ void AwayEarnings::credit() {
     const double now = services().wallTime();
     double away = now - _data.lastSeen;
     if (!std::isfinite(away) || away < 0) {
-        Log::warn("Away earnings: the clock reads earlier than the last save; nothing earned while away");
+        // headless runs keep their own clock, which an earlier fast run left ahead of the system's
+        const std::string why = "Away earnings: the clock reads earlier than the last save; nothing earned while away";
+        if (services().headless) Log::info(why);
+        else Log::warn(why);
         return;
     }
     const double cap = double(_maxAwayHours) * 3600.0;

@@ -40,6 +40,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Bamboo Field", 30, true, ""},
         {"Timber Grove", 12, true, ""},
         {"Saw", 4, true, ""},
+        // a chopper for a short advert, and a look at it bringing logs to the saw
+        {"Saw Yard", 40, false, "Chopper\n5 min"},
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
@@ -269,7 +271,10 @@ void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& scr
     if (place) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does
         std::vector<GameObject*> spots;
-        for (GameObject* c : place->children()) {
+        std::vector<GameObject*> parts = place->children();
+        if (GameObject* drops = place->findChild("Drops", false))  // a fairy's mushrooms
+            parts.insert(parts.end(), drops->children().begin(), drops->children().end());
+        for (GameObject* c : parts) {
             const std::string& n = c->name;
             if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
                 n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "analytics/analytics_system.h"
+#include "analytics/qarn_analysis.h"
+#include "analytics/tracked_events.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -121,6 +124,25 @@ int32_t SkinsContainer::UnlockedByAdverts() const {
 }
 
 // ---- analytics ----
+
+void SkinAnalytics::ReportSkin(const std::string& id) {
+    gt_game_getskin e;
+    e.skin_id = id;
+    AnalyticsSystem::Track(e);
+    skinUnlocked().Invoke(id);
+}
+
+void SkinAnalytics::ReportVehicle(const std::string& id) {
+    gt_game_vehicle e;
+    e.vehicle_id = id;
+    AnalyticsSystem::Track(e);
+    vehicleUnlocked().Invoke(id);
+}
+
+void SkinAnalytics::ReportPlain(const std::string& name) {
+    if (QarnAnalysis* q = QarnAnalysis::Instance()) q->LogEvent(name);
+    plainEvent().Invoke(name);
+}
 
 // Each channel always reaches analytics; other listeners come and go.
 namespace {

@@ -132,8 +132,11 @@ private:
     PrefsStore* prefs() const;
 };
 
-// Reports heard by the analytics bridge.
+// Unlock reports: sent to analytics, and heard here too.
 struct SkinAnalytics {
+    static void ReportSkin(const std::string& id);
+    static void ReportVehicle(const std::string& id);
+    static void ReportPlain(const std::string& name);
     static Callback<const std::string&>& skinUnlocked();     // gt_game_getskin: "unlock_skin_<n>"
     static Callback<const std::string&>& vehicleUnlocked();  // gt_game_vehicle: "unlock_vehicle_<n>"
     static Callback<const std::string&>& plainEvent();       // "ads_get_vehicles:<n>"

@@ -109,7 +109,7 @@ void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenSkin(int32_t Index) {
         skin->WatchSkinAds();
         if (LoadOrWatchCharacterSkin* me = self.get(); me && me->OnWatchSkinAdsLoadUISkinsAgain)
             me->OnWatchSkinAdsLoadUISkinsAgain->Invoke();
-        if (!was && skin->AdsIsOpened()) SkinAnalytics::skinUnlocked().Invoke("unlock_skin_" + std::to_string(Index + 1));
+        if (!was && skin->AdsIsOpened()) SkinAnalytics::ReportSkin("unlock_skin_" + std::to_string(Index + 1));
     });
 }
 

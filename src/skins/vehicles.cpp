@@ -115,7 +115,7 @@ void VehiclesOnPlayer::changeVehicleSkinUI(int32_t Index) {
         vehicle->WatchSkinAds();
         if (refresh) refresh->Invoke();
         if (!was && vehicle->AdsIsOpened())
-            SkinAnalytics::vehicleUnlocked().Invoke("unlock_vehicle_" + std::to_string(Index + 1));
+            SkinAnalytics::ReportVehicle("unlock_vehicle_" + std::to_string(Index + 1));
     });
 }
 
@@ -238,12 +238,12 @@ void LoadOrWatchVehicleSkin::loadskin() {
     ShowRewardedAdvert("rv_main_vechicle_" + std::to_string(index + 1), [self, v, refresh, index](bool isReward) {
         if (LoadOrWatchVehicleSkin* me = self.get()) me->_waiting = false;
         if (!isReward) return;
-        SkinAnalytics::plainEvent().Invoke("ads_get_vehicles:" + std::to_string(index));
+        SkinAnalytics::ReportPlain("ads_get_vehicles:" + std::to_string(index));
         Log::info("Ads Watched");
         const bool was = v->AdsIsOpened();
         v->WatchSkinAds();
         if (!was && v->AdsIsOpened())
-            SkinAnalytics::vehicleUnlocked().Invoke("unlock_vehicle_" + std::to_string(index + 1));
+            SkinAnalytics::ReportVehicle("unlock_vehicle_" + std::to_string(index + 1));
         if (refresh) refresh->Invoke();
     });
 }

@@ -120,7 +120,14 @@ void RealNameManager::update() {
         clearFields();
         RealNameNode->setActive(true);
     }
+    // play waits behind either panel: nothing moves, grows or earns until it is answered
+    const bool modal = panelShown() || forceQuitShown();
+    if (modal != frozen_) {
+        frozen_ = modal;
+        services().clock.setTimeScale(modal ? 0.0f : 1.0f);
+    }
     if (ConfirmBtn && panelShown()) ConfirmBtn->interactable = InputAcceptable();
+    if (Hint && panelShown()) Hint->text = hintText();
 }
 
 bool RealNameManager::InputAcceptable() const {
@@ -131,6 +138,15 @@ bool RealNameManager::InputAcceptable() const {
 }
 
 CivilDate RealNameManager::today() const { return Today ? Today() : localDate(services().wallTime()); }
+
+std::string RealNameManager::hintText() const {
+    if (!NameField || !IDField) return {};
+    const std::string& id = IDField->text;
+    if (id.size() >= 18 && !IdBirthDate(id, today())) return "Please check the identity number";
+    const int n = CodePoints(NameField->text);
+    if (n > kNameMax || n < 0 || (n == 1 && id.size() >= 18)) return "Please enter your full name (2 to 25 characters)";
+    return {};
+}
 
 bool RealNameManager::panelShown() const { return RealNameNode && RealNameNode->activeSelf(); }
 bool RealNameManager::forceQuitShown() const { return ForceQuiteNode && ForceQuiteNode->activeSelf(); }
@@ -175,6 +191,10 @@ void RealNameManager::showForceQuit() {
 void RealNameManager::OnQuitBtnClicked() {
     Log::info("Real-name check: play time is over; quitting");
     if (Engine* e = services().engine) e->requestQuit();
+}
+
+void RealNameManager::onDestroy() {
+    if (frozen_) services().clock.setTimeScale(1.0f);
 }
 
 bool RealNameManager::callOperation(std::string_view name) {

@@ -53,6 +53,7 @@ public:
     Ref<TextInput> NameField;
     Ref<TextInput> IDField;
     Ref<Button> ConfirmBtn;
+    Ref<Label> Hint;  // what to mend, once a field is filled in and still refused
     bool _required = true;  // the region's configuration asks for the check
     template <class V>
     void fields(V& v) {
@@ -62,6 +63,7 @@ public:
         v("NameField", NameField);
         v("IDField", IDField);
         v("ConfirmBtn", ConfirmBtn);
+        v("Hint", Hint);
         v("_required", _required);
     }
 
@@ -80,14 +82,17 @@ public:
 protected:
     void onEnable() override;
     void update() override;
+    void onDestroy() override;
 
 private:
     void scheduleLimit(int band);
+    std::string hintText() const;
     CivilDate today() const;
     void clearFields();
     float limit_ = 0;
     bool asked_ = false;
     bool waiting_ = false;
+    bool frozen_ = false;
 };
 
 }  // namespace pa

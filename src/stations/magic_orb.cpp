@@ -323,9 +323,13 @@ void FairyMushroom::onCreate() {
     _bounds.min = c - glm::abs(_boundsSize) * 0.5f;
     _bounds.max = c + glm::abs(_boundsSize) * 0.5f;
     _magicOrb = object().getInParent<MagicOrb>(true);
-    // dropped mushrooms lie in the magic area, beside the orbs, unless content says otherwise
+    // dropped mushrooms lie in the magic area (its "Drops", if it has one) unless content says otherwise
     if (!_collectiblesTransform)
-        if (MagicOrb* orb = _magicOrb.get()) _collectiblesTransform = orb->object().parent();
+        if (MagicOrb* orb = _magicOrb.get(); orb && orb->object().parent()) {
+            GameObject* area = orb->object().parent();
+            GameObject* drops = area->findChild("Drops", false);
+            _collectiblesTransform = drops ? drops : area;
+        }
     _current = FairyMove::Trap;
     _lastPosition = object().position();
 }
@@ -370,6 +374,7 @@ void FairyMushroom::scaleNotification(float from, float to, float seconds) {
 }
 
 void FairyMushroom::gain() {
+    if (hasResources) return;  // already showing its mark: no blink
     hasResources = true;
     scaleNotification(0, 1, 0.5f);
 }
@@ -380,7 +385,7 @@ Routine FairyMushroom::RegainAfter(float seconds) {
 }
 
 void FairyMushroom::BreakFree(bool keepCount) {
-    hasResources = false;
+    gain();  // a freed fairy has its mushrooms at once
     if (!keepCount) _resourceGivingCount = 0;
     makeCurrent(FairyMove::Wander);
     stopRoutines("Regain");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ads/ads_fixture.h"
 #include "analytics/reports.h"
 #include "analytics/tracked_events.h"
 #include "analytics_fixture.h"
@@ -278,6 +279,35 @@ TEST(AnalyticsSink, AnUnwritablePlaceIsLoggedOnceAndCountsNothing) {
     sink->designEvent("Login", {}, false);
     EXPECT_EQ(sink->recorded(), 0);
     EXPECT_EQ(log.count(LogLevel::Warning), 1);
+}
+
+}  // namespace
+}  // namespace pa::test
+
+namespace pa::test {
+namespace {
+
+// The advert SDK asks the same gate: a refusal stored beside an old agreement wins.
+TEST(AnalyticsConsent, AdvertsStartOnlyOnTheSameAgreement) {
+    struct Case {
+        const char* what;
+        std::function<void(PrefsStore&)> prefs;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"agreed", [](PrefsStore& p) { StoreConsent(p, true); }, true},
+        {"agreement screen passed, notice refused later", [](PrefsStore& p) {
+             p.setInt("agreements", 1);
+             p.setInt("DisagreePrivacy", 1);
+         }, false},
+        {"refused", [](PrefsStore& p) { StoreConsent(p, false); }, false},
+    };
+    for (const Case& c : cases) {
+        AdsWorld w("reward", 0);
+        c.prefs(*w.prefs);
+        w.frames(3);
+        EXPECT_EQ(w.sdk->initialised(), c.starts) << c.what;
+    }
 }
 
 }  // namespace

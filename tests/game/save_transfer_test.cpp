@@ -3,7 +3,13 @@
 // holds a text the game cannot load, replaces nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +137,38 @@ TEST(SaveTransfer, AHostileOrForeignFileReplacesNothing) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(store(dir.path), before) << "nothing replaced";
     EXPECT_TRUE(backups(dir.path).empty()) << "no backup made for an import that never happened";
+}
+
+// The game holds its data directory while it runs: an import then waits for it to close.
+TEST(SaveTransfer, AnImportWhileTheGamePlaysReplacesNothing) {
+    TempDir dir("pa-busy");
+    ASSERT_EQ(game("--quiet --headless --seconds 5 --data-dir " + dir.path.string()).code, 0);
+    const fs::path file = dir.path / "save.json";
+    ASSERT_EQ(game("--export-save " + file.string() + " --data-dir " + dir.path.string()).code, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        execl(PA_BINARY_PATH, PA_BINARY_PATH, "--quiet", "--headless", "--seconds", "100000", "--autosave", "0",
+              "--data-dir", dir.path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // the running game takes the directory's lock as it opens the store
+    Outcome r;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t kept = backups(dir.path).size();
+        r = game("--import-save " + file.string() + " --data-dir " + dir.path.string());
+        if (r.code != 0) {
+            EXPECT_EQ(backups(dir.path).size(), kept) << "no backup for an import that never happened";
+            break;
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("the game is running"), std::string::npos) << r.out;
 }
 
 }  // namespace

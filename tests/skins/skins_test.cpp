@@ -400,3 +400,61 @@ TEST(Vehicles, AParkedVehicleOffersItselfToTheFarmerOnly) {
     w.frames(2);
     EXPECT_EQ(offers, std::vector<int>{1});
 }
+
+namespace {
+// Counts the operation a game event's response names.
+struct MovementProbe : Component {
+    int freed = 0;
+    bool callOperation(std::string_view name) override {
+        if (name != "EnableMovement") return false;
+        ++freed;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(SkinButtons, TheSkinsButtonStepsAsideWhileTheFarmerWorksAndFreesOnlyAHeldFarmer) {
+    AdsWorld w("reward");
+    Catalogues cat(w, {0}, {0});
+    Scene& s = cat.scene();
+    AssetDb& db = w.engine->assets();
+    auto* start = db.add("Start", std::make_unique<ActivityEventSO>());
+    auto* finish = db.add("Finish", std::make_unique<EventSO<>>());
+    auto* freeMovement = db.add("EnableMovement", std::make_unique<GameEvent>());
+    auto* windowVar = db.add("Window", std::make_unique<GameObjectVariable>());
+    auto* probe = s.createObject("Movement")->addComponent<MovementProbe>();
+    s.beginBuild();
+    GameObject* l = s.createObject("Listener");
+    auto* listener = l->addComponent<GameEventListener>();
+    listener->event = freeMovement;
+    listener->responses.push_back({probe, "EnableMovement"});
+    GameObject* window = s.createObject("Wardrobe");
+    window->addComponent<SkinsUI>()->skinsUISO = windowVar;
+    GameObject* b = s.createObject("Skins Button");
+    auto* store = b->addComponent<SkinStore>();
+    store->skinUIButton = s.createObject("Bg", b)->addComponent<Button>();
+    store->skinUIIcon = s.createObject("Icon", b)->addComponent<Image>();
+    GameObject* lock = s.createObject("Lock", b);
+    store->closeIcon = lock;
+    store->OnEnableMovement = freeMovement;
+    store->skinsUISO = windowVar;
+    store->_onStartActivity = start;
+    store->_onFinishActivity = finish;
+    s.endBuild({l, window, b});
+    EXPECT_FALSE(window->activeSelf()) << "the window hides itself until opened";
+
+    NamedActivity act;
+    for (bool windowOpen : {false, true}) {
+        window->setActive(windowOpen);
+        start->Invoke(&act);
+        EXPECT_FALSE(store->Enabled());
+        EXPECT_TRUE(lock->activeSelf());
+        EXPECT_EQ(store->skinUIIcon->color, store->color);
+        EXPECT_FALSE(window->activeSelf());
+        EXPECT_EQ(probe->freed, windowOpen ? 1 : 0) << "an in-place activity keeps its hold on the farmer";
+        finish->Invoke();
+        EXPECT_TRUE(store->Enabled());
+        EXPECT_FALSE(lock->activeSelf());
+        EXPECT_EQ(store->skinUIIcon->color, glm::vec4(1));
+    }
+}

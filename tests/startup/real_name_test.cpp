@@ -170,6 +170,9 @@ TEST(RealNameShipped, ConfirmOpensOnlyForAcceptableInputAndTheBandHoldsInTheNext
     RealNameManager* m = check.manager();
     ASSERT_TRUE(m);
     ASSERT_TRUE(m->panelShown()) << "a fresh store is asked";
+    const double before = check.game->services().clock.time();
+    check.frames(60);
+    EXPECT_EQ(check.game->services().clock.time(), before) << "play waits behind the panel";
     Button* confirm = m->ConfirmBtn.get();
     ASSERT_TRUE(confirm);
     const std::string id = idFor("20100615");  // 14 on kToday
@@ -183,6 +186,7 @@ TEST(RealNameShipped, ConfirmOpensOnlyForAcceptableInputAndTheBandHoldsInTheNext
     for (const auto& [name, number] : refused) {
         check.type(name, number);
         EXPECT_FALSE(confirm->interactable) << name << " " << number;
+        EXPECT_FALSE(m->Hint->text.empty()) << "the player is told what to mend: " << name << " " << number;
         confirm->click();
         EXPECT_TRUE(m->panelShown());
     }
@@ -192,6 +196,8 @@ TEST(RealNameShipped, ConfirmOpensOnlyForAcceptableInputAndTheBandHoldsInTheNext
     confirm->click();
     EXPECT_FALSE(m->panelShown());
     EXPECT_TRUE(m->NameField->text.empty() && m->IDField->text.empty()) << "the fields are emptied";
+    check.frames(60);
+    EXPECT_GT(check.game->services().clock.time(), before) << "and goes on once it is answered";
     EXPECT_EQ(check.game->services().prefs->getInt("RealNameChecked"), 1);
     EXPECT_EQ(check.game->services().prefs->getInt("RealNameBand"), 2);
     EXPECT_EQ(m->limitSeconds(), 14400);
@@ -223,11 +229,10 @@ TEST(RealNameShipped, TheNameAndTheNumberAreNowhereInTheStoreTheLogOrTheEventFil
     const std::string id = idFor("19900704", "777");
     {
         ShippedCheck check(d.path);
-        check.frames(30 * 60 + 10);  // a heartbeat reaches the event file
         check.type(name, id);
         check.manager()->ConfirmBtn->click();
         ASSERT_EQ(check.game->services().prefs->getInt("RealNameChecked"), 1);
-        check.frames(60);
+        check.frames(30 * 60 + 10);  // a heartbeat reaches the event file
         for (const auto& [k, v] : check.game->services().prefs->all()) {
             const std::string* text = std::get_if<std::string>(&v);
             EXPECT_EQ(k.find(id.substr(0, 14)), std::string::npos) << k;

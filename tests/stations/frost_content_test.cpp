@@ -154,6 +154,13 @@ TEST_F(FrostIsle, AHiredWizardDrainsItsOrbThenChasesTheFairyWhichRunsFromIt) {
         fled = fairy->Current() == FairyMove::Evade;
     }
     EXPECT_TRUE(fled) << "the fairy runs from the chasing wizard";
+    auto* chase = wizard->object().get<ChasingState>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->CollectiblesTransform.get(), fairy->_collectiblesTransform.get());
+    EXPECT_EQ(fairy->_collectiblesTransform->name, "Drops") << "the wizard goes for drops, not for orbs";
+    run(TimedWorker::kWorkSeconds);  // its time is up
+    EXPECT_FALSE(wizard->isActive);
+    EXPECT_EQ(fairy->AIChaserTransform.get(), nullptr) << "a fairy does not run from an idle wizard";
 }
 
 TEST_F(FrostIsle, APandaFedAtItsSpotEatsEveryStickAndPaysForEach) {

@@ -110,6 +110,7 @@ TEST_F(MagicOrbTest, EachHitFadesTheOrbAndTheLastReleasesTheFairy) {
     EXPECT_EQ(orb->HP(), 0);
     EXPECT_NEAR(glow->GetFloat("_FadePower"), 3.0f, 1e-5f);
     EXPECT_TRUE(fairy->IsFree());
+    EXPECT_TRUE(fairy->HasResources()) << "a freed fairy has its mushrooms at once";
     EXPECT_EQ(fairy->Current(), FairyMove::Wander);
     EXPECT_FALSE(glow->enabled());
     EXPECT_FALSE(shell->enabled());
