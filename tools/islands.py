@@ -596,7 +596,7 @@ def bamboo_field(h):
 
 # Bamboo Isle's warehouse: a second hired farmhand, priced for the hour between Bamboo Isle
 # and Frost Isle (the first island's worker costs 100).
-BAMBOO_WAREHOUSE = dict(hire=1000, speed_prices=[400, 900, 1800], storage_prices=[500, 1200, 2500])
+BAMBOO_WAREHOUSE = dict(hire=500, speed_prices=[300, 700, 1500], storage_prices=[400, 1000, 2000])
 ECONOMY_TEMPLATES = os.path.join(ROOT, "content", "templates", "economy.json")
 
 

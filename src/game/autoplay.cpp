@@ -53,7 +53,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Bamboo Field", 30, true, ""},
         // the bamboo warehouse's farmhand keeps the pandas fed between rounds
         {"Bamboo Warehouse", 4, false, "Hire"},
-        {"Bamboo Warehouse", 3, false, "Faster"},
+        // its speed waits for the last island: till then the coins go to Frost Isle's spot
+        {"Bamboo Warehouse", 3, false, "Faster", false, "Wizard"},
         {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
@@ -227,7 +228,9 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
     const Stop& stop = route_[stop_ % route_.size()];
     GameObject* target = find(stop.landmark);
     GameObject* p = player();
-    if (!target || !p || !target->activeInHierarchy()) {  // nothing to go to (yet): next stop
+    GameObject* after = stop.once.empty() ? nullptr : find(stop.once);
+    if (!target || !p || !target->activeInHierarchy() ||
+        (!stop.once.empty() && (!after || !after->activeInHierarchy()))) {  // nothing to go to (yet): next stop
         stop_++;
         return;
     }
