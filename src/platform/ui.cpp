@@ -450,7 +450,8 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
     if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
-        if (UiRect* b = rect->below.get(); b && b != rect) {
+        // a hidden rectangle was not laid out this frame: its last place means nothing now
+        if (UiRect* b = rect->below.get(); b && b != rect && b->object().activeInHierarchy()) {
             float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
             if (ctx.rect.y < floor) {
                 bool stretched = rect->anchorMin.y != rect->anchorMax.y;
