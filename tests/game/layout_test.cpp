@@ -186,6 +186,35 @@ glm::vec3 ground(const LiveView& v, glm::vec2 px) {
     return r.origin + r.direction * t;
 }
 
+// The buttons round the edges leave the first place a newcomer is sent to in sight.
+TEST_F(LayoutTest, TheSeedStallAndItsBoardShowBesideTheButtonsAtEveryShape) {
+    GameObject* stall = obj("seedStand");
+    ASSERT_NE(stall, nullptr);
+    const char* buttons[] = {"treasureBox", "taskPanel", "badgesButton", "wardrobeButton", "boostButton"};
+    for (const char* b : buttons) {
+        ASSERT_NE(obj(b), nullptr) << b;
+        obj(b)->setActive(true);
+    }
+    for (glm::vec2 sz : {glm::vec2{1280, 720}, glm::vec2{800, 600}, glm::vec2{1920, 1080}, glm::vec2{720, 1280}}) {
+        CameraBrain brain;
+        for (int i = 0; i < 3; ++i) {
+            engine.services().view.aim(brain.update(*engine.activeScene(), 1.0f / 60, sz.x / sz.y), sz);
+            layout(sz);
+            engine.tick(1.0f / 60);
+        }
+        layout(sz);
+        const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
+        const glm::vec2 at = engine.services().view.worldToScreen(stall->position() + glm::vec3(0, 1, 0));
+        const glm::vec4 body{at.x - 2, at.y - 2, 4, 4};
+        const glm::vec4 board = rectOf(stall->findChild("Name Board")->findChild("Board"));
+        for (const char* b : buttons) {
+            EXPECT_TRUE(apart(rectOf(obj(b)), board)) << b << " covers the seed stall's board" << where;
+            EXPECT_TRUE(apart(rectOf(obj(b)), body)) << b << " covers the seed stall" << where;
+        }
+    }
+    engine.services().view.reset();
+}
+
 // A tall screen sees about the ground a wide one does round the farmer: not a strip of it,
 // nor the island with the sea around it.
 TEST_F(LayoutTest, ATallScreenFramesAboutTheGroundAWideOneDoes) {
