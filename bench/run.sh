@@ -61,9 +61,10 @@ row "headless game time, 3600 s autoplay (wall clock)" "$(printf '%s\n' "${speed
 row "headless game time, 3600 s autoplay (per CPU second)" "$(printf '%s\n' "${cpus[@]}" | median)x" "reported (load-free)"
 
 # six game hours from a fresh store (the whole world opens on the way): speed and peak memory
-six=$( { /usr/bin/time -f "rss %M" "$BIN" --quiet --headless --seconds 21600 --autoplay --data-dir "$TMP/world" | tail -1; } 2>&1 )
+six=$( { /usr/bin/time -f "rss %M cpu %U %S" "$BIN" --quiet --headless --seconds 21600 --autoplay --data-dir "$TMP/world" | tail -1; } 2>&1 )
 ms=$(printf '%s\n' "$six" | grep -o '"wall_ms":[0-9.]*' | cut -d: -f2)
 row "headless game time, 6 h autoplay (wall clock)" "$(awk -v ms="$ms" 'BEGIN {printf "%.0f", 21600000/ms}')x" ">= 2000x real time"
+row "headless game time, 6 h autoplay (per CPU second)" "$(printf '%s\n' "$six" | awk '/^rss/ {printf "%.0f", 21600 / ($4 + $5)}')x" "reported (load-free)"
 row "peak memory, headless 6 h autoplay (whole world)" "$(( $(printf '%s\n' "$six" | awk '/^rss/ {print $2}') / 1024 )) MiB" "< 64 MiB"
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 row "peak memory, headless 600 s autoplay" "$(( $(rss "$BIN" --quiet --headless --seconds 600 --autoplay --data-dir "$TMP/mem") / 1024 )) MiB" "< 64 MiB"

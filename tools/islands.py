@@ -535,7 +535,7 @@ def stations(h, isl):
                 h.mesh("Cylinder", h.WOOD, offset=(-1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
                 h.mesh("Cylinder", h.WOOD, offset=(1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
             ]),
-        ] + pen, [(-9, -5, 6), (-9, 6, 3.5), (10, 4, 7), (-19, 0, 3)]
+        ] + bamboo_warehouse(h) + pen, [(-9, -5, 6), (-9, 6, 3.5), (10, 4, 7), (-19, 0, 3), (-3.5, -12, 4.5)]
     # ice and magic
     return [
         frost.ice_field(h, (-8, 0, -7)),
@@ -587,7 +587,47 @@ def bamboo_field(h):
         {"type": "FarmAreaUpgrader", "colliderBounds": {"center": [0, 1, 0.75], "size": [5.2, 2, 5.6]},
          "upgradableArea": "#bambooExtraRow", "border": "#bambooRowFence", "outlineShift": [0, 0, 0.75],
          "outlineSize": [22, 0.4, 22]},
-    ], children=[extra, fence, pad])
+        # the farmhand's road from the warehouse's door round its corner into the field
+        {"type": "AIActivityArea", "_aiActivityAreas": "@AIActivityAreas", "_resource": "Bamboo",
+         "RoadPoints": ["#bfRoad0", "#bfRoad1"]},
+    ], children=[extra, fence, pad, h.obj("Worker Road 0", (1, 0, -7), oid="bfRoad0"),
+                 h.obj("Worker Road 1", (0.5, 0, -1.5), oid="bfRoad1")])
+
+
+# Bamboo Isle's warehouse: a second hired farmhand, priced for the hour between Bamboo Isle
+# and Frost Isle (the first island's worker costs 100).
+BAMBOO_WAREHOUSE = dict(hire=500, speed_prices=[300, 700, 1500], storage_prices=[400, 1000, 2000])
+ECONOMY_TEMPLATES = os.path.join(ROOT, "content", "templates", "economy.json")
+
+
+def bamboo_worker():
+    """The first island's farmhand template, working bamboo instead of wheat."""
+    with open(ECONOMY_TEMPLATES) as f:
+        doc = json.load(f)
+    t = json.loads(json.dumps(next(x for x in doc["templates"] if x["id"] == "FarmerWorker")))
+    t["id"] = "BambooWorker"
+    t["name"] = "Bamboo Farmhand"
+    for c in t["components"]:
+        if c["type"] == "AIFarmer":
+            c["_resource"] = "Bamboo"
+    return t
+
+
+def bamboo_warehouse(h):
+    """A warehouse by the bamboo field, with its own purchase window."""
+    window = h.obj("Bamboo Warehouse Screen", components=[{"type": "UiCanvas", "sortOrder": 20}, h.stretch()],
+                   children=[h.warehouse_window("bambooWhWindow", "bambooRow", "#bambooWarehouse",
+                                                "bambooCollectAll")])
+    w = BAMBOO_WAREHOUSE
+    return [h.instance("Warehouse", "Bamboo Warehouse", (-3.5, 0, -11), oid="bambooWarehouse", rotation=(0, 180, 0),
+                       overrides=[
+        h.pad_trigger((2.6, 1.6), (0, 2.8)),
+        {"type": "Warehouse", "_saveId": "Warehouse_Bamboo", "_resource": "Bamboo", "_workerPrefab": "$BambooWorker",
+         "_window": "#bambooWhWindow", "_hireWorkerPrice": w["hire"], "_speedPrices": w["speed_prices"],
+         "_storagePrices": w["storage_prices"]},
+    ], children=[h.pad("Pad", (0, 0, 2.8), "Worker", (2.6, 1.6)), h.name_board("Bamboo Warehouse", 4.6),
+                 h.see_through((0, 2.0, 0), (4.6, 4.2, 4.0), "Bamboo Warehouse"),
+                 h.solid((0, 1, 0), (3.8, 2, 3.2))]), window]
 
 
 def price_sign(h, oid, price):
@@ -778,7 +818,7 @@ def assets():
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
     templates = ([island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
-                 + cart_items(h) + frost.templates(h))
+                 + cart_items(h) + frost.templates(h) + [bamboo_worker()])
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

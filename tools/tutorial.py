@@ -103,7 +103,8 @@ GUIDES = [
 ISLAND_GUIDES = {2: 5, 3: 11}
 
 ARROW, MARKER = "#tutArrow", "#tutMarker"
-TASK_PANEL_SIZE = (540, 340)
+TASK_PANEL_WIDTH = 460
+TASK_HEADER = 58  # the panel's title row and margins, besides its entries
 
 
 def tut(phase):
@@ -164,22 +165,32 @@ def objects(h):
 
 
 def hud(h):
-    """The task list's panel: top right below the counters, left of the wardrobe button's column
-    and above the work button. It lies in an area that keeps clear of those; on a small
-    screen it shrinks to fit the area."""
-    w, ht = TASK_PANEL_SIZE
+    """The task list's panel: top right below the counters, in the screen's right half so the
+    farmer in the middle stays in sight, and above the work and boost buttons. Collapsed it shows
+    only the entry to do; a tap opens the whole list. On a small screen it shrinks to fit."""
+    w = TASK_PANEL_WIDTH
     area = h.obj("Task Area", oid="taskArea", components=[
-        # from the badges button's column to the wardrobe's, from the counters to above the buttons
-        dict(h.rect((0, 0), (0, 0), (150, 0), (-320, -300), anchor_max=(1, 1)), below="#topBar", belowGap=12),
+        # from just right of the screen's centre to the right edge, from the counters to the middle
+        # (the treasure chest and the buttons lie below)
+        dict(h.rect((0.5, 0), (0, 0), (80, 0), (-104, 0), anchor_max=(1, 0.5)), below="#topBar", belowGap=12),
     ], children=[h.obj("Task Panel", oid="taskPanel", components=[
-        dict(h.rect((1, 0), (1, 0), (0, 0), (w, ht)), fit=True),
-        dict(h.panel("#6B4E3A", radius=18, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
+        dict(h.rect((1, 0), (1, 0), (0, 0), (w, 110)), fit=True),
+        dict(h.panel("#6B4E3A", radius=16, outline=3, shadow=4), raycastTarget=False, outlineColor="#3E2A1E"),
     ], children=[
-        h.obj("Title", components=[h.rect((0, 0), (0, 0), (20, 10), (w - 40, 50)), h.label("To do", 38, h.CREAM, align=0, outline=3)]),
+        h.obj("Title", components=[h.rect((0, 0), (0, 0), (16, 6), (200, 44)), h.label("To do", 32, h.CREAM, align=0, outline=3)]),
+        h.obj("Count", oid="taskCount", components=[h.rect((1, 0), (1, 0), (-16, 6), (120, 44)),
+                                                    h.label("", 28, h.CREAM, align=2, outline=3)]),
         h.obj("List", oid="taskList", components=[
-            h.rect((0, 0), (0, 0), (12, 64), (-24, -76), anchor_max=(1, 1)),
-            {"type": "ScrollList", "spacing": 6, "padding": 2},
-            {"type": "TaskList", "taskPrefab": "$UI/TaskEntry"},
+            h.rect((0, 0), (0, 0), (10, TASK_HEADER - 6), (-20, -TASK_HEADER), anchor_max=(1, 1)),
+            {"type": "ScrollList", "spacing": 4, "padding": 2},
+            {"type": "TaskList", "taskPrefab": "$UI/TaskEntry", "collapsed": True, "countText": "#taskCount",
+             "headerHeight": TASK_HEADER},
+        ]),
+        # over the whole panel, last so it takes the tap: opens or closes the list
+        h.obj("Toggle", oid="taskToggle", components=[
+            h.rect((0, 0), (0.5, 0.5), (0, 0), (0, 0), anchor_max=(1, 1)),
+            dict(h.button("", on_click=[{"target": "#taskList", "operation": "ToggleList"}]),
+                 normalColor=[0, 0, 0, 0], pressedColor=[0, 0, 0, 0.15], outline=0, shadow=0),
         ]),
     ])])
     return area
@@ -187,16 +198,16 @@ def hud(h):
 
 def task_entry(h):
     return {"id": "UI/TaskEntry", "name": "Task Entry", "components": [
-        h.rect((0, 0), (0, 0), (0, 0), (0, 50), anchor_max=(1, 0)),
+        h.rect((0, 0), (0, 0), (0, 0), (0, 44), anchor_max=(1, 0)),
         {"type": "Task", "tickImage": "#teTick", "taskDescription": "#teText"},
     ], "children": [
-        h.obj("Box", components=[h.rect((0, 0.5), (0, 0.5), (4, 0), (42, 42)),
+        h.obj("Box", components=[h.rect((0, 0.5), (0, 0.5), (4, 0), (36, 36)),
                                  {"type": "Panel", "color": "#FFFFFF", "cornerRadius": 8, "outline": 3, "shadow": 0,
                                   "raycastTarget": False}], children=[
-            h.obj("Tick", oid="teTick", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (40, 40)),
+            h.obj("Tick", oid="teTick", components=[h.rect((0.5, 0.5), (0.5, 0.5), (0, 0), (34, 34)),
                                                     {"type": "Image", "icon": "Tick"}])]),
-        h.obj("Text", oid="teText", components=[h.rect((0, 0), (0, 0), (56, 0), (-60, 50), anchor_max=(1, 1)),
-                                                h.label("", 28, "#FFFFFF", align=0, outline=3)]),
+        h.obj("Text", oid="teText", components=[h.rect((0, 0), (0, 0), (50, 0), (-54, 0), anchor_max=(1, 1)),
+                                                h.label("", 26, "#FFFFFF", align=0, outline=3)]),
     ]}
 
 

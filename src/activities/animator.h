@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/content.h"
 
@@ -21,13 +22,14 @@ public:
         v("state", state);
     }
 
-    void SetFloat(const std::string& name, float value) { floats_[name] = value; }
-    float GetFloat(const std::string& name) const {
+    // names are looked up as views: every character sets and reads these every frame
+    void SetFloat(std::string_view name, float value) { set(floats_, name, value); }
+    float GetFloat(std::string_view name) const {
         auto it = floats_.find(name);
         return it == floats_.end() ? 0.0f : it->second;
     }
-    void SetBool(const std::string& name, bool value) { bools_[name] = value; }
-    bool GetBool(const std::string& name) const {
+    void SetBool(std::string_view name, bool value) { set(bools_, name, value); }
+    bool GetBool(std::string_view name) const {
         auto it = bools_.find(name);
         return it != bools_.end() && it->second;
     }
@@ -35,16 +37,27 @@ public:
     void ResetTrigger(const std::string& name) { triggers_.erase(name); }
     bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
     // Reads and clears a trigger, as a state machine consumes it.
-    bool ConsumeTrigger(const std::string& name) { return triggers_.erase(name) != 0; }
+    bool ConsumeTrigger(std::string_view name) {
+        if (triggers_.empty()) return false;
+        auto it = triggers_.find(name);
+        if (it == triggers_.end()) return false;
+        triggers_.erase(it);
+        return true;
+    }
     const std::string& lastTrigger() const { return lastTrigger_; }
 
 protected:
     bool wantsUpdate() const override { return false; }
 
 private:
-    std::map<std::string, float> floats_;
-    std::map<std::string, bool> bools_;
-    std::set<std::string> triggers_;
+    template <class M, class T>
+    static void set(M& m, std::string_view name, T value) {
+        if (auto it = m.find(name); it != m.end()) it->second = value;
+        else m.emplace(std::string(name), value);
+    }
+    std::map<std::string, float, std::less<>> floats_;
+    std::map<std::string, bool, std::less<>> bools_;
+    std::set<std::string, std::less<>> triggers_;
     std::string lastTrigger_;
 };
 

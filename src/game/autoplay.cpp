@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "ai/timed_workers.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -45,13 +46,20 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Extension Spot 3", 7, false, "", true},
         {"Quarry", 12, true, ""},
         {"Grinder", 4, true, ""},
+        // the miner for a short advert, like the chopper
+        {"Stone Chopper", 5, false, "Miner\n5 min"},
         // bamboo feeds the pandas and earns the badge that opens Frost Isle
         {"Bamboo Seed Stand", 1, false, ""},
         {"Bamboo Field", 30, true, ""},
+        // the bamboo warehouse's farmhand keeps the pandas fed between rounds
+        {"Bamboo Warehouse", 4, false, "Hire"},
+        // its speed waits for the last island: till then the coins go to Frost Isle's spot
+        {"Bamboo Warehouse", 3, false, "Faster", false, "Wizard"},
         {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
         {"Ice Field", 16, false, ""},
+        {"Wizard", 5, false, "Wizard\n5 min"},
         {"Magic Circle", 45, false, ""},
         {"Shop", 3, false, ""},
     };
@@ -220,7 +228,9 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
     const Stop& stop = route_[stop_ % route_.size()];
     GameObject* target = find(stop.landmark);
     GameObject* p = player();
-    if (!target || !p || !target->activeInHierarchy()) {  // nothing to go to (yet): next stop
+    GameObject* after = stop.once.empty() ? nullptr : find(stop.once);
+    if (!target || !p || !target->activeInHierarchy() ||
+        (!stop.once.empty() && (!after || !after->activeInHierarchy()))) {  // nothing to go to (yet): next stop
         stop_++;
         return;
     }
@@ -258,6 +268,13 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
                   stop.tapButtons, now);
         return;
     }
+    // after an offer of a worker for an advert: say who works for it
+    if (stop.tapLabel.find("5 min") != std::string::npos)
+        if (Scene* s = engine_.activeScene())
+            for (TimedWorker* hired : s->findComponents<TimedWorker>())
+                if (hired->isActive)
+                    Log::info("autoplay: " + hired->object().name + " works until " +
+                              std::to_string(int(hired->activeTime)) + " s");
     arrived_ = -1;
     stuckSince_ = now;
     stop_++;

@@ -26,6 +26,7 @@ public:
         bool tapButtons;       // tap the work button when it shows
         std::string tapLabel;  // or a button with this label text
         bool pay = false;      // an extension spot: stand on it while its sign shows a price
+        std::string once;      // only once this object is in the world (a later island's)
     };
 
 private:

@@ -58,6 +58,7 @@ bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
     s.headless = options_.headless;
+    s.unseen = options_.headless;
     // a headless screen is laid out as a window of its size would be (a 1080 px short side is 1)
     if (options_.headless)
         s.input.uiScale = std::clamp(std::min(s.input.screenSize.x, s.input.screenSize.y) / 1080.0f, 0.5f, 3.0f);

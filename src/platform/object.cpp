@@ -14,9 +14,13 @@
 namespace pa {
 
 glm::mat4 Transform::matrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
-    m *= glm::mat4_cast(rotation);
-    return glm::scale(m, scale);
+    // translate * rotate * scale, built directly: the products with the identity parts are exact
+    glm::mat4 m = glm::mat4_cast(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = glm::vec4(position, 1.0f);
+    return m;
 }
 
 // ---- Component ----
@@ -80,6 +84,16 @@ glm::mat4 GameObject::worldMatrix() const {
     worldValid_ = true;
     return world_;
 }
+glm::mat4 GameObject::worldToLocalMatrix() const {
+    const uint64_t v = transformVersion();
+    if (inverse_ && inverse_->stamp == v) return inverse_->matrix;
+    const glm::mat4 m = glm::inverse(worldMatrix());
+    if (inverse_)
+        *inverse_ = {m, v};
+    else
+        inverse_ = std::make_unique<InverseCache>(InverseCache{m, v});
+    return m;
+}
 glm::vec3 GameObject::position() const {
     return parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(local_.position, 1.0f)) : local_.position;
 }
@@ -103,7 +117,7 @@ void GameObject::setRotation(const glm::quat& world) {
 }
 glm::vec3 GameObject::transformPoint(const glm::vec3& p) const { return glm::vec3(worldMatrix() * glm::vec4(p, 1.0f)); }
 glm::vec3 GameObject::inverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(glm::inverse(worldMatrix()) * glm::vec4(p, 1.0f));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
 }
 
 void GameObject::setParent(GameObject* p, bool keepWorld) {

@@ -186,6 +186,8 @@ public:
         return v;
     }
     glm::mat4 worldMatrix() const;
+    // inverse(worldMatrix()), kept like the world matrix (for objects that ask for it)
+    glm::mat4 worldToLocalMatrix() const;
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossyScale() const;
@@ -278,6 +280,11 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable uint64_t worldStamp_ = 0;
     mutable bool worldValid_ = false;
+    struct InverseCache {
+        glm::mat4 matrix;
+        uint64_t stamp;
+    };
+    mutable std::unique_ptr<InverseCache> inverse_;
     int subtreeColliders_ = 0;           // enabled colliders in this subtree
     std::vector<Collider*> colliders_;   // this object's own enabled colliders
     void touched();

@@ -29,7 +29,7 @@ gfx::Camera VirtualCamera::evaluate(float aspect) const {
     float back = 1.0f;
     if (aspect > 0 && std::isfinite(aspect) && referenceAspect > 0 && aspect < referenceAspect) {
         // the horizontal extent is distance x tan(fov/2) x aspect: keep it at the reference
-        const float need = referenceAspect / aspect;
+        const float need = std::pow(referenceAspect / aspect, std::isfinite(widthKeep) ? std::clamp(widthKeep, 0.0f, 1.0f) : 1.0f);
         const float t0 = std::tan(glm::radians(std::clamp(fovY, 5.0f, 150.0f)) * 0.5f);
         const float tMax = std::tan(glm::radians(std::clamp(std::max(maxFovY, fovY), 5.0f, 150.0f)) * 0.5f);
         const float t = std::min(t0 * need, tMax);

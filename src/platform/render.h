@@ -66,12 +66,16 @@ public:
     // the view widens up to maxFovY, then the camera backs away along its offset.
     float referenceAspect = 16.0f / 9.0f;
     float maxFovY = 50.0f;
+    // How much of that width a narrow screen keeps, 0..1 as an exponent of the aspect ratio:
+    // 1 keeps all of it (and shows far more ground above and below), 0.5 keeps the area shown.
+    float widthKeep = 1.0f;
 
     template <class V>
     void fields(V& v) {
         v("priority", priority); v("follow", follow); v("followOffset", followOffset); v("fovY", fovY);
         v("blendTime", blendTime); v("lookAtTarget", lookAtTarget); v("referenceAspect", referenceAspect);
         v("maxFovY", maxFovY);
+        v("widthKeep", widthKeep);
     }
     // The camera for a screen of this aspect (width / height; 0 = the reference aspect).
     gfx::Camera evaluate(float aspect = 0) const;

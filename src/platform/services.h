@@ -48,6 +48,8 @@ struct Services {
     // here so every scene reaches the same one.
     Ref<Component> soundPlayer;
     bool headless = true;
+    // Nobody ever sees this run (a headless game): work that only changes the picture may skip.
+    bool unseen = false;
     // Seconds since 1970 on the device's clock; null: the system clock. Headless runs move it
     // with game time, so a run is deterministic.
     std::function<double()> wallClock;

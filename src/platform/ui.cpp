@@ -431,11 +431,27 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
 void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
     UiContext ctx = parent;
-    UiRect* rect = partOf<UiRect>(obj, Component::UiPart::Rect);
+    // one walk over the components finds every UI part this object plays
+    UiRect* rect = nullptr;
+    FlowLayout* flow = nullptr;
+    bool flowFound = false, groups = false, elements = false;
+    for (auto& comp : obj->components()) {
+        const Component::UiPart part = comp->uiPart();
+        if (part == Component::UiPart::Element || part == Component::UiPart::List) elements = true;
+        if (part == Component::UiPart::None || comp->destroyPending()) continue;
+        if (part == Component::UiPart::Rect && !rect) rect = static_cast<UiRect*>(comp.get());
+        else if (part == Component::UiPart::Flow && !flowFound) {
+            flowFound = true;
+            flow = static_cast<FlowLayout*>(comp.get());
+        } else if (part == Component::UiPart::Group) {
+            groups = true;
+        }
+    }
     if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
-        if (UiRect* b = rect->below.get(); b && b != rect) {
+        // a hidden rectangle was not laid out this frame: its last place means nothing now
+        if (UiRect* b = rect->below.get(); b && b != rect && b->object().activeInHierarchy()) {
             float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
             if (ctx.rect.y < floor) {
                 bool stretched = rect->anchorMin.y != rect->anchorMax.y;
@@ -453,7 +469,6 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         ctx.rect = {at.x - ctx.rect.z * k * 0.5f, at.y - ctx.rect.w * k * 0.5f, ctx.rect.z * k, ctx.rect.w * k};
         ctx.scale *= k;
     }
-    FlowLayout* flow = partOf<FlowLayout>(obj, Component::UiPart::Flow);
     if (flow && !flow->enabled()) flow = nullptr;
     std::vector<std::pair<GameObject*, glm::vec4>> flowed;
     if (flow) ctx.rect.w = flowRows(*flow, obj, ctx, flowed, flow->rows_);
@@ -461,9 +476,10 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         rect->rect_ = ctx.rect;
         rect->scale_ = ctx.scale;
     }
-    for (auto& comp : obj->components()) {
+    for (size_t i = 0; groups && i < obj->components().size(); ++i) {
+        Component* comp = obj->components()[i].get();
         if (comp->uiPart() != Component::UiPart::Group || comp->destroyPending()) continue;
-        auto* g = static_cast<CanvasGroup*>(comp.get());
+        auto* g = static_cast<CanvasGroup*>(comp);
         if (!g->enabled()) continue;
         ctx.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
         ctx.interactable = ctx.interactable && g->interactable;
@@ -471,10 +487,11 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
     }
 
     ScrollList* list = nullptr;
-    for (auto& c : obj->components()) {
+    for (size_t i = 0; elements && i < obj->components().size(); ++i) {
+        Component* c = obj->components()[i].get();
         const Component::UiPart part = c->uiPart();
         if (part != Component::UiPart::Element && part != Component::UiPart::List) continue;
-        auto* e = static_cast<UiElement*>(c.get());
+        auto* e = static_cast<UiElement*>(c);
         if (!e->enabled()) continue;
         if (part == Component::UiPart::List) list = static_cast<ScrollList*>(e);
         if (out && ctx.alpha > 0.002f) e->emit(ctx, *out);

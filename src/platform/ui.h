@@ -121,6 +121,14 @@ private:
     float scale_ = 1;
 };
 
+// What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing
+// UI over the world asks this for every marker every frame.
+inline UiRect* uiRectOf(const GameObject& o) {
+    for (auto& c : o.components())
+        if (c->uiPart() == Component::UiPart::Rect && !c->destroyPending()) return static_cast<UiRect*>(c.get());
+    return nullptr;
+}
+
 // Places its children left to right in rows that wrap at its width, each row centred; its
 // own height becomes the rows' height (it grows down from its top edge). Children keep their
 // sizes; their anchors and positions are ignored.

@@ -60,6 +60,7 @@ void TaskList::onCreate() {
     tasks.clear();
     for (const std::string& d : taskDescriptions) AddTask(d);
     if (tasks.empty()) ShowPanel(false);
+    refresh();
 }
 
 void TaskList::onDestroy() {
@@ -98,6 +99,7 @@ void TaskList::AddTask(const std::string& desc) {
     tasks.push_back(task);
     // the entry standing at the current place is the one to do (after a removal, say)
     if (int32_t(tasks.size()) - 1 == _currentTask) highlight(_currentTask);
+    refresh();
 }
 
 void TaskList::RemoveTaskAt(int32_t index) {
@@ -113,11 +115,43 @@ void TaskList::RemoveTaskAt(int32_t index) {
         --_currentTask;
     else if (index == _currentTask)
         highlight(_currentTask);
+    refresh();
 }
 
 void TaskList::RemoveAllTasks() {
     while (!tasks.empty()) RemoveTaskAt(0);
     _currentTask = 0;
+    refresh();
+}
+
+void TaskList::SetCollapsed(bool on) {
+    collapsed = on;
+    refresh();
+}
+
+void TaskList::refresh() {
+    const int32_t n = int32_t(tasks.size());
+    // with every entry done the last one stays in sight, ticked
+    const int32_t shown = std::clamp(_currentTask, 0, std::max(0, n - 1));
+    float height = 0;
+    int32_t visible = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Task* t = tasks[size_t(i)].get();
+        if (!t) continue;
+        const bool on = !collapsed || i == shown;
+        t->object().setActive(on);
+        if (!on) continue;
+        if (auto* r = t->object().get<UiRect>()) height += r->size.y;
+        ++visible;
+    }
+    if (Label* c = countText.get())
+        c->text = n == 0 ? std::string() : std::to_string(std::min(_currentTask + 1, n)) + "/" + std::to_string(n);
+    if (headerHeight <= 0) return;
+    auto* panel = Panel()->get<UiRect>();
+    if (!panel) return;
+    float spacing = 0, padding = 0;
+    if (auto* list = object().get<ScrollList>()) spacing = list->spacing, padding = list->padding;
+    panel->size.y = headerHeight + height + spacing * float(std::max(0, visible - 1)) + 2 * padding;
 }
 
 void TaskList::SetSingleTask(const std::string& desc) {
@@ -133,11 +167,16 @@ void TaskList::SwitchToNextTask() {
     }
     ++_currentTask;
     highlight(_currentTask);
+    refresh();
 }
 
 bool TaskList::callOperation(std::string_view name) {
     if (name == "SwitchToNextTask") {
         SwitchToNextTask();
+        return true;
+    }
+    if (name == "ToggleList") {
+        SetCollapsed(!collapsed);
         return true;
     }
     return false;

@@ -42,10 +42,17 @@ class TaskList : public Component {
 public:
     const Template* taskPrefab = nullptr;
     std::vector<std::string> taskDescriptions;
+    // Collapsed, only the entry to do shows and the panel shrinks round it; a tap opens the rest.
+    bool collapsed = false;
+    Ref<Label> countText;      // "2/3": where the list stands
+    float headerHeight = 0;    // the panel's height besides the list (0 = the panel keeps its size)
     template <class V>
     void fields(V& v) {
         v("taskPrefab", taskPrefab);
         v("taskDescriptions", taskDescriptions);
+        v("collapsed", collapsed);
+        v("countText", countText);
+        v("headerHeight", headerHeight);
     }
     static constexpr glm::vec4 kHighlight{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
 
@@ -58,7 +65,8 @@ public:
     void RemoveTaskAt(int32_t index);
     void SwitchToNextTask();
     void ShowPanel(bool on);
-    bool callOperation(std::string_view name) override;  // "SwitchToNextTask"
+    void SetCollapsed(bool on);
+    bool callOperation(std::string_view name) override;  // "SwitchToNextTask", "ToggleList"
 
     const std::vector<Ref<Task>>& Tasks() const { return tasks; }
     int32_t CurrentTask() const { return _currentTask; }
@@ -71,6 +79,7 @@ protected:
 
 private:
     void highlight(int32_t index);
+    void refresh();  // which entries show, the count and the panel's height
     std::vector<Ref<Task>> tasks;
     int32_t _currentTask = 0;
 };

@@ -14,7 +14,7 @@ namespace pa {
 // own last scale without the element's own (a pop, a shrink with distance).
 inline float parentPixelScale(const UiRect& r) {
     if (GameObject* p = r.object().parent())
-        if (auto* pr = p->get<UiRect>(); pr && pr->pixelScale() > 0) return pr->pixelScale();
+        if (auto* pr = uiRectOf(*p); pr && pr->pixelScale() > 0) return pr->pixelScale();
     if (!(r.pixelScale() > 0)) return 1.0f;
     const float own = r.object().localScale().x;
     return own > 1e-3f && std::isfinite(own) ? r.pixelScale() / own : r.pixelScale();
@@ -25,7 +25,7 @@ inline float parentPixelScale(const UiRect& r) {
 inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
     glm::vec2 origin{0};
     if (GameObject* p = r.object().parent())
-        if (auto* pr = p->get<UiRect>()) origin = {pr->rect().x, pr->rect().y};
+        if (auto* pr = uiRectOf(*p)) origin = {pr->rect().x, pr->rect().y};
     r.anchorMin = r.anchorMax = glm::vec2(0);
     r.position = (pixel - origin) / parentPixelScale(r);
 }

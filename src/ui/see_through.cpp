@@ -31,7 +31,7 @@ bool segmentHitsBox(glm::vec3 a, glm::vec3 b, glm::vec3 lo, glm::vec3 hi) {
 bool SeeThrough::Covering() const {
     GameObject* p = _player ? _player->Value.get() : nullptr;
     if (!p) return false;
-    const glm::mat4 toLocal = glm::inverse(object().worldMatrix());
+    const glm::mat4 toLocal = object().worldToLocalMatrix();
     const glm::vec3 eye = toLocal * glm::vec4(services().view.position(), 1);
     const glm::vec3 body = toLocal * glm::vec4(p->position() + glm::vec3(0, 0.8f, 0), 1);
     const glm::vec3 half = glm::abs(_size) * 0.5f;
@@ -45,6 +45,7 @@ GameObject* SeeThrough::fadeRoot() {
 }
 
 void SeeThrough::lateUpdate() {
+    if (services().unseen) return;  // a fade only the picture shows
     const float target = Covering() ? _fadedAlpha : 1.0f;
     if (alpha_ == target) return;
     const float step = std::max(0.0f, _fadeSpeed) * services().clock.dt();

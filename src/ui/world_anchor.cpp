@@ -8,23 +8,25 @@ namespace pa {
 
 namespace {
 // Runs for every anchor every frame: the UI part of each component, not a cast.
-Component* partOf(const GameObject& o, Component::UiPart part) {
+bool playsUi(const GameObject& o) {
     for (auto& c : o.components())
-        if (c->uiPart() == part && !c->destroyPending()) return c.get();
-    return nullptr;
+        if (const auto part = c->uiPart();
+            (part == Component::UiPart::Rect || part == Component::UiPart::Canvas) && !c->destroyPending())
+            return true;
+    return false;
 }
 }  // namespace
 
 GameObject* WorldAnchor::target() const {
     if (GameObject* t = _target.get()) return t;
     for (GameObject* p = object().parent(); p; p = p->parent())
-        if (!partOf(*p, UiPart::Rect) && !partOf(*p, UiPart::Canvas)) return p;
+        if (!playsUi(*p)) return p;
     return nullptr;
 }
 
 void WorldAnchor::place() {
     GameObject* t = target();
-    auto* r = static_cast<UiRect*>(partOf(object(), UiPart::Rect));
+    UiRect* r = uiRectOf(object());
     if (!t || !r) return;
     const glm::vec3 at = t->position() + _offset;
     placeUiAtPixel(*r, services().view.worldToScreen(at));

@@ -277,6 +277,28 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
 
+// Every advert paid: the player hires every kind of worker on the way, the farmhands of both
+// warehouses and, for an advert each, the chopper, the miner and the wizard.
+TEST(EndToEnd, WithEveryAdvertPaidTheAutoplayHiresEveryKindOfWorker) {
+    TempDir dir;
+    std::string cmd = std::string(PA_BINARY_PATH) +
+                      " --headless --seconds 2400 --autoplay --seed 1 --consent yes --ads reward --data-dir " +
+                      dir.path.string() + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    const size_t at = out.rfind("{\"seconds\"");
+    ASSERT_NE(at, std::string::npos) << "no summary line";
+    json played = pa::parseJson(out.substr(at, out.find('\n', at) - at), false);
+    ASSERT_TRUE(played.is_object());
+    EXPECT_EQ(played["workers"], 2) << "the wheat and the bamboo warehouses' farmhands: " << played;
+    for (const char* worker : {"Timber Chopper", "Stone Chopper", "Wizard"})
+        EXPECT_NE(out.find(std::string("autoplay: ") + worker + " works until"), std::string::npos) << worker;
+}
+
 // Four hours from a fresh store: the player loads the saw on Timber Isle and the grinder on
 // Stone Isle, and reaches Frost Isle, whose ice field and magic circle pay; all of it shows
 // among the goods produced (one run for all: each hour of autoplay costs CI time).

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "tutorial/task_list.h"
 
 using namespace pa;
 
@@ -80,18 +81,31 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
         ASSERT_NE(obj(w), nullptr) << w;
         obj(w)->setActive(true);
     }
+    // the buttons that come and go, all showing, and the task list open at its largest
+    const char* buttons[] = {"actButton", "taskPanel", "wardrobeButton", "treasureBox", "boostButton", "boostGolden",
+                             "badgesButton"};
+    for (const char* b : buttons) {
+        ASSERT_NE(obj(b), nullptr) << b;
+        obj(b)->setActive(true);
+    }
+    ASSERT_NE(TaskList::Instance(), nullptr);
+    TaskList::Instance()->SetCollapsed(false);
     for (glm::vec2 sz : sizes) {
         layout(sz);
         const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
         const glm::vec4 screen{0, 0, sz.x, sz.y};
-        // what shows together while walking: the top bar's items and the activity button
+        // the farmer stands in the middle of the screen
+        const float px = std::min(sz.x, sz.y) / 1080.0f;
+        const glm::vec4 farmer{sz.x / 2 - 50 * px, sz.y / 2 - 90 * px, 100 * px, 140 * px};
+        // what shows together while walking: the top bar's items and the buttons round the edges
         std::vector<GameObject*> hud;
         for (GameObject* k : bar->children())
             if (k->activeSelf()) hud.push_back(k);
-        hud.push_back(obj("actButton"));
+        for (const char* b : buttons) hud.push_back(obj(b));
         for (size_t i = 0; i < hud.size(); ++i) {
             ASSERT_NE(hud[i], nullptr);
             EXPECT_TRUE(inside(rectOf(hud[i]), screen)) << name(hud[i]) << " leaves the screen" << where;
+            EXPECT_TRUE(apart(rectOf(hud[i]), farmer)) << name(hud[i]) << " covers the farmer" << where;
             for (size_t j = i + 1; j < hud.size(); ++j)
                 EXPECT_TRUE(apart(rectOf(hud[i]), rectOf(hud[j])))
                     << name(hud[i]) << " overlaps " << name(hud[j]) << where;
@@ -106,6 +120,8 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
             // text and buttons stay a readable size
             EXPECT_GE(win->get<UiRect>()->pixelScale(), 0.45f) << w << where;
         }
+        // the upgrade offer leaves the board's title in sight
+        EXPECT_TRUE(apart(rectOf(obj("upgradePopup")), rectOf(obj("upgradesTitle")))) << where;
         // in portrait the counters wrap instead of running off the side
         if (sz.x < sz.y) {
             EXPECT_GE(bar->get<FlowLayout>()->rows(), 2) << where;
@@ -142,11 +158,11 @@ TEST_F(LayoutTest, OnATallScreenFarLabelsShrinkAndOnlyThePadIconsNearTheFarmerSh
     EXPECT_NEAR(wide.shopBoard, shopWidth, 1.0f);
     EXPECT_NEAR(wide.shopIcon, iconWidth, 1.0f);
     EXPECT_LT(wide.warehouseBoard / boardWidth, 0.9f);
-    // a tall one pulls the camera back: the boards shrink, yet stay readable
-    for (float seen : {tall.warehouseBoard / boardWidth, tall.shopBoard / shopWidth}) {
-        EXPECT_LT(seen, 0.8f);
-        EXPECT_GE(seen, 0.69f);
-    }
+    // a tall one backs the camera off only part way: the board beside the farmer keeps its size,
+    // the far one shrinks, yet stays readable
+    EXPECT_NEAR(tall.shopBoard, shopWidth, 1.0f);
+    EXPECT_LT(tall.warehouseBoard / boardWidth, 0.8f);
+    EXPECT_GE(tall.warehouseBoard / boardWidth, 0.69f);
     // the shop's icon is near the farmer and shows; the warehouse's, across the island, gives way
     EXPECT_GT(tall.shopIcon, 0.6f * iconWidth);
     EXPECT_LT(tall.warehouseIcon, 2.0f);
@@ -156,6 +172,43 @@ TEST_F(LayoutTest, OnATallScreenFarLabelsShrinkAndOnlyThePadIconsNearTheFarmerSh
     // and standing on a pad, its icon steps aside rather than cover him
     player->setPosition(obj("shop")->findChild("Pad")->position());
     EXPECT_LT(view({1280, 720}).shopIcon, 2.0f);
+    engine.services().view.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Where a pixel's ray meets the ground.
+glm::vec3 ground(const LiveView& v, glm::vec2 px) {
+    const ScreenRay r = v.screenToRay(px);
+    const float t = r.direction.y < -1e-4f ? -r.origin.y / r.direction.y : 1e4f;
+    return r.origin + r.direction * t;
+}
+
+// A tall screen sees about the ground a wide one does round the farmer: not a strip of it,
+// nor the island with the sea around it.
+TEST_F(LayoutTest, ATallScreenFramesAboutTheGroundAWideOneDoes) {
+    struct Framed {
+        float across, below;  // metres of ground across the middle row, and from the middle down to the bottom edge
+    };
+    auto framed = [&](glm::vec2 size) {
+        CameraBrain brain;
+        LiveView& v = engine.services().view;
+        for (int i = 0; i < 3; ++i) v.aim(brain.update(*engine.activeScene(), 1.0f / 60, size.x / size.y), size);
+        const glm::vec3 l = ground(v, {0, size.y / 2}), r = ground(v, {size.x, size.y / 2});
+        const glm::vec3 b = ground(v, {size.x / 2, size.y}), c = ground(v, size / 2.0f);
+        return Framed{glm::length(r - l), glm::length(c - b)};
+    };
+    const Framed wide = framed({1280, 720});
+    for (glm::vec2 sz : {glm::vec2{800, 600}, glm::vec2{720, 1280}}) {
+        const Framed f = framed(sz);
+        const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y));
+        // keeping the height instead showed a third of the width
+        EXPECT_GE(f.across, 0.6f * wide.across) << where;
+        // keeping the whole wide width showed three times the ground below him, most of it sea
+        EXPECT_LE(f.below, 2.2f * wide.below) << where;
+    }
     engine.services().view.reset();
 }
 

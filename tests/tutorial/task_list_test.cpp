@@ -160,29 +160,97 @@ TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
         glm::vec2 size;
         float dpi;  // a dense display scales the interface up to half again
     };
-    for (Shape shape : {Shape{{1280, 720}, 1}, Shape{{800, 600}, 1}, Shape{{1920, 1080}, 1}, Shape{{720, 1280}, 1},
-                        Shape{{1280, 720}, 1.5f}}) {
-        const glm::vec2 sz = shape.size;
-        auto& in = engine.services().input;
-        in.screenSize = sz;
-        in.uiScale = std::min(sz.x, sz.y) / 1080.0f * shape.dpi;
-        std::vector<gfx::UiCmd> cmds;
-        ui.draw({&engine.persistent(), &s}, cmds);
-        const std::string where =
-            " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y)) + " x" + std::to_string(shape.dpi);
-        const glm::vec4 r = panel->get<UiRect>()->rect();
-        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.z <= sz.x + 0.5f && r.y + r.w <= sz.y + 0.5f)
-            << "the list leaves the screen" << where;
-        for (GameObject* o : others)
-            EXPECT_TRUE(apartRects(r, o->get<UiRect>()->rect()))
-                << "the list covers " << (o->contentId.empty() ? o->name : o->contentId) << where;
-        // its entries lie inside it
-        for (auto& t : TaskList::Instance()->Tasks()) {
-            const glm::vec4 e = t->object().get<UiRect>()->rect();
-            EXPECT_TRUE(e.x >= r.x - 0.5f && e.x + e.z <= r.x + r.z + 0.5f && e.y + e.w <= r.y + r.w + 0.5f)
-                << t->Text() << " spills out" << where;
+    TaskList* list = TaskList::Instance();
+    ASSERT_NE(list, nullptr);
+    for (bool open : {false, true}) {
+        list->SetCollapsed(!open);
+        for (Shape shape : {Shape{{1280, 720}, 1}, Shape{{800, 600}, 1}, Shape{{1920, 1080}, 1},
+                            Shape{{720, 1280}, 1}, Shape{{1280, 720}, 1.5f}}) {
+            const glm::vec2 sz = shape.size;
+            auto& in = engine.services().input;
+            in.screenSize = sz;
+            in.uiScale = std::min(sz.x, sz.y) / 1080.0f * shape.dpi;
+            std::vector<gfx::UiCmd> cmds;
+            ui.draw({&engine.persistent(), &s}, cmds);
+            const std::string where = " at " + std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y)) + " x" +
+                                      std::to_string(shape.dpi) + (open ? " open" : " collapsed");
+            const glm::vec4 r = panel->get<UiRect>()->rect();
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.z <= sz.x + 0.5f && r.y + r.w <= sz.y + 0.5f)
+                << "the list leaves the screen" << where;
+            for (GameObject* o : others)
+                EXPECT_TRUE(apartRects(r, o->get<UiRect>()->rect()))
+                    << "the list covers " << (o->contentId.empty() ? o->name : o->contentId) << where;
+            // the farmer stands in the middle of the screen
+            const float px = in.uiScale;
+            const glm::vec4 farmer{sz.x / 2 - 50 * px, sz.y / 2 - 90 * px, 100 * px, 140 * px};
+            EXPECT_TRUE(apartRects(r, farmer)) << "the list covers the farmer" << where;
+            // the entries that show lie inside it; collapsed, only the one to do shows
+            int shown = 0;
+            for (auto& t : list->Tasks()) {
+                if (!t->object().activeSelf()) continue;
+                ++shown;
+                const glm::vec4 e = t->object().get<UiRect>()->rect();
+                EXPECT_TRUE(e.x >= r.x - 0.5f && e.x + e.z <= r.x + r.z + 0.5f && e.y >= r.y - 0.5f &&
+                            e.y + e.w <= r.y + r.w + 0.5f)
+                    << t->Text() << " spills out" << where;
+            }
+            EXPECT_EQ(shown, open ? int(list->Tasks().size()) : 1) << where;
         }
     }
+}
+
+// Collapsed, the list shows the entry to do and where it stands; a tap on the panel opens it.
+TEST(TaskPanel, CollapsedShowsTheEntryToDoAndATapOpensTheList) {
+    auto prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets());
+    ASSERT_TRUE(engine.loadScene("Main"));
+    UiSystem ui(engine.services());
+    engine.tick(1.0f / 60);
+    Scene& s = *engine.activeScene();
+    TaskList* list = TaskList::Instance();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->collapsed) << "the shipped list starts small";
+    ASSERT_GE(list->Tasks().size(), 2u);
+    auto showing = [&] {
+        std::vector<std::string> out;
+        for (auto& t : list->Tasks())
+            if (t->object().activeSelf()) out.push_back(t->Text());
+        return out;
+    };
+    Label* count = s.findByContentId("taskCount")->get<Label>();
+    const std::string total = std::to_string(list->Tasks().size());
+    EXPECT_EQ(showing(), std::vector<std::string>{list->Tasks()[0]->Text()});
+    EXPECT_EQ(count->text, "1/" + total);
+    const float small = s.findByContentId("taskPanel")->get<UiRect>()->size.y;
+
+    list->SwitchToNextTask();
+    EXPECT_EQ(showing(), std::vector<std::string>{list->Tasks()[1]->Text()});
+    EXPECT_EQ(count->text, "2/" + total);
+
+    // the tap lands on the panel's toggle and opens every entry; the panel grows round them
+    auto& in = engine.services().input;
+    in.screenSize = {1280, 720};
+    in.uiScale = 720 / 1080.0f;
+    std::vector<gfx::UiCmd> cmds;
+    ui.draw({&engine.persistent(), &s}, cmds);
+    Button* toggle = s.findByContentId("taskToggle")->get<Button>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    EXPECT_FALSE(list->collapsed);
+    EXPECT_EQ(showing().size(), list->Tasks().size());
+    EXPECT_GT(s.findByContentId("taskPanel")->get<UiRect>()->size.y, small);
+    toggle->click();
+    EXPECT_EQ(showing().size(), 1u);
+    EXPECT_FLOAT_EQ(s.findByContentId("taskPanel")->get<UiRect>()->size.y, small);
+
+    // every entry done: the last stays in sight, ticked
+    while (list->CurrentTask() < int32_t(list->Tasks().size())) list->SwitchToNextTask();
+    EXPECT_EQ(showing(), std::vector<std::string>{list->Tasks().back()->Text()});
+    EXPECT_TRUE(list->Tasks().back()->IsDone());
+    EXPECT_EQ(count->text, total + "/" + total);
 }
 
 }  // namespace
