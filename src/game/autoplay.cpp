@@ -32,6 +32,8 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Warehouse", 4, false, "Hire"},
         {"Upgrade Board", 3, false, "Upgrade"},
         {"Warehouse", 3, false, "Faster"},
+        // a full warehouse idles its farmhand: more room once the coins are spare
+        {"Warehouse", 3, false, "Bigger", false, "Wizard"},
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
@@ -55,6 +57,7 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Bamboo Warehouse", 4, false, "Hire"},
         // its speed waits for the last island: till then the coins go to Frost Isle's spot
         {"Bamboo Warehouse", 3, false, "Faster", false, "Wizard"},
+        {"Bamboo Warehouse", 3, false, "Bigger", false, "Wizard"},
         {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
