@@ -5,6 +5,10 @@
 # a long run nor a grown store takes more), no count is ever negative and no error line appears.
 #   tools/soak.sh [GAME_HOURS]      (default 24; the runs keep their shares of it)
 set -euo pipefail
+case "${1:-}" in
+  -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  ''|*[!0-9]*) [ -n "${1:-}" ] && { echo "soak: GAME_HOURS must be a whole number, not '$1'" >&2; exit 64; } ;;
+esac
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
 install_missing test

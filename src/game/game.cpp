@@ -135,6 +135,7 @@ bool Game::start() {
 void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
+    if (!farmerPlaced_ && !options_.lookAt.empty()) placeFarmer();
     if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
     ui_->handleInput(scenes());
     engine_->tick(dt);
@@ -233,6 +234,29 @@ void Game::aimView(float dt, glm::vec2 screen) {
 }
 
 void Game::markMilestone(const std::string& name) { milestones_->mark(name, engine_->services().clock.time()); }
+
+void Game::placeFarmer() {
+    Scene* scene = engine_->activeScene();
+    if (!scene) return;
+    const auto players = scene->findAllWithTag("Player");
+    if (players.empty()) return;  // still on the boot screens
+    GameObject* place = scene->find(options_.lookAt);
+    if (!place) {
+        farmerPlaced_ = true;
+        Log::warn("--look-at: no place named " + Log::quote(options_.lookAt) + " in the world; the farmer stays put");
+        return;
+    }
+    // an island grows in when the world loads: its places sit still once it has
+    const glm::vec3 at = place->position();
+    const bool still = lookAtFrames_ > 0 && glm::length(at - lookAtLast_) < 1e-4f;
+    lookAtLast_ = at;
+    if (!still && ++lookAtFrames_ < 600) return;
+    farmerPlaced_ = true;
+    // a little in front of it (the camera looks along +Z), so the place shows behind the farmer
+    GameObject* farmer = players.front();
+    farmer->setPosition(glm::vec3(at.x, farmer->position().y, at.z - 3.0f));
+    Log::info("--look-at: the farmer starts beside " + Log::quote(options_.lookAt));
+}
 
 void Game::lookForMilestones() {
     if (!milestones_->reached("first_worker") && workersHired() > 0) markMilestone("first_worker");

@@ -95,6 +95,8 @@ private:
     void startAdverts();
     // The milestones the world shows (workers, islands), looked at once a second.
     void lookForMilestones();
+    // --look-at: once the farmer is in the world, puts it beside the named place.
+    void placeFarmer();
 
     GameOptions options_;
     std::unique_ptr<AdSdk> adSdk_;      // outlives the engine: its handlers are gone first
@@ -112,6 +114,9 @@ private:
     std::unique_ptr<CameraBrain> camera_;
     std::unique_ptr<Milestones> milestones_;
     double nextMilestoneLook_ = 0;
+    bool farmerPlaced_ = false;
+    int lookAtFrames_ = 0;
+    glm::vec3 lookAtLast_{0.0f};
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
     std::FILE* report_ = nullptr;

@@ -35,7 +35,8 @@ std::string usageText() {
            "  --channel NAME        the distribution channel the publisher reports (default none)\n"
            "  --real-name on|off    ask the real-name age check (default: on with a window, off headless)\n"
            "  --ad-config-url URL   the remote advert configuration (https)\n"
-           "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n";
+           "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n"
+           "  --look-at NAME        the farmer starts beside the named place, e.g. \"Timber Isle\"\n";
 }
 
 namespace {
@@ -109,13 +110,14 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             o.width = int(w);
             o.height = int(h);
         } else if (a == "--data-dir" || a == "--screenshot" || a == "--report" || a == "--scene" ||
-                   a == "--content-dir") {
+                   a == "--content-dir" || a == "--look-at") {
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             if (a == "--data-dir") o.dataDir = s;
             else if (a == "--screenshot") o.screenshot = s;
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
+            else if (a == "--look-at") o.lookAt = s;
             else o.contentDir = s;
         } else if (a == "--export-save" || a == "--import-save") {
             const char* s = next();

@@ -30,6 +30,7 @@ struct GameOptions {
     std::string realName;       // "on" / "off": ask the real-name check (default: with a window only)
     std::string adConfigUrl;    // the remote advert configuration's address (https)
     double now = -1;            // the wall clock at start (seconds since 1970); < 0: the system's
+    std::string lookAt;         // name of a place the farmer starts beside (for pictures of far islands)
 };
 
 // Parses the command line; on a bad option prints usage to stderr and returns nothing.

@@ -103,6 +103,7 @@ TEST(AnalyticsRun, AnAgreedRunSendsTheGameplayEventsWithTheChannelAndCountsThem)
         EXPECT_TRUE(seen.count(e)) << e;
     std::set<std::string> ids;
     for (const auto& l : r.lines) {
+        if (!l.contains("event")) continue;  // revenue lines have none; a const lookup of a missing key is undefined
         if (l["event"] == "gt_ai_use") ids.insert(l["fields"]["id"].get<std::string>());
         if (l["event"] == "gt_storage_use") ids.insert(l["fields"]["storage_id"].get<std::string>());
         if (l["event"] == "gt_currency_get") {

@@ -97,6 +97,11 @@ TEST(Options, ConsentTakesBothSpellingsAndNothingElse) {
     ASSERT_TRUE(o);
     EXPECT_EQ(o->realName, "on");
     EXPECT_EQ(o->channel, "list2");
+    EXPECT_FALSE(parse({"--look-at"}));
+    EXPECT_FALSE(parse({"--look-at", ""}));
+    o = parse({"--look-at", "Frost Isle"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->lookAt, "Frost Isle");
 }
 
 }  // namespace
