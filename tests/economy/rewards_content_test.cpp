@@ -13,6 +13,7 @@
 #include "economy/shop_ui.h"
 #include "game/game.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 using namespace pa;
 namespace fs = std::filesystem;
@@ -60,14 +61,7 @@ struct ShippedIsland {
     }
 };
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-rewards-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = pa::test::TempDir;
 
 TEST(RewardsContent, TreasureBoxSumIsSavedAndAGiftOfNothingIsNeverPaid) {
     TempDir d;

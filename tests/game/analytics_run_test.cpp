@@ -19,6 +19,7 @@
 #include "platform/analytics_sdk.h"
 #include "platform/log.h"
 #include "platform/publisher_sdk.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -26,14 +27,7 @@ using nlohmann::ordered_json;
 namespace pa {
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-analytics-run-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = pa::test::TempDir;
 
 struct PlayedRun {
     ordered_json summary;

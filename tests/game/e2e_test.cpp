@@ -17,42 +17,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/fields.h"
+#include "support/game_binary.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-std::string run(const std::string& args) {
-    std::string cmd = std::string(PA_BINARY_PATH) + " --quiet " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-json lastJsonLine(const std::string& out) {
-    size_t end = out.find_last_not_of("\n");
-    if (end == std::string::npos) return json();
-    size_t start = out.rfind('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return pa::parseJson(out.substr(start, end - start + 1), false);
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-e2e-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+std::string run(const std::string& args) { return pa::test::runGame(args); }
+using pa::test::lastJsonLine;
+using TempDir = pa::test::TempDir;
 
 }  // namespace
 

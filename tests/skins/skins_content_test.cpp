@@ -15,20 +15,14 @@
 #include "skins/character_skin.h"
 #include "skins/skin_ui.h"
 #include "skins/vehicles.h"
+#include "support/temp_dir.h"
 
 using namespace pa;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-skins-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = pa::test::TempDir;
 
 struct Island {
     fs::path dir;

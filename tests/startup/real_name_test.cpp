@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "startup/real_name.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -155,14 +156,7 @@ struct ShippedCheck {
     }
 };
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-realname-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+
 
 TEST(RealNameShipped, ConfirmOpensOnlyForAcceptableInputAndTheBandHoldsInTheNextRun) {
     TempDir d;

@@ -19,25 +19,12 @@
 #include <memory>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace pa::test {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const char* prefix = "pa-store") {
-        std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        path = mkdtemp(tmpl.data()) ? tmpl : "";
-        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-};
 
 inline std::string fileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

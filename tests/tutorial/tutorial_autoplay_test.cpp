@@ -9,38 +9,17 @@
 #include <string>
 
 #include "platform/fields.h"
+#include "support/game_binary.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-json summaryOf(const std::string& args) {
-    std::string cmd = std::string(PA_BINARY_PATH) + " --quiet " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return json();
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    size_t end = out.find_last_not_of('\n');
-    if (end == std::string::npos) return json();
-    size_t start = out.rfind('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return pa::parseJson(out.substr(start, end - start + 1), false);
-}
+json summaryOf(const std::string& args) { return pa::test::lastJsonLine(pa::test::runGame(args)); }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pa-tutorial-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = pa::test::TempDir;
 
 TEST(TutorialAutoplay, FollowingOnlyTheMarksFinishesTheTutorialAndTheSummaryTellsTheStep) {
     TempDir dir;
