@@ -253,6 +253,7 @@ void LocalAdSdk::openHouseAdvert(AdFormat f, const std::string& placement) {
     dim->cornerRadius = dim->outline = dim->shadow = 0;
 
     GameObject* cardObj = child(s, root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {1240, 820});
+    cardObj->get<UiRect>()->fit = true;  // a portrait screen is narrower than the card
     auto* cp = cardObj->addComponent<Panel>();
     cp->color = {1.0f, 0.965f, 0.898f, 1.0f};
     cp->cornerRadius = 36;

@@ -234,6 +234,31 @@ TEST(AdManager, HouseAdvertPaysOnlyWhenWatchedToTheEnd) {
     }
 }
 
+// The card shrinks to a portrait screen's width instead of running off both sides.
+TEST(AdManager, HouseAdvertCardFitsEveryScreenShape) {
+    AdsWorld w("reward", 1, true);
+    ASSERT_TRUE(w.waitReady());
+    Answers a;
+    w.manager->ShowRewardVideo(a.callback());
+    w.frames(1);
+    GameObject* card = w.engine->persistent().find("House Advert");
+    ASSERT_TRUE(card);
+    UiSystem ui(w.engine->services());
+    for (glm::vec2 sz : {glm::vec2{1280, 720}, glm::vec2{800, 600}, glm::vec2{720, 1280}}) {
+        SCOPED_TRACE(std::to_string(int(sz.x)) + "x" + std::to_string(int(sz.y)));
+        auto& in = w.engine->services().input;
+        in.screenSize = sz;
+        in.uiScale = std::min(sz.x, sz.y) / 1080.0f;
+        std::vector<gfx::UiCmd> cmds;
+        ui.draw({&w.engine->persistent()}, cmds);
+        const glm::vec4 r = card->findChild("Card")->get<UiRect>()->rect();
+        EXPECT_GE(r.x, -0.5f);
+        EXPECT_GE(r.y, -0.5f);
+        EXPECT_LE(r.x + r.z, sz.x + 0.5f);
+        EXPECT_LE(r.y + r.w, sz.y + 0.5f);
+    }
+}
+
 TEST(AdScript, WordsAndRandom) {
     std::vector<AdOutcome> s;
     EXPECT_TRUE(parseAdScript("reward,closed,fail,notready,both", s));
