@@ -236,9 +236,9 @@ TEST(AdManager, HouseAdvertPaysOnlyWhenWatchedToTheEnd) {
 
 // The card shrinks to a portrait screen's width instead of running off both sides.
 TEST(AdManager, HouseAdvertCardFitsEveryScreenShape) {
+    Answers a;  // outlives the world: the advert still open at teardown answers it
     AdsWorld w("reward", 1, true);
     ASSERT_TRUE(w.waitReady());
-    Answers a;
     w.manager->ShowRewardVideo(a.callback());
     w.frames(1);
     GameObject* card = w.engine->persistent().find("House Advert");
