@@ -113,43 +113,29 @@ void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenSkin(int32_t Index) {
     });
 }
 
-void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenSkin() {
-    CharacterSkin* skin = skinsContainer ? skinsContainer->At(ind) : nullptr;
-    if (!skin) return;
-    if (skin->AdsIsOpened()) {
-        wear(ind, true);
-        return;
-    }
-    AdSdkManager* m = AdSdkManager::Instance();
-    if (!m || _waiting) return;
-    _waiting = true;
-    Ref<LoadOrWatchCharacterSkin> self(this);
-    m->ShowRewardVideo([self, skin](bool isReward) {
-        if (LoadOrWatchCharacterSkin* me = self.get()) me->_waiting = false;
-        if (!isReward) return;
-        Log::info("Ads Watched");
-        skin->WatchSkinAds();
-        if (LoadOrWatchCharacterSkin* me = self.get(); me && me->OnWatchSkinAdsLoadUISkinsAgain)
-            me->OnWatchSkinAdsLoadUISkinsAgain->Invoke();
-    });
-}
+void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenSkin() { wearOrWatch(ind, true); }
 
-void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenVehicleSkin(int32_t Index) {
-    CharacterSkin* skin = skinsContainer ? skinsContainer->At(Index) : nullptr;
+void LoadOrWatchCharacterSkin::LoadSkinOrWatchAdsToOPenVehicleSkin(int32_t Index) { wearOrWatch(Index, false); }
+
+// Wears an open look at once; a locked one counts an advert watched to the end.
+void LoadOrWatchCharacterSkin::wearOrWatch(int32_t index, bool refreshLists) {
+    CharacterSkin* skin = skinsContainer ? skinsContainer->At(index) : nullptr;
     if (!skin) return;
     if (skin->AdsIsOpened()) {
-        wear(Index, false);
+        wear(index, refreshLists);
         return;
     }
     AdSdkManager* m = AdSdkManager::Instance();
     if (!m || _waiting) return;
     _waiting = true;
     Ref<LoadOrWatchCharacterSkin> self(this);
-    m->ShowRewardVideo([self, skin](bool isReward) {
+    m->ShowRewardVideo([self, skin, refreshLists](bool isReward) {
         if (LoadOrWatchCharacterSkin* me = self.get()) me->_waiting = false;
         if (!isReward) return;
         Log::info("Ads Watched");
         skin->WatchSkinAds();
+        if (LoadOrWatchCharacterSkin* me = self.get(); refreshLists && me && me->OnWatchSkinAdsLoadUISkinsAgain)
+            me->OnWatchSkinAdsLoadUISkinsAgain->Invoke();
     });
 }
 

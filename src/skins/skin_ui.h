@@ -77,6 +77,7 @@ protected:
 
 private:
     bool wear(int32_t index, bool refreshLists);
+    void wearOrWatch(int32_t index, bool refreshLists);
     bool _waiting = false;
 };
 
