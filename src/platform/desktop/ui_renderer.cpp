@@ -23,10 +23,10 @@ layout(location=4) in vec4 aOutline;
 layout(location=5) in vec4 aParams;
 uniform vec2 uViewport;
 out vec2 vLocal;
-out vec2 vHalf;
-out vec4 vColor;
-out vec4 vOutline;
-out vec4 vParams;
+flat out vec2 vHalf;
+flat out vec4 vColor;
+flat out vec4 vOutline;
+flat out vec4 vParams;
 void main() {
     vLocal = aLocal; vHalf = aHalf; vColor = aColor; vOutline = aOutline; vParams = aParams;
     gl_Position = vec4(aPos.x / uViewport.x * 2.0 - 1.0, 1.0 - aPos.y / uViewport.y * 2.0, 0.0, 1.0);
@@ -38,10 +38,11 @@ void main() {
 // 6 crescent (circle of radius half.x bitten by one offset by half.y).
 const char* kUiFs = R"(
 in vec2 vLocal;
-in vec2 vHalf;
-in vec4 vColor;
-in vec4 vOutline;
-in vec4 vParams;
+// one value per quad: flat inputs cost software GL no interpolation
+flat in vec2 vHalf;
+flat in vec4 vColor;
+flat in vec4 vOutline;
+flat in vec4 vParams;
 uniform sampler2D uAtlas;
 layout(location=0) out vec4 fragColor;
 
