@@ -69,6 +69,9 @@ float sdStar(vec2 p, float r) {
 }
 
 void main() {
+#ifdef GLYPHS
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
+#else
     int mode = int(vParams.z + 0.5);
     float d;
 #ifdef SHAPES
@@ -77,10 +80,6 @@ void main() {
     else if (mode == 5) d = sdStar(vLocal, vHalf.x) - vParams.x;
     else d = max(length(vLocal) - vHalf.x, vHalf.x * 0.93 - length(vLocal - vec2(vHalf.y, -vHalf.y * 0.6))) - vParams.x;
 #else
-    if (mode == 2) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
-        return;
-    }
     if (mode == 1) d = length(vLocal) - vHalf.x - vParams.x;
     else d = sdRound(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
 #endif
@@ -96,6 +95,7 @@ void main() {
         c = vec4(mix(vOutline.rgb, vColor.rgb, inner), mix(vOutline.a, vColor.a, inner));
     }
     fragColor = vec4(c.rgb, c.a * outer);
+#endif
 }
 )";
 
@@ -137,10 +137,13 @@ void decodeUtf8(const std::string& s, std::vector<uint32_t>& out) {
 
 bool UiRenderer::init(const GlInfo& gl) {
     gl_ = gl;
-    prog_ = buildProgram(gl, "ui", kUiVs, kUiFs);
-    shapeProg_ = buildProgram(gl, "ui shapes", kUiVs, std::string("#define SHAPES 1\n") + kUiFs);
-    if (!prog_ || !shapeProg_) return false;
-    for (GLuint p : {prog_, shapeProg_}) {
+    // One program per kind of quad: software GL pays for every branch of a shader on every pixel.
+    progs_[kPanels] = buildProgram(gl, "ui", kUiVs, kUiFs);
+    progs_[kShapes] = buildProgram(gl, "ui shapes", kUiVs, std::string("#define SHAPES 1\n") + kUiFs);
+    progs_[kGlyphs] = buildProgram(gl, "ui text", kUiVs, std::string("#define GLYPHS 1\n") + kUiFs);
+    for (GLuint p : progs_)
+        if (!p) return false;
+    for (GLuint p : progs_) {
         glUseProgram(p);
         glUniform1i(glGetUniformLocation(p, "uAtlas"), 0);
     }
@@ -205,9 +208,11 @@ void UiRenderer::shutdown() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (prog_) glDeleteProgram(prog_);
-    if (shapeProg_) glDeleteProgram(shapeProg_);
-    atlas_ = vbo_ = ibo_ = vao_ = prog_ = shapeProg_ = 0;
+    for (GLuint& p : progs_) {
+        if (p) glDeleteProgram(p);
+        p = 0;
+    }
+    atlas_ = vbo_ = ibo_ = vao_ = 0;
 }
 
 // ---------------------------------------------------------------- fonts and glyphs
@@ -342,11 +347,7 @@ glm::vec2 UiRenderer::measure(const std::string& s, float pixelSize) {
 void UiRenderer::shape(int mode, glm::vec2 c, glm::vec2 half, float radius, glm::vec4 color, float outline,
                        glm::vec4 oc, float rot, float softness) {
     if (color.a <= 0.002f && (outline <= 0 || oc.a <= 0.002f)) return;
-    bool fancy = mode >= 4;
-    if (fancy != batchShapes_) {
-        flush();
-        batchShapes_ = fancy;
-    }
+    useBatch(mode >= 4 ? kShapes : kPanels);
     float grow = (mode == 1 || mode >= 4) ? std::max(radius, 0.0f) : 0.0f;
     glm::vec2 ext = half + glm::vec2(grow + softness + 1.5f);
     if (mode == 5 || mode == 6) ext = glm::vec2(half.x + grow + softness + 1.5f);
@@ -359,11 +360,17 @@ void UiRenderer::shape(int mode, glm::vec2 c, glm::vec2 half, float radius, glm:
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void UiRenderer::useBatch(int kind) {
+    if (kind == batch_) return;
+    flush();
+    batch_ = kind;
+}
+
 void UiRenderer::flush() {
     if (indices_.empty()) return;
-    glUseProgram(batchShapes_ ? shapeProg_ : prog_);
-    glUniform2f(glGetUniformLocation(batchShapes_ ? shapeProg_ : prog_, "uViewport"), float(viewport_.x),
-                float(viewport_.y));
+    const GLuint prog = progs_[size_t(batch_)];
+    glUseProgram(prog);
+    glUniform2f(glGetUniformLocation(prog, "uViewport"), float(viewport_.x), float(viewport_.y));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t vb = verts_.size() * sizeof(Vert), ib = indices_.size() * sizeof(uint32_t);
@@ -431,10 +438,7 @@ void UiRenderer::text(const std::string& s, glm::vec2 anchor, float size, glm::v
                 if (prev) pen += float(TTF_GetFontKerningSizeGlyphs32(fs->font, prev, cp)) * k;
                 Glyph g = glyph(px, o, cp);
                 if (g.ok) {
-                    if (batchShapes_) {
-                        flush();
-                        batchShapes_ = false;
-                    }
+                    useBatch(kGlyphs);
                     glm::vec2 p0(pen - float(o) * k, top - float(o) * k);
                     glm::vec2 p1 = p0 + glm::vec2(g.size) * k;
                     uint32_t base = uint32_t(verts_.size());
