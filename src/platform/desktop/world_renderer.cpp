@@ -229,6 +229,7 @@ bool WorldRenderer::init(const GlInfo& gl) {
     if (!ok) Log::error("gl: shadow framebuffer incomplete");
     for (auto& b : mainBuckets_) b.reserve(256);
     for (auto& b : fadeBuckets_) b.reserve(16);
+    for (auto& b : groundBuckets_) b.reserve(16);
     for (auto& b : shadowBuckets_) b.reserve(256);
     return ok;
 }
@@ -373,6 +374,7 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
 
     for (auto& b : mainBuckets_) b.clear();
     for (auto& b : fadeBuckets_) b.clear();
+    for (auto& b : groundBuckets_) b.clear();
     for (auto& b : shadowBuckets_) b.clear();
     // Coarse mesh below ~14 px projected radius.
     const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
@@ -391,8 +393,15 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
         // unit meshes fit a sphere of radius 0.87 (water planes are stretched: never culled)
         const glm::vec3 at(it.model[3]);
         const float reach = it.mesh == gfx::Mesh::Water ? 1e9f : radiusOf(it.model);
-        if (inFrustum(viewProj_, at, reach))
-            (it.color.a < 0.99f && it.mesh != gfx::Mesh::Water ? fadeBuckets_ : mainBuckets_)[size_t(slot)].push_back(inst);
+        if (inFrustum(viewProj_, at, reach)) {
+            // Large pieces (island ground, beach, paths) go after everything standing on them, so
+            // what they hide fails the depth test instead of being shaded and then covered.
+            auto& group = it.mesh == gfx::Mesh::Water ? mainBuckets_
+                          : it.color.a < 0.99f        ? fadeBuckets_
+                          : reach > kGroundReach      ? groundBuckets_
+                                                      : mainBuckets_;
+            group[size_t(slot)].push_back(inst);
+        }
         // casters outside the shadow box cannot darken anything on screen; the coarse mesh
         // casts the same shadow at shadow-map resolution
         if (it.castShadow && it.mesh != gfx::Mesh::Water && inFrustum(lightViewProj_, at, reach))
@@ -401,16 +410,21 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     // Near to far inside each kind, so ground under props fails the depth test early
     // instead of being shaded and then covered.
     const glm::vec3 camPos = cam.position;
-    for (auto& bucket : mainBuckets_)
-        if (bucket.size() > 1)
-            std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
-                glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
-                return glm::dot(da, da) < glm::dot(db, db);
-            });
+    for (auto* buckets : {&mainBuckets_, &groundBuckets_})
+        for (auto& bucket : *buckets)
+            if (bucket.size() > 1)
+                std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
+                    glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
+                    return glm::dot(da, da) < glm::dot(db, db);
+                });
     staging_.clear();
     for (int k = 0; k < kSlots; ++k) {
         mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
         staging_.insert(staging_.end(), mainBuckets_[size_t(k)].begin(), mainBuckets_[size_t(k)].end());
+    }
+    for (int k = 0; k < kSlots; ++k) {
+        groundRanges_[size_t(k)] = {staging_.size(), groundBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), groundBuckets_[size_t(k)].begin(), groundBuckets_[size_t(k)].end());
     }
     for (int k = 0; k < kSlots; ++k) {
         fadeRanges_[size_t(k)] = {staging_.size(), fadeBuckets_[size_t(k)].size()};
@@ -495,6 +509,7 @@ void WorldRenderer::drawOpaque(const gfx::Frame& frame) {
     glFrontFace(GL_CCW);
     for (int k = 0; k < kSlots; ++k)
         if (gfx::Mesh(k / 2) != gfx::Mesh::Water) drawRange(k, mainRanges_[size_t(k)]);
+    for (int k = 0; k < kSlots; ++k) drawRange(k, groundRanges_[size_t(k)]);
     bool faded = false;
     for (const Range& r : fadeRanges_) faded = faded || r.count > 0;
     if (faded) {
