@@ -252,7 +252,7 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
 
-// Every advert paid: the player hires every kind of worker on the way, the farmhands of both
+// Every advert paid: the player hires every kind of worker on the way, farmhands at the
 // warehouses and, for an advert each, the chopper, the miner and the wizard.
 TEST(EndToEnd, WithEveryAdvertPaidTheAutoplayHiresEveryKindOfWorker) {
     TempDir dir;
@@ -269,7 +269,12 @@ TEST(EndToEnd, WithEveryAdvertPaidTheAutoplayHiresEveryKindOfWorker) {
     ASSERT_NE(at, std::string::npos) << "no summary line";
     json played = pa::parseJson(out.substr(at, out.find('\n', at) - at), false);
     ASSERT_TRUE(played.is_object());
-    EXPECT_EQ(played["workers"], 2) << "the wheat and the bamboo warehouses' farmhands: " << played;
+    // the wheat and the carrot warehouses' farmhands at least; the timed ones count while they work
+    const json& kinds = played["worker_kinds"];
+    EXPECT_GE(kinds["farmhands"].get<int>(), 2) << played;
+    EXPECT_EQ(played["workers"].get<int>(), kinds["farmhands"].get<int>() + kinds["choppers"].get<int>() +
+                                                kinds["wizards"].get<int>())
+        << "every kind counts: " << played;
     for (const char* worker : {"Timber Chopper", "Stone Chopper", "Wizard"})
         EXPECT_NE(out.find(std::string("autoplay: ") + worker + " works until"), std::string::npos) << worker;
 }
