@@ -292,3 +292,35 @@ TEST(EndToEnd, FourHoursOfAutoplayProcessWoodAndStoneAndGatherIceAndFairyMushroo
         EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
     EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
 }
+
+// Three hours, a restart, three more reach what six hours in one go reach: every island, the
+// tool levels and every farmhand; and the restart keeps every coin and good the first run held.
+TEST(EndToEnd, SixHoursInTwoRunsReachWhatSixHoursInOneReach) {
+    TempDir dir;
+    const std::string split = (dir.path / "split").string(), whole = (dir.path / "whole").string();
+    json unbroken;
+    std::thread one([&] { unbroken = lastJsonLine(run("--headless --seconds 21600 --autoplay --data-dir " + whole)); });
+    json first = lastJsonLine(run("--headless --seconds 10800 --autoplay --data-dir " + split));
+    json stored = lastJsonLine(run("--dump-prefs --data-dir " + split));
+    json second = lastJsonLine(run("--headless --seconds 10800 --autoplay --data-dir " + split));
+    one.join();
+    ASSERT_TRUE(first.is_object() && second.is_object() && unbroken.is_object());
+    ASSERT_TRUE(stored.contains("Inventory")) << stored;
+    json kept = json::object();
+    const pa::Json record = pa::parseJson(stored["Inventory"].get<std::string>(), false);
+    ASSERT_TRUE(record.contains("items")) << stored["Inventory"];
+    for (const auto& item : record["items"])
+        if (item["Count"].get<int64_t>() != 0) kept[item["Type"].get<std::string>()] = item["Count"].get<int64_t>();
+    for (auto& [good, count] : first["inventory"].items()) {
+        if (count.get<int64_t>() != 0) {
+            EXPECT_EQ(kept.value(good, json()), count) << good << " at the restart";
+        }
+    }
+
+    EXPECT_EQ(second["islands"], unbroken["islands"]);
+    EXPECT_EQ(unbroken["islands"], 5);
+    EXPECT_EQ(second["upgrades"], unbroken["upgrades"]);
+    EXPECT_EQ(second["worker_kinds"]["farmhands"], unbroken["worker_kinds"]["farmhands"]);
+    EXPECT_EQ(unbroken["worker_kinds"]["farmhands"], 5) << "one at each warehouse: " << unbroken;
+    EXPECT_EQ(second["tutorial"], "done");
+}
