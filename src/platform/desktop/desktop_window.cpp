@@ -23,6 +23,7 @@
 #include "platform/desktop/ui_renderer.h"
 #include "platform/desktop/world_renderer.h"
 #include "platform/log.h"
+#include "platform/start_stamp.h"
 
 namespace pa::desktop {
 
@@ -208,8 +209,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         Log::error(std::string("window: no display (") + SDL_GetError() + ")");
         return nullptr;
     }
+    startStamp("video-init");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::info(std::string("window: no game controller support: ") + SDL_GetError());
+    startStamp("pad-init");
     auto impl = std::make_unique<Impl>();
     // PA_GLES=1 skips desktop GL, to check the GLES path on a desktop driver.
     const bool forceEs = SDL_getenv("PA_GLES") != nullptr;
@@ -233,6 +236,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         Log::error("window: no usable OpenGL context");
         return nullptr;
     }
+    startStamp("context");
     SDL_GL_MakeCurrent(impl->window, impl->context);
     if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync) SDL_GL_SetSwapInterval(0);
     int ver = epoxy_gl_version();
@@ -260,8 +264,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         impl->fxaaProg = buildFxaaProgram(impl->gl);
         glGenVertexArrays(1, &impl->emptyVao);
     }
+    startStamp("gl-info");
     impl->worldOk = impl->world.init(impl->gl);
+    startStamp("world-init");
     impl->uiOk = impl->ui.init(impl->gl);
+    startStamp("ui-init");
     if (!impl->worldOk || !impl->uiOk) Log::error("window: renderer setup failed; drawing the clear colour only");
     if (o.fullscreen) impl->setFullscreen(true);
     if (!impl->makeTargets(impl->drawable())) return nullptr;
@@ -324,6 +331,7 @@ void DesktopWindow::render(const gfx::Frame& frame) {
     const Uint64 t0 = SDL_GetPerformanceCounter();
     draw(frame);
     Impl& m = *impl_;
+    if (!m.haveFrame) startStamp("first-draw");
     SDL_GL_SwapWindow(m.window);
     m.frameMs.push_back(double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency()));
     if (!m.haveFrame && SDL_getenv("PA_STAMP_FIRST_FRAME")) {
