@@ -385,10 +385,46 @@ void UiRenderer::flush() {
 
 void UiRenderer::rect(const gfx::UiCmd& c) {
     glm::vec2 half = glm::abs(c.size) * 0.5f, centre = c.pos + c.size * 0.5f;
-    if (c.shadow > 0)
-        shape(3, centre + glm::vec2(0, c.shadow), half, c.radius, glm::vec4(0.16f, 0.12f, 0.14f, 0.28f * c.color.a), 0,
-              {}, 0, c.shadow * 0.9f + 2.0f);
+    if (c.shadow > 0) {
+        const glm::vec2 at = centre + glm::vec2(0, c.shadow);
+        const glm::vec4 shade(0.16f, 0.12f, 0.14f, 0.28f * c.color.a);
+        const float soft = c.shadow * 0.9f + 2.0f;
+        if (c.color.a >= 0.999f && (c.outline <= 0 || c.outlineColor.a >= 0.999f))
+            shadowRing(at, half, c.radius, shade, soft, centre, half);
+        else
+            shape(3, at, half, c.radius, shade, 0, {}, 0, soft);
+    }
     shape(0, centre, half, c.radius, c.color, c.outline, c.outlineColor);
+}
+
+// A soft shadow under an opaque panel: the panel covers the shadow's middle whole, so only
+// the ring around it is shaded (most of a shadow's pixels otherwise).
+void UiRenderer::shadowRing(glm::vec2 c, glm::vec2 half, float radius, glm::vec4 color, float softness,
+                            glm::vec2 panelCentre, glm::vec2 panelHalf) {
+    if (color.a <= 0.002f) return;
+    useBatch(kPanels);
+    const glm::vec2 ext = half + glm::vec2(softness + 1.5f);
+    // the panel's inside, clear of its rounded corners and edge antialiasing, in the shadow's frame
+    const float inset = std::min(radius, std::min(panelHalf.x, panelHalf.y)) + 1.0f;
+    glm::vec2 lo = panelCentre - panelHalf + inset - c, hi = panelCentre + panelHalf - inset - c;
+    lo = glm::clamp(lo, -ext, ext);
+    hi = glm::clamp(hi, -ext, ext);
+    const glm::vec4 p(radius, 0, 3.0f, softness);
+    auto quad = [&](glm::vec2 a, glm::vec2 b) {
+        if (b.x <= a.x || b.y <= a.y) return;
+        const uint32_t base = uint32_t(verts_.size());
+        const glm::vec2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+        for (auto& l : corners) verts_.push_back({c + l, l, half, color, {}, p});
+        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    if (hi.x <= lo.x || hi.y <= lo.y) {
+        quad(-ext, ext);
+        return;
+    }
+    quad(-ext, {ext.x, lo.y});             // above the hole
+    quad({-ext.x, hi.y}, ext);             // below
+    quad({-ext.x, lo.y}, {lo.x, hi.y});    // left
+    quad({hi.x, lo.y}, {ext.x, hi.y});     // right
 }
 
 void UiRenderer::circle(const gfx::UiCmd& c) {

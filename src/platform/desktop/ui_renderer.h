@@ -52,6 +52,8 @@ private:
     void text(const std::string& s, glm::vec2 anchor, float size, glm::vec4 color, float outline,
               glm::vec4 outlineColor, gfx::TextAlign align);
     void icon(const gfx::UiCmd& c);
+    void shadowRing(glm::vec2 centre, glm::vec2 half, float radius, glm::vec4 color, float softness,
+                    glm::vec2 panelCentre, glm::vec2 panelHalf);
     void useBatch(int kind);
     void flush();
 
