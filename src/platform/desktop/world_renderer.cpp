@@ -38,11 +38,11 @@ out vec4 vShade;    // sun wrap, n.l, rim, fog
 out vec3 vAmbient;  // linear sky/ground fill plus rim
 out vec3 vWorld;
 out vec3 vNormal;
-out vec3 vLocal;
+out float vStripe;  // belt stripes: position along the stripes, offset by the scroll
 // per instance: flat, so software GL does not interpolate them
 flat out vec4 vColor;
 flat out vec4 vParams;
-out vec4 vLight;
+out vec3 vLight;  // shadow-map coordinates (the sun's projection is orthographic: no divide)
 
 // Gentle swell: three long sines; returns height and its slope.
 vec3 wave(vec2 p, float t) {
@@ -68,10 +68,10 @@ void main() {
 #endif
     vWorld = w.xyz;
     vNormal = n;
-    vLocal = aPos;
+    vStripe = aPos.x * 4.0 + iParams.y;
     vColor = iColor;
     vParams = iParams;
-    vLight = uLightViewProj * w;
+    vLight = (uLightViewProj * w).xyz * 0.5 + 0.5;
 #if !defined(WATER) && !defined(SHADOW_PASS)
     // Everything but the shadow is lit per vertex: smooth enough on low-poly shapes, and
     // it keeps the per-pixel work on software GL to two shadow taps.
@@ -105,10 +105,10 @@ void main() { fragColor = vec4(1.0); }
 const char* kWorldFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vLocal;
+in float vStripe;
 flat in vec4 vColor;
 flat in vec4 vParams;
-in vec4 vLight;
+in vec3 vLight;
 in vec4 vShade;
 in vec3 vAmbient;
 layout(location=0) out vec4 fragColor;
@@ -131,7 +131,7 @@ vec3 toLin(vec3 c) { return c * c; }
 vec3 toSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }
 
 float shadowAt(float ndl) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0015 * (1.0 - clamp(ndl, 0.0, 1.0));
     // One bilinear compare tap on a 768 map gives the soft edge two taps gave on 1024, and the
@@ -140,7 +140,7 @@ float shadowAt(float ndl) {
 }
 
 float shadowFast() {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     return texture(uShadow, vec3(p.xy, p.z - 0.001));
 }
@@ -162,7 +162,7 @@ void main() {
     if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
 #endif
     vec3 albedo = vColor.rgb;
-    if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
+    if (vParams.y != 0.0 && fract(vStripe) < 0.5) albedo *= 0.74;
     float ndl = vShade.y;
     float sh = shadowAt(ndl);
     sh = min(sh, smoothstep(-0.05, 0.15, ndl) * 0.6 + 0.4 * sh);
