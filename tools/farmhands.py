@@ -14,9 +14,9 @@ FARMING_TEMPLATES = os.path.join(ROOT, "content", "templates", "farming.json")
 ECONOMY_TEMPLATES = os.path.join(ROOT, "content", "templates", "economy.json")
 
 # Per island: the crop, where the field, the warehouse and the seed stall stand (island
-# coordinates; the warehouse's door faces the field, south of it), and the prices. Priced as
-# one ladder after the wheat farmhand (100) and Bamboo Isle's (500): each later island's
-# farmhand costs more and earns more, so the coins keep a use up to the last hours.
+# coordinates; the field lies south of its warehouse), and the prices. The farmhands are priced
+# in the order a player reaches them: wheat 100, carrots 300, bamboo 500 (islands.py), potatoes
+# 1,000, cabbages 2,500; their ladders come after the last one, so coins keep a use to six hours.
 FARMHANDS = {
     "wood": dict(crop="Carrot", seed="Seed/Carrot", template="Farming/CarrotField", key="carrot",
                  field=(15.5, 0, -8), warehouse=(17, 0, 3), turn=-90, road=[(12.5, 0, -2), (14.5, 0, -6.5)],
