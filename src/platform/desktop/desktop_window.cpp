@@ -55,6 +55,10 @@ struct DesktopWindow::Impl {
     std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
+    // The last frame went straight into the window (UI alone); a screenshot draws it again
+    // through the targets, which give the same picture.
+    bool shownDirect = false, throughTargets = false;
+    gfx::Frame shownFrame;
 
     ~Impl() {
         if (context) {
@@ -449,6 +453,20 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
     const bool drawUi = m.uiOk && !(skip && std::strstr(skip, "ui"));
+    // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
+    // target and no copies. The copy into the window is what the first frame waited for
+    // longest, as software GL compiles a flipping, converting copy for it.
+    m.shownDirect = frame.items.empty() && !m.sceneTex && !m.throughTargets;
+    if (m.shownDirect) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (drawUi) m.ui.draw(frame.ui, size);
+        m.shownFrame = frame;
+        return;
+    }
     if (drawWorld) m.world.prepare(frame, size);
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
@@ -488,6 +506,12 @@ bool DesktopWindow::saveScreenshot(const std::string& path) {
     if (!m.haveFrame) {
         Log::warn("screenshot: nothing rendered yet");
         return false;
+    }
+    if (m.shownDirect) {
+        m.throughTargets = true;
+        draw(m.shownFrame);
+        m.throughTargets = false;
+        m.shownDirect = true;
     }
     return writeFramebufferPng(m.resolveFbo, m.targetSize, path, m.pixels);
 }
