@@ -332,7 +332,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     startStamp("ui-init");
     if (!impl->uiOk) Log::error("window: UI renderer setup failed; the UI is not drawn");
     if (o.fullscreen) impl->setFullscreen(true);
-    if (!impl->makeTargets(impl->drawable())) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
         if (SDL_IsGameController(i)) impl->pad = SDL_GameControllerOpen(i);
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
@@ -445,7 +444,6 @@ void DesktopWindow::warmUp() {
 void DesktopWindow::draw(const gfx::Frame& frame) {
     Impl& m = *impl_;
     glm::ivec2 size = m.drawable();
-    if (size != m.targetSize) m.makeTargets(size);
 
     // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
@@ -456,7 +454,7 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
     // target and no copies. The copy into the window is what the first frame waited for
     // longest, as software GL compiles a flipping, converting copy for it.
-    m.shownDirect = frame.items.empty() && !m.sceneTex && !m.throughTargets;
+    m.shownDirect = frame.items.empty() && !m.throughTargets;
     if (m.shownDirect) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
@@ -467,6 +465,8 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
         m.shownFrame = frame;
         return;
     }
+    // made for the first frame that needs them, and again when the window changes size
+    if (size != m.targetSize) m.makeTargets(size);
     if (drawWorld) m.world.prepare(frame, size);
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
