@@ -330,7 +330,7 @@ bool Game::progressSaved() const {
 void Game::quit() {
     if (quit_) return;
     if (started_ && contentOk_) {  // the summary is printed after the scene is gone
-        workersAtQuit_ = workersHired();
+        workersAtQuit_ = workerKinds();
         islandsAtQuit_ = islandsInWorld();
     }
     quit_ = true;
