@@ -261,6 +261,7 @@ bool Button::callOperation(std::string_view name) {
 void Button::setPressed(bool on) {
     if (pressed_ == on) return;
     pressed_ = on;
+    changed();
     GameObject* obj = &object();
     auto& tw = scene().tweens();
     tw.kill(this);
@@ -303,6 +304,7 @@ void ProgressBar::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 void Toggle::setIsOn(bool on) {
     if (isOn == on) return;
     isOn = on;
+    changed();
     Life self = life();
     auto listeners = listeners_;
     for (auto& l : listeners) {
@@ -366,7 +368,9 @@ void TextInput::applyTyping(const std::string& typed, bool backspace) {
         text.append(typed, i, n);
         i += n;
     }
-    if (text != before && onChanged) onChanged(text);
+    if (text == before) return;
+    changed();
+    if (onChanged) onChanged(text);
 }
 
 void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
@@ -386,7 +390,9 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 
 // ---- scroll list ----
 
-void ScrollList::setScroll(float px) { scroll_ = std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_); }
+void ScrollList::setScroll(float px) {
+    if (uiAssign(scroll_, std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_))) changed();
+}
 
 
 // ---- system ----
@@ -396,6 +402,38 @@ float UiSystem::pixelScale() const {
     if (in.uiScale > 0 && std::isfinite(in.uiScale)) return in.uiScale;
     float shortSide = std::min(in.screenSize.x, in.screenSize.y);
     return shortSide > 0 ? shortSide / 1080.0f : 1.0f;
+}
+
+namespace {
+bool sameCmd(const gfx::UiCmd& a, const gfx::UiCmd& b) {
+    return a.kind == b.kind && a.pos == b.pos && a.size == b.size && a.color == b.color && a.radius == b.radius &&
+           a.outline == b.outline && a.outlineColor == b.outlineColor && a.shadow == b.shadow && a.align == b.align &&
+           a.text == b.text && a.clip == b.clip;
+}
+}  // namespace
+
+bool UiSystem::keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const {
+    if (c.layoutDirty_ || !c.laidOut_ || c.screen_ != screen.rect || c.screenScale_ != screen.scale) return false;
+    for (const auto& b : c.below_) {
+        const UiRect* r = b.rect.get();
+        if (!r) return false;
+        const bool active = r->object().activeInHierarchy();
+        if (active != b.active || (active && r->rect_ != b.at)) return false;
+    }
+    return true;
+}
+
+void UiSystem::layRoot(UiCanvas& c, const UiContext& screen) {
+    c.cmds_.clear();
+    c.hits_.clear();
+    c.below_.clear();
+    c.layoutDirty_ = false;
+    c.laidOut_ = true;
+    c.screen_ = screen.rect;
+    c.screenScale_ = screen.scale;
+    root_ = &c;
+    visit(&c.object(), screen, true);
+    root_ = nullptr;
 }
 
 void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
@@ -425,10 +463,36 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
-    for (auto& r : roots) visit(&r.canvas->object(), screen, out, true);
+    for (auto& r : roots) {
+        UiCanvas& c = *r.canvas;
+        if (!keptLayoutHolds(c, screen)) {
+            ++rootsLaidOut_;
+            layRoot(c, screen);
+        } else {
+            ++rootsKept_;
+            if (checkCache_) {
+                // lay it out afresh and compare with what was kept
+                auto cmds = c.cmds_;
+                auto hits = c.hits_;
+                layRoot(c, screen);
+                bool same = cmds.size() == c.cmds_.size() && hits.size() == c.hits_.size();
+                for (size_t i = 0; same && i < cmds.size(); ++i) same = sameCmd(cmds[i], c.cmds_[i]);
+                for (size_t i = 0; same && i < hits.size(); ++i)
+                    same = hits[i].element == c.hits_[i].element && hits[i].rect == c.hits_[i].rect &&
+                           hits[i].clip == c.hits_[i].clip && hits[i].interactable == c.hits_[i].interactable;
+                if (!same) {
+                    ++cacheMisses_;
+                    Log::warn("ui: the kept layout of '" + c.object().name +
+                              "' differs from a fresh one: a field changed without telling the layout");
+                }
+            }
+        }
+        hits_.insert(hits_.end(), c.hits_.begin(), c.hits_.end());
+        if (out) out->insert(out->end(), c.cmds_.begin(), c.cmds_.end());
+    }
 }
 
-void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool placed) {
+void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
     UiContext ctx = parent;
     // one walk over the components finds every UI part this object plays
@@ -451,12 +515,16 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
         // a hidden rectangle was not laid out this frame: its last place means nothing now
-        if (UiRect* b = rect->below.get(); b && b != rect && b->object().activeInHierarchy()) {
-            float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
-            if (ctx.rect.y < floor) {
-                bool stretched = rect->anchorMin.y != rect->anchorMax.y;
-                if (stretched) ctx.rect.w = std::max(0.0f, ctx.rect.w - (floor - ctx.rect.y));
-                ctx.rect.y = floor;
+        if (UiRect* b = rect->below.get(); b && b != rect) {
+            const bool shown = b->object().activeInHierarchy();
+            root_->below_.push_back({rect->below, shown, b->rect_});
+            if (shown) {
+                float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
+                if (ctx.rect.y < floor) {
+                    bool stretched = rect->anchorMin.y != rect->anchorMax.y;
+                    if (stretched) ctx.rect.w = std::max(0.0f, ctx.rect.w - (floor - ctx.rect.y));
+                    ctx.rect.y = floor;
+                }
             }
         }
         if (rect->fit) fitInside(ctx, parent.rect, rect->pivot);
@@ -494,21 +562,21 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         auto* e = static_cast<UiElement*>(c);
         if (!e->enabled()) continue;
         if (part == Component::UiPart::List) list = static_cast<ScrollList*>(e);
-        if (out && ctx.alpha > 0.002f) e->emit(ctx, *out);
+        if (ctx.alpha > 0.002f) e->emit(ctx, root_->cmds_);
         if (ctx.blocksPointer && e->blocksPointer() && ctx.rect.z > 0 && ctx.rect.w > 0)
-            hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
+            root_->hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
     }
 
     if (flow) {
         for (auto& [ch, r] : flowed) {
             UiContext c = ctx;
             c.rect = r;
-            visit(ch, c, out, true);
+            visit(ch, c, true);
         }
         return;
     }
     if (!list) {
-        for (GameObject* ch : obj->children()) visit(ch, ctx, out, false);
+        for (GameObject* ch : obj->children()) visit(ch, ctx, false);
         return;
     }
     // children of a list scroll inside it and are clipped to it
@@ -532,13 +600,13 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
             }
             r.y = top + cursor;
             c.rect = r;
-            visit(ch, c, out, true);
+            visit(ch, c, true);
             cursor += r.w + list->spacing * ctx.scale;
             contentBottom = cursor - list->spacing * ctx.scale;
         } else {
             UiContext c = inner;
             c.rect.y -= list->scroll_;
-            visit(ch, c, out, false);
+            visit(ch, c, false);
             if (cr && ch->activeSelf()) contentBottom = std::max(contentBottom, cr->rect_.y + cr->rect_.w - top);
         }
     }

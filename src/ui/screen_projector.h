@@ -26,8 +26,8 @@ inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
     glm::vec2 origin{0};
     if (GameObject* p = r.object().parent())
         if (auto* pr = uiRectOf(*p)) origin = {pr->rect().x, pr->rect().y};
-    r.anchorMin = r.anchorMax = glm::vec2(0);
-    r.position = (pixel - origin) / parentPixelScale(r);
+    r.setAnchors(glm::vec2(0), glm::vec2(0));
+    r.setPosition((pixel - origin) / parentPixelScale(r));
 }
 
 // How much of its authored size a label over the world keeps at this point: full where a
