@@ -183,7 +183,8 @@ void Component::markUiChanged() {
 void GameObject::uiChanged() {
     for (GameObject* o = this; o; o = o->parent_)
         for (auto& c : o->components_)
-            if (c->uiPart() == Component::UiPart::Canvas) c->uiTreeChanged();
+            if (const auto part = c->uiPart(); part == Component::UiPart::Canvas || part == Component::UiPart::Rect)
+                c->uiTreeChanged();
 }
 
 GameObject* GameObject::root() {

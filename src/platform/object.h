@@ -95,7 +95,8 @@ public:
     // What a component is to the UI layout, so the layout never casts (see ui.h).
     enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List, Flow };
     virtual UiPart uiPart() const { return UiPart::None; }
-    // Something the layout reads changed in this canvas's tree (canvases listen, see ui.h).
+    // Something the layout reads changed in this part's tree (canvases and rectangles
+    // listen, see ui.h).
     virtual void uiTreeChanged() {}
     // Tells the canvases above this component's object (a UI part's field changed).
     void markUiChanged();

@@ -410,23 +410,41 @@ bool sameCmd(const gfx::UiCmd& a, const gfx::UiCmd& b) {
            a.outline == b.outline && a.outlineColor == b.outlineColor && a.shadow == b.shadow && a.align == b.align &&
            a.text == b.text && a.clip == b.clip;
 }
+
+bool sameContext(const UiContext& a, const UiContext& b) {
+    return a.rect == b.rect && a.scale == b.scale && a.alpha == b.alpha && a.interactable == b.interactable &&
+           a.blocksPointer == b.blocksPointer && a.clip == b.clip;
+}
+
+// The rectangles of other trees a layout was placed under still stand where they stood.
+template <class It>
+bool belowHolds(It from, It to) {
+    for (It b = from; b != to; ++b) {
+        const UiRect* r = b->rect.get();
+        if (!r) return false;
+        const bool active = r->object().activeInHierarchy();
+        if (active != b->active || (active && r->rect() != b->at)) return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool UiSystem::keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const {
     if (c.layoutDirty_ || !c.laidOut_ || c.screen_ != screen.rect || c.screenScale_ != screen.scale) return false;
-    for (const auto& b : c.below_) {
-        const UiRect* r = b.rect.get();
-        if (!r) return false;
-        const bool active = r->object().activeInHierarchy();
-        if (active != b.active || (active && r->rect_ != b.at)) return false;
-    }
-    return true;
+    return belowHolds(c.below_.begin(), c.below_.end());
 }
 
-void UiSystem::layRoot(UiCanvas& c, const UiContext& screen) {
+void UiSystem::layRoot(UiCanvas& c, const UiContext& screen, bool reuse) {
+    // the previous layout stays at hand for the subtrees that did not change
+    prevCmds_.swap(c.cmds_);
+    prevHits_.swap(c.hits_);
+    prevBelow_.swap(c.below_);
     c.cmds_.clear();
     c.hits_.clear();
     c.below_.clear();
+    prevGen_ = c.layoutGen_;
+    reuse_ = reuse && c.laidOut_;
+    c.layoutGen_ = ++nextGen_;
     c.layoutDirty_ = false;
     c.laidOut_ = true;
     c.screen_ = screen.rect;
@@ -434,6 +452,29 @@ void UiSystem::layRoot(UiCanvas& c, const UiContext& screen) {
     root_ = &c;
     visit(&c.object(), screen, true);
     root_ = nullptr;
+    prevCmds_.clear();
+    prevHits_.clear();
+    prevBelow_.clear();
+}
+
+bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
+    if (!reuse_ || r.treeChanged_ || r.layoutGen_ != prevGen_ || r.placed_ != placed || !sameContext(r.in_, parent))
+        return false;
+    if (r.cmdsTo_ > prevCmds_.size() || r.hitsTo_ > prevHits_.size() || r.belowTo_ > prevBelow_.size()) return false;
+    if (!belowHolds(prevBelow_.begin() + r.belowFrom_, prevBelow_.begin() + r.belowTo_)) return false;
+    UiCanvas& c = *root_;
+    auto move = [](auto& from, auto& to, uint32_t& a, uint32_t& b) {
+        const auto at = uint32_t(to.size());
+        to.insert(to.end(), std::make_move_iterator(from.begin() + a), std::make_move_iterator(from.begin() + b));
+        b = at + (b - a);
+        a = at;
+    };
+    move(prevCmds_, c.cmds_, r.cmdsFrom_, r.cmdsTo_);
+    move(prevHits_, c.hits_, r.hitsFrom_, r.hitsTo_);
+    move(prevBelow_, c.below_, r.belowFrom_, r.belowTo_);
+    r.layoutGen_ = c.layoutGen_;
+    ++subtreesReused_;
+    return true;
 }
 
 void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
@@ -465,26 +506,24 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     screen.scale = pixelScale();
     for (auto& r : roots) {
         UiCanvas& c = *r.canvas;
-        if (!keptLayoutHolds(c, screen)) {
-            ++rootsLaidOut_;
-            layRoot(c, screen);
-        } else {
-            ++rootsKept_;
-            if (checkCache_) {
-                // lay it out afresh and compare with what was kept
-                auto cmds = c.cmds_;
-                auto hits = c.hits_;
-                layRoot(c, screen);
-                bool same = cmds.size() == c.cmds_.size() && hits.size() == c.hits_.size();
-                for (size_t i = 0; same && i < cmds.size(); ++i) same = sameCmd(cmds[i], c.cmds_[i]);
-                for (size_t i = 0; same && i < hits.size(); ++i)
-                    same = hits[i].element == c.hits_[i].element && hits[i].rect == c.hits_[i].rect &&
-                           hits[i].clip == c.hits_[i].clip && hits[i].interactable == c.hits_[i].interactable;
-                if (!same) {
-                    ++cacheMisses_;
-                    Log::warn("ui: the kept layout of '" + c.object().name +
-                              "' differs from a fresh one: a field changed without telling the layout");
-                }
+        const bool kept = keptLayoutHolds(c, screen);
+        if (kept) ++rootsKept_;
+        else ++rootsLaidOut_;
+        if (!kept) layRoot(c, screen, true);
+        if (checkCache_) {
+            // lay it out afresh, reusing nothing, and compare with what was kept or reused
+            auto cmds = c.cmds_;
+            auto hits = c.hits_;
+            layRoot(c, screen, false);
+            bool same = cmds.size() == c.cmds_.size() && hits.size() == c.hits_.size();
+            for (size_t i = 0; same && i < cmds.size(); ++i) same = sameCmd(cmds[i], c.cmds_[i]);
+            for (size_t i = 0; same && i < hits.size(); ++i)
+                same = hits[i].element == c.hits_[i].element && hits[i].rect == c.hits_[i].rect &&
+                       hits[i].clip == c.hits_[i].clip && hits[i].interactable == c.hits_[i].interactable;
+            if (!same) {
+                ++cacheMisses_;
+                Log::warn("ui: the kept layout of '" + c.object().name +
+                          "' differs from a fresh one: a field changed without telling the layout");
             }
         }
         hits_.insert(hits_.end(), c.hits_.begin(), c.hits_.end());
@@ -494,6 +533,27 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
 
 void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
+    UiRect* r = obj == &root_->object() ? nullptr : partOf<UiRect>(obj, Component::UiPart::Rect);
+    if (!r) {
+        visitParts(obj, parent, placed);
+        return;
+    }
+    if (reuseSubtree(*r, parent, placed)) return;
+    r->treeChanged_ = false;
+    r->placed_ = placed;
+    r->in_ = parent;
+    UiCanvas& c = *root_;
+    r->cmdsFrom_ = uint32_t(c.cmds_.size());
+    r->hitsFrom_ = uint32_t(c.hits_.size());
+    r->belowFrom_ = uint32_t(c.below_.size());
+    visitParts(obj, parent, placed);
+    r->cmdsTo_ = uint32_t(c.cmds_.size());
+    r->hitsTo_ = uint32_t(c.hits_.size());
+    r->belowTo_ = uint32_t(c.below_.size());
+    r->layoutGen_ = c.layoutGen_;
+}
+
+void UiSystem::visitParts(GameObject* obj, const UiContext& parent, bool placed) {
     UiContext ctx = parent;
     // one walk over the components finds every UI part this object plays
     UiRect* rect = nullptr;

@@ -98,6 +98,7 @@ private:
     };
     bool layoutDirty_ = true;
     bool laidOut_ = false;
+    uint64_t layoutGen_ = 0;  // names the layout that cmds_, hits_ and below_ hold
     glm::vec4 screen_{0};
     float screenScale_ = 0;
     std::vector<gfx::UiCmd> cmds_;
@@ -138,6 +139,7 @@ public:
         v("belowGap", belowGap);
     }
     UiPart uiPart() const override { return UiPart::Rect; }
+    void uiTreeChanged() override { treeChanged_ = true; }
     // Call after writing fields at run time, so the layout sees them (the setters do).
     void changed() { markUiChanged(); }
     void setPosition(glm::vec2 p) {
@@ -178,6 +180,14 @@ private:
     friend class UiSystem;
     glm::vec4 rect_{0};
     float scale_ = 1;
+    // Where this subtree's output sits in its root's last layout (`layoutGen_` names that
+    // layout) and what it was laid out in: an unchanged subtree in the same place is copied
+    // from there instead of laid out again.
+    bool treeChanged_ = true;
+    bool placed_ = false;
+    uint64_t layoutGen_ = 0;
+    UiContext in_;
+    uint32_t cmdsFrom_ = 0, cmdsTo_ = 0, hitsFrom_ = 0, hitsTo_ = 0, belowFrom_ = 0, belowTo_ = 0;
 };
 
 // What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing
@@ -585,6 +595,8 @@ public:
     // Roots laid out afresh and roots whose kept layout served, over the system's life.
     int64_t rootsLaidOut() const { return rootsLaidOut_; }
     int64_t rootsKept() const { return rootsKept_; }
+    // Unchanged subtrees copied from the last layout of a root laid out again.
+    int64_t subtreesReused() const { return subtreesReused_; }
 
     static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
 
@@ -596,6 +608,7 @@ private:
     int64_t cacheMisses_ = 0;
     int64_t rootsLaidOut_ = 0;
     int64_t rootsKept_ = 0;
+    int64_t subtreesReused_ = 0;
     struct Track {
         int64_t id;
         Ref<UiElement> pressed;
@@ -606,7 +619,16 @@ private:
     void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out);
     void visit(GameObject* obj, const UiContext& parent, bool isRoot);
     bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
-    void layRoot(UiCanvas& c, const UiContext& screen);
+    void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);
+    bool reuseSubtree(UiRect& r, const UiContext& parent, bool placed);
+    void visitParts(GameObject* obj, const UiContext& parent, bool isRoot);
+    // the root's previous layout while it is laid out again, for unchanged subtrees to reuse
+    std::vector<gfx::UiCmd> prevCmds_;
+    std::vector<UiHit> prevHits_;
+    std::vector<UiCanvas::Below> prevBelow_;
+    uint64_t prevGen_ = 0;
+    uint64_t nextGen_ = 0;
+    bool reuse_ = false;
     // where the visit of the current root writes
     UiCanvas* root_ = nullptr;
     Track* track(int64_t id);

@@ -274,6 +274,8 @@ TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
         // a good share of the roots are kept rather than laid out again (markers over the
         // world move with the camera, so theirs are laid out most frames)
         EXPECT_GT(game.ui().rootsKept(), game.ui().rootsLaidOut() / 4);
+        // and a root laid out again copies the parts of it that did not change
+        EXPECT_GT(game.ui().subtreesReused(), game.ui().rootsLaidOut() / 4);
     }
     std::filesystem::remove_all(dir);
 }

@@ -384,6 +384,7 @@ TEST_F(UiTest, AKeptLayoutServesUntilItsTreeChanges) {
                    before[i].color == cmds[i].color && before[i].text == cmds[i].text;
         EXPECT_FALSE(same) << c.what << " shows on screen";
     }
+    EXPECT_GT(ui.subtreesReused(), 0) << "the parts a change did not touch were reused";
 
     // a plain field write at run time bypasses the layout: the check names it
     LogCapture cap;
