@@ -49,8 +49,20 @@ void ResourceIndicator::show(bool on) {
 
 void ResourceIndicator::lateUpdate() {
     ActivityArea* a = _area.get();
-    auto* r = object().get<UiRect>();
+    UiRect* r = uiRectOf(object());
     if (!a || !r) return;
+    // nothing moved since it was placed (and that placing changed nothing): it stands right
+    const glm::vec4 tuning{fullSizeAt, leastScale, 0, 0};
+    const OverWorldStamp now = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
+    if (now == placedBefore_ && now == placedAfter_) return;
+    project(*a, *r);
+    placedBefore_ = now;
+    placedAfter_ = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
+}
+
+void ResourceIndicator::project(ActivityArea& area, UiRect& rect) {
+    ActivityArea* a = &area;
+    UiRect* r = &rect;
     const glm::vec3 at = a->object().position() + worldOffset;
     placeUiAtPixel(*r, services().view.worldToScreen(at));
     if (fullSizeAt > 0)

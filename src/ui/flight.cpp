@@ -271,7 +271,7 @@ void ResourceCounter::UpdateUI() {
 void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
-    if (auto* r = object().get<UiRect>())
+    if (auto* r = uiRectOf(object()))
         if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
 }
 
