@@ -207,6 +207,7 @@ void Scene::quit() {
 
 void Scene::destroy(GameObject* obj) {
     if (!obj || obj->destroyPending_) return;
+    obj->uiChanged();
     std::vector<GameObject*> tree;
     collectTree(obj, tree);
     for (auto* o : tree) {
@@ -219,6 +220,7 @@ void Scene::destroy(GameObject* obj) {
 void Scene::destroy(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
+    if (c->uiPart() != Component::UiPart::None) c->object().uiChanged();
     pendingDestroyComponents_.push_back(c);
 }
 
@@ -244,6 +246,7 @@ void Scene::destroyNow(GameObject* obj) {
         o->destroyPending_ = true;
     }
     if (obj->parent_) {
+        obj->parent_->uiChanged();
         auto& sib = obj->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
         obj->parent_ = nullptr;
