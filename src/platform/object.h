@@ -175,6 +175,8 @@ public:
         local_.rotation = q;
         touched();
     }
+    // Position and rotation at once: one change notification; none when both stand as they are.
+    void setLocalPose(const glm::vec3& p, const glm::quat& q);
     void setLocalScale(const glm::vec3& s) {
         local_.scale = s;
         touched();
