@@ -113,8 +113,9 @@ protected:
     virtual void onEnable() {}
     virtual void onStart() {}
     virtual void physicsStep() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // Left as they are, these take the component out of their per-frame list.
+    virtual void update() { noUpdate_ = true; }
+    virtual void lateUpdate() { noLateUpdate_ = true; }
     virtual void onTriggerEnter(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
     // Before the game saves (pause, quit, autosave): credit whatever is still on its way, so
@@ -140,6 +141,9 @@ private:
     bool live_ = false;  // onEnable ran without a matching onDisable
     bool destroyPending_ = false;
     bool inUpdateList_ = false;
+    bool inLateList_ = false;
+    bool noUpdate_ = false;      // its class has no update of its own
+    bool noLateUpdate_ = false;  // nor a late one
 };
 
 class GameObject {

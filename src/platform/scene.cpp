@@ -88,9 +88,15 @@ void Scene::runCreate(Component* c) {
 void Scene::runEnable(Component* c) {
     if (!c->created_ || c->live_ || c->destroyPending_) return;
     c->live_ = true;
-    if (!c->inUpdateList_ && c->wantsUpdate()) {
-        c->inUpdateList_ = true;
-        updatables_.push_back(c);
+    if (c->wantsUpdate()) {
+        if (!c->inUpdateList_ && !c->noUpdate_) {
+            c->inUpdateList_ = true;
+            updatables_.push_back(c);
+        }
+        if (!c->inLateList_ && !c->noLateUpdate_) {
+            c->inLateList_ = true;
+            lateUpdatables_.push_back(c);
+        }
     }
     c->onEnable();
     if (!c->started_) pendingStart_.push_back(c);
@@ -171,8 +177,8 @@ void Scene::tick() {
     inEndOfFrame_ = true;
     stepRoutines(true);
     inEndOfFrame_ = false;
-    for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
-        Component* c = updatables_[i];
+    for (size_t i = 0, n = lateUpdatables_.size(); i < n; ++i) {
+        Component* c = lateUpdatables_[i];
         if (c->live_ && c->started_ && !c->destroyPending_) c->lateUpdate();
     }
     compactUpdatables();
@@ -182,10 +188,16 @@ void Scene::tick() {
 void Scene::compactUpdatables() {
     size_t w = 0;
     for (Component* c : updatables_) {
-        if (c->live_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
+        if (c->live_ && !c->noUpdate_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
         else c->inUpdateList_ = false;
     }
     updatables_.resize(w);
+    w = 0;
+    for (Component* c : lateUpdatables_) {
+        if (c->live_ && !c->noLateUpdate_ && c->life_->alive && !c->destroyPending_) lateUpdatables_[w++] = c;
+        else c->inLateList_ = false;
+    }
+    lateUpdatables_.resize(w);
 }
 
 void Scene::save() {
@@ -304,6 +316,7 @@ void Scene::unloadAll() {
     invokesByOwner_.clear();
     tweens_.clear();
     updatables_.clear();
+    lateUpdatables_.clear();
     objects_.clear();
     pendingStart_.clear();
 }

@@ -404,3 +404,28 @@ TEST_F(SceneTest, PushOutSeesMovedBuildingsAndTriggersStillSeeMovedCharacters) {
     frame();
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "walker:enter:Zone"), 1);
 }
+
+TEST_F(SceneTest, LateUpdatesRunInEnableOrderAfterEveryUpdateAndSurviveAReEnable) {
+    struct Late : Component {
+        std::string tag;
+        explicit Late(std::string t) : tag(std::move(t)) {}
+        void lateUpdate() override { g_log.push_back(tag + ":late"); }
+    };
+    struct Idle : Component {};  // neither: it leaves both lists
+    GameObject* a = scene.createObject("a");
+    a->addComponent<Late>("a");
+    GameObject* b = scene.createObject("b");
+    b->addComponent<Probe>("b");
+    b->addComponent<Late>("b");
+    b->addComponent<Idle>();
+    frame();
+    g_log.clear();
+    frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b:update", "a:late", "b:late"}));
+    a->setActive(false);
+    frame();
+    a->setActive(true);
+    g_log.clear();
+    frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b:update", "b:late", "a:late"}));
+}
