@@ -34,7 +34,7 @@ void Component::setEnabled(bool on) {
     if (object_) object_->scene().enableChanged(this, on);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy() && !destroyPending_; }
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy(); }
 
 RoutineId Component::startRoutine(Routine r, std::string name) {
     return scene().startRoutine(this, std::move(r), std::move(name));

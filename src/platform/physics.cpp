@@ -513,10 +513,11 @@ glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, flo
         ++queryStamp_;
         // only standing solids push: their own grid
         visitGrid(grids_[StaticSolid], box, [&](Collider* col) {
-            if (col->isTrigger || col->dynamic || !col->isActiveAndEnabled()) return;
-            if (!(mask & (1u << (col->object().layer & 31)))) return;
+            // cheapest tests first: most neighbours are plots and props on other layers
+            if (col->isTrigger || col->dynamic) return;
             const Aabb b = bounds_[size_t(col->slot_)];
             if (b.max.y < feet.y + step || b.min.y > feet.y + 2.0f) return;
+            if (!(mask & (1u << (col->object().layer & 31))) || !col->isActiveAndEnabled()) return;
             glm::vec2 p{feet.x, feet.z};
             glm::vec2 lo{b.min.x, b.min.z}, hi{b.max.x, b.max.z};
             glm::vec2 push{0};

@@ -105,6 +105,7 @@ void Scene::runEnable(Component* c) {
 void Scene::runDisable(Component* c) {
     if (!c->live_) return;
     c->live_ = false;
+    listsDirty_ = true;
     c->onDisable();
 }
 
@@ -169,7 +170,10 @@ void Scene::tick() {
     runStarts();
     for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
         Component* c = updatables_[i];
-        if (c->live_ && c->started_ && !c->destroyPending_) c->update();
+        if (c->live_ && c->started_ && !c->destroyPending_) {
+            c->update();
+            if (c->noUpdate_) listsDirty_ = true;
+        }
     }
     stepRoutines(false);
     stepInvokes();
@@ -179,13 +183,19 @@ void Scene::tick() {
     inEndOfFrame_ = false;
     for (size_t i = 0, n = lateUpdatables_.size(); i < n; ++i) {
         Component* c = lateUpdatables_[i];
-        if (c->live_ && c->started_ && !c->destroyPending_) c->lateUpdate();
+        if (c->live_ && c->started_ && !c->destroyPending_) {
+            c->lateUpdate();
+            if (c->noLateUpdate_) listsDirty_ = true;
+        }
     }
     compactUpdatables();
     finishDestroy();
 }
 
 void Scene::compactUpdatables() {
+    // only a disable, a destroy or a component found to have nothing to run takes one out
+    if (!listsDirty_) return;
+    listsDirty_ = false;
     size_t w = 0;
     for (Component* c : updatables_) {
         if (c->live_ && !c->noUpdate_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
@@ -225,12 +235,14 @@ void Scene::destroy(GameObject* obj) {
         o->destroyPending_ = true;
         for (auto& c : o->components_) c->destroyPending_ = true;
     }
+    listsDirty_ = true;
     pendingDestroyObjects_.push_back(obj);
 }
 
 void Scene::destroy(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
+    listsDirty_ = true;
     pendingDestroyComponents_.push_back(c);
 }
 
