@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "platform/log.h"
 #include "platform/render_list.h"
+#include "platform/start_stamp.h"
 
 #ifdef PA_HAVE_DESKTOP
 #include "platform/desktop/desktop.h"
@@ -40,23 +41,27 @@ int runDesktop(const GameOptions& optionsIn) {
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
     wo.vsync = options.screenshot.empty();
-    // The driver loads while the content, store, sounds and navigation mesh are prepared on
-    // another thread: the game touches nothing of the window until it has started.
+    // The driver loads while the content, store and sounds are prepared on another thread:
+    // the game touches nothing of the window until it has started.
     options.headless = false;
     auto gamePtr = std::make_unique<Game>(options);
     Game& game = *gamePtr;
+    startStamp("game-made");
     Services& s = game.services();
     auto audioReady = desktop::DesktopWindow::openAudioAsync();
     std::unique_ptr<AudioDevice> audio;
     bool started = false;
     std::thread starter([&] {
         audio = audioReady.get();
+        startStamp("audio-open");
         s.audio = audio.get();
         started = game.start();
+        startStamp("game-started");
     });
     auto window = desktop::DesktopWindow::open(wo);
-    if (window) window->warmUp();
+    startStamp("window-open");
     starter.join();
+    startStamp("joined");
     if (!window) {
         if (!options.screenshot.empty()) {
             Log::error("no window could be opened, so no screenshot");
@@ -75,6 +80,7 @@ int runDesktop(const GameOptions& optionsIn) {
     IconSet icons;
     icons.loadFile(game.engine().contentDir() + "/ui/icons.json");
     win->setIcons(std::move(icons));
+    startStamp("icons");
 
     gfx::Frame frame;
     if (!started) {
@@ -134,11 +140,13 @@ int runDesktop(const GameOptions& optionsIn) {
         last = now;
         if (shooting) dt = 1.0f / 60.0f;
         if (!paused) game.frame(dt);
+        if (rendered == 0) startStamp("first-tick");
         glm::ivec2 size = win->drawableSize();
         frame.width = size.x;
         frame.height = size.y;
         s.input.screenSize = glm::vec2(size);
         game.buildFrame(frame, dt);
+        if (rendered == 0) startStamp("first-build");
         win->render(frame);
         ++rendered;
         if (shooting && rendered >= (options.seconds > 0 ? std::min(shotFrames, 10) : shotFrames)) {
@@ -150,6 +158,14 @@ int runDesktop(const GameOptions& optionsIn) {
             break;
         }
         if (!shooting && options.seconds > 0 && s.clock.time() >= options.seconds) break;
+        // Software GL compiles a pipeline variant the first time a pass or shape is drawn. The
+        // first frame compiles only what it shows (the splash: a few shapes); every other
+        // variant is compiled here, once it is on screen, so the scene that follows starts smooth.
+        if (rendered == 1) {
+            win->warmUp();
+            startStamp("warm-up");
+            last = std::chrono::steady_clock::now();  // the game does not jump by the warm-up's time
+        }
         if (paused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     game.quit();

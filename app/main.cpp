@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/save_transfer.h"
 #include "platform/log.h"
+#include "platform/start_stamp.h"
 
 namespace pa {
 int runDesktop(const GameOptions& options);  // app/desktop_main.cpp
@@ -31,6 +32,7 @@ std::string findContentDir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pa::startStamp("main");
     std::string error;
     auto options = pa::parseOptions(argc, argv, &error);
     if (!options) {

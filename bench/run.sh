@@ -75,22 +75,48 @@ if command -v Xvfb >/dev/null; then
   Xvfb "$DISP" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!
   trap 'kill $XPID 2>/dev/null; rm -rf "$TMP"' EXIT
   sleep 1
+  # A returning player's store: an earlier game's progress (with its away earnings), both
+  # consent screens answered and the age check passed. Written into the store directly: a
+  # headless game never shows those screens.
+  "$BIN" --quiet --headless --seconds 300 --autoplay --data-dir "$TMP/returning" >/dev/null
+  python3 - "$TMP/returning/prefs.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for key, value in (("AgreePrivacy", 1), ("agreements", 1), ("RealNameChecked", 1), ("RealNameBand", 3)):
+    db.execute("INSERT OR REPLACE INTO prefs(key, kind, ival) VALUES (?, 0, ?)", (key, value))
+db.commit()
+PY
   # exec to the first presented frame, from the game's own stamp at its first swap
-  cold() {  # cache-dir -> ms
-    local t0 t1
+  cold() {  # cache-dir store(fresh|returning|main) -> ms
+    local t0 t1 data="$TMP/cold$RANDOM$RANDOM" extra=()
+    case $2 in
+      returning) cp -r "$TMP/returning" "$data" ;;
+      main) extra=(--scene Main) ;;
+    esac
     t0=$(date +%s%N)
-    t1=$(DISPLAY=$DISP MESA_SHADER_CACHE_DIR="$1" PA_STAMP_FIRST_FRAME=1 "$BIN" --quiet --scene Main --frames 1 \
-         --screenshot "$TMP/f.png" --data-dir "$TMP/cold$RANDOM" 2>&1 >/dev/null | awk '/first-frame-presented/ {print $2}')
+    t1=$(DISPLAY=$DISP MESA_SHADER_CACHE_DIR="$1" PA_STAMP_FIRST_FRAME=1 "$BIN" --quiet "${extra[@]}" --frames 1 \
+         --screenshot "$TMP/f.png" --data-dir "$data" 2>&1 >/dev/null | awk '/first-frame-presented/ {print $2}')
+    rm -rf "$data"
     echo $(( (t1 - t0) / 1000000 ))
   }
-  cold "$TMP/mesa-warm" >/dev/null
-  warm=(); empty=()
-  for i in $(seq $REPS); do
-    warm+=("$(cold "$TMP/mesa-warm")")
-    empty+=("$(cold "$TMP/mesa-empty$i")")
+  spread() { sort -n | awk '{a[NR]=$1} END {printf "%d ms (%d-%d)", (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2), a[1], a[NR]}'; }
+  CREPS=$(( REPS < 7 ? 7 : REPS ))
+  # the normal start (the splash, then the consent screens or the farm), and straight into the farm
+  for store in fresh returning main; do
+    cold "$TMP/mesa-warm-$store" $store >/dev/null
+    warm=(); empty=()
+    for i in $(seq $CREPS); do
+      warm+=("$(cold "$TMP/mesa-warm-$store" $store)")
+      empty+=("$(cold "$TMP/mesa-empty-$store$i" $store)")
+    done
+    case $store in
+      fresh) what="normal start, fresh store"; tgt="<= 300 ms" ;;
+      returning) what="normal start, returning store"; tgt="<= 300 ms" ;;
+      main) what="--scene Main"; tgt="reported" ;;
+    esac
+    row "cold start to first frame, $what, warm Mesa cache" "$(printf '%s\n' "${warm[@]}" | spread)" "$tgt"
+    row "cold start to first frame, $what, empty Mesa cache" "$(printf '%s\n' "${empty[@]}" | spread)" "reported"
   done
-  row "cold start to first presented frame, warm Mesa cache" "$(printf '%s\n' "${warm[@]}" | median) ms" "<= 300 ms"
-  row "cold start to first presented frame, empty Mesa cache" "$(printf '%s\n' "${empty[@]}" | median) ms" "reported"
   ft=$(DISPLAY=$DISP LP_NUM_THREADS=4 PA_FRAME_TIMES=1 MESA_SHADER_CACHE_DIR="$TMP/mesa-warm" "$BIN" --quiet --scene Main \
        --frames 300 --screenshot "$TMP/r.png" --data-dir "$TMP/frames" 2>&1 >/dev/null | awk '/frame-times/ {print $7}')
   row "rendered game frame 1280x720, llvmpipe, LP_NUM_THREADS=4" "${ft:-n/a} ms" "<= 20 ms"

@@ -10,6 +10,7 @@ import math
 import os
 import random
 
+import farmhands  # the later islands' crops, farmhands and their warehouses
 import frost
 import workers  # the hired-for-a-while choppers and wizard
 import tutorial
@@ -502,6 +503,12 @@ def mill(h):
 
 def stations(h, isl):
     """What each island brings; returns (objects, places kept clear of scenery)."""
+    objs, keep = island_stations(h, isl)
+    more, clear = farmhands.place(h, isl["stations"])
+    return objs + more, keep + clear
+
+
+def island_stations(h, isl):
     kind = isl["stations"]
     if kind == "wood":
         return [
@@ -818,7 +825,7 @@ def assets():
 def world(h):
     """The first island's share of the world; writes the islands' templates and assets."""
     templates = ([island_template(h, isl) for isl in ISLANDS] + [badge_entry(h)] + grinder_items(h)
-                 + cart_items(h) + frost.templates(h) + [bamboo_worker()])
+                 + cart_items(h) + frost.templates(h) + [bamboo_worker()] + farmhands.templates())
     with open(TEMPLATES, "w") as f:
         json.dump({"templates": templates}, f, indent=1)
         f.write("\n")

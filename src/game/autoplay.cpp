@@ -34,6 +34,14 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Warehouse", 3, false, "Faster"},
         // a full warehouse idles its farmhand: more room once the coins are spare
         {"Warehouse", 3, false, "Bigger", false, "Wizard"},
+        // Timber Isle's carrots: the next farmhand, bought before the coins go to new land;
+        // its levels, like every later warehouse's, wait for the last island's farmhand
+        {"Carrot Seed Stand", 1, false, ""},
+        {"Carrot Warehouse", 4, false, "Hire"},
+        {"Carrot Warehouse", 3, false, "Faster", false, "Cabbage Farmhand"},
+        {"Carrot Warehouse", 3, false, "Bigger", false, "Cabbage Farmhand"},
+        // back over the bridge, clear of the mill's silo
+        {"Bridge to Timber Isle", 0, false, ""},
         // new land: a spot is worth the walk once its badge is earned and coins are at hand
         {"Extension Spot 2", 7, false, "", true},
         {"Extension Spot 4", 7, false, "", true},
@@ -50,20 +58,31 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Grinder", 4, true, ""},
         // the miner for a short advert, like the chopper
         {"Stone Chopper", 5, false, "Miner\n5 min"},
+        // Stone Isle's potatoes; its farmhand waits for Bamboo Isle
+        {"Potato Seed Stand", 1, false, ""},
+        {"Potato Warehouse", 4, false, "Hire", false, "Feeding Spot"},
+        {"Potato Warehouse", 3, false, "Faster", false, "Cabbage Farmhand"},
+        {"Potato Warehouse", 3, false, "Bigger", false, "Cabbage Farmhand"},
         // bamboo feeds the pandas and earns the badge that opens Frost Isle
         {"Bamboo Seed Stand", 1, false, ""},
         {"Bamboo Field", 30, true, ""},
         // the bamboo warehouse's farmhand keeps the pandas fed between rounds
         {"Bamboo Warehouse", 4, false, "Hire"},
-        // its speed waits for the last island: till then the coins go to Frost Isle's spot
-        {"Bamboo Warehouse", 3, false, "Faster", false, "Wizard"},
-        {"Bamboo Warehouse", 3, false, "Bigger", false, "Wizard"},
+        // its speed waits for the last island's farmhand: till then the coins go to Frost
+        // Isle's spot, then to that farmhand
+        {"Bamboo Warehouse", 3, false, "Faster", false, "Cabbage Farmhand"},
+        {"Bamboo Warehouse", 3, false, "Bigger", false, "Cabbage Farmhand"},
         {"Feeding Spot", 2, false, ""},
         {"Panda Spot", 4, false, ""},
         {"Extension Spot 5", 7, false, "", true},
         {"Ice Field", 16, false, ""},
         {"Wizard", 5, false, "Wizard\n5 min"},
         {"Magic Circle", 45, false, ""},
+        // Frost Isle's cabbages: the last farmhand and the last levels to buy
+        {"Cabbage Seed Stand", 1, false, ""},
+        {"Cabbage Warehouse", 4, false, "Hire"},
+        {"Cabbage Warehouse", 3, false, "Faster"},
+        {"Cabbage Warehouse", 3, false, "Bigger"},
         {"Shop", 3, false, ""},
     };
 }

@@ -4,6 +4,7 @@
 
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
+#include "ai/timed_workers.h"
 #include "platform/analytics_sdk.h"
 #include "economy/badges.h"
 #include "economy/warehouse.h"
@@ -26,6 +27,10 @@ void addSummaryExtras(Game& game) {
         j["upgrades"] = levels;
     });
     game.stats()->addExtra([&game](OrderedJson& j) { j["workers"] = game.workersHired(); });
+    game.stats()->addExtra([&game](OrderedJson& j) {
+        const Game::WorkerKinds k = game.workerKinds();
+        j["worker_kinds"] = OrderedJson{{"farmhands", k.farmhands}, {"choppers", k.choppers}, {"wizards", k.wizards}};
+    });
     game.stats()->addExtra([&game](OrderedJson& j) { j["islands"] = game.islandsInWorld(); });
     game.stats()->addExtra([&game](OrderedJson& j) { j["milestones"] = game.milestones().json(); });
     game.stats()->addExtra([&engine](OrderedJson& j) {
@@ -64,13 +69,22 @@ int Game::islandsInWorld() const {
 }
 
 int Game::workersHired() const {
-    // a warehouse remembers its worker in its save, so this counts the game so far
+    const WorkerKinds k = workerKinds();
+    return k.farmhands + k.choppers + k.wizards;
+}
+
+Game::WorkerKinds Game::workerKinds() const {
+    // a warehouse remembers its worker in its save, so farmhands count the game so far; a
+    // chopper or wizard counts while its advert's time runs
     if (quit_) return workersAtQuit_;
-    int n = 0;
-    for (Scene* s : {&engine_->persistent(), engine_->activeScene()})
-        if (s)
-            for (Warehouse* w : s->findComponents<Warehouse>(true)) n += w->HasWorker() ? 1 : 0;
-    return n;
+    WorkerKinds k;
+    for (Scene* s : {&engine_->persistent(), engine_->activeScene()}) {
+        if (!s) continue;
+        for (Warehouse* w : s->findComponents<Warehouse>(true)) k.farmhands += w->HasWorker() ? 1 : 0;
+        for (AIChopper* c : s->findComponents<AIChopper>(true)) k.choppers += c->isActive ? 1 : 0;
+        for (AIWizard* w : s->findComponents<AIWizard>(true)) k.wizards += w->isActive ? 1 : 0;
+    }
+    return k;
 }
 
 }  // namespace pa

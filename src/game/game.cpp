@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@
 #include "platform/render.h"
 #include "platform/synth.h"
 #include "platform/ui.h"
+#include "platform/start_stamp.h"
 #include "platform/variables.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -67,6 +69,13 @@ bool Game::start() {
         const double base = options_.now >= 0 ? options_.now : s.wallTime();
         s.wallClock = [&s, base] { return base + s.clock.unscaledTime(); };
     }
+    // Synthesis is the longest step of a windowed start: it runs while the store and the
+    // content load. A device that plays nothing (every headless run) takes the lengths
+    // without synthesis, on this thread.
+    const bool lengthsOnly = !s.audio || !s.audio->playsSamples();
+    const std::string soundsPath = engine_->contentDir() + "/audio/sounds.json";
+    auto clips = std::async(lengthsOnly ? std::launch::deferred : std::launch::async,
+                            [&soundsPath, lengthsOnly] { return synthesizeSoundFile(soundsPath, 44100, lengthsOnly); });
     if (!prefs_) {
         PrefsOpenReport report;
         prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));
@@ -77,6 +86,7 @@ bool Game::start() {
             return false;
         }
     }
+    startStamp("prefs");
     s.prefs = prefs_.get();
     if (!s.audio) {
         silentAudio_ = makeSilentAudio();
@@ -90,10 +100,6 @@ bool Game::start() {
         if (openUrl) openUrl(url);
         else Log::info("open in browser: " + url);
     };
-    // a device that plays nothing (every headless run) takes the lengths without synthesis
-    for (auto& clip : synthesizeSoundFile(engine_->contentDir() + "/audio/sounds.json", 44100, !s.audio->playsSamples()))
-        s.audio->addClip(clip);
-
     registerGameTypes(engine_->types());
     if (!engine_->loadAssets()) {
         Log::error("content failed to load: the game stops here and leaves the stored progress untouched");
@@ -102,8 +108,12 @@ bool Game::start() {
         prefs_->close();
         return false;
     }
+    startStamp("assets");
     startAdverts();
     startAnalytics();
+    startStamp("sdks");
+    for (auto& clip : clips.get()) s.audio->addClip(clip);
+    startStamp("sounds");
     std::string first = options_.scene.empty() ? (options_.headless ? "Main" : "Boot") : options_.scene;
     if (!engine_->loadScene(first)) {
         Log::error("the first scene '" + first + "' failed to load: the stored progress is left untouched");
@@ -112,6 +122,7 @@ bool Game::start() {
         prefs_->close();  // what was built of it saves as it is torn down: nothing may land
         return false;
     }
+    startStamp("scene");
     contentOk_ = true;
     started_ = true;
     milestones_->load(*s.prefs);
@@ -319,7 +330,7 @@ bool Game::progressSaved() const {
 void Game::quit() {
     if (quit_) return;
     if (started_ && contentOk_) {  // the summary is printed after the scene is gone
-        workersAtQuit_ = workersHired();
+        workersAtQuit_ = workerKinds();
         islandsAtQuit_ = islandsInWorld();
     }
     quit_ = true;

@@ -74,7 +74,12 @@ public:
     // The big steps of the game so far; others mark theirs (e.g. the tutorial's end).
     Milestones& milestones() { return *milestones_; }
     void markMilestone(const std::string& name);
+    // Every worker at work: hired farmhands, and choppers and wizards while their advert lasts.
     int workersHired() const;
+    struct WorkerKinds {
+        int farmhands = 0, choppers = 0, wizards = 0;
+    };
+    WorkerKinds workerKinds() const;
     // Islands in the world now, the first included.
     int islandsInWorld() const;
 
@@ -124,7 +129,7 @@ private:
     double nextAutosave_ = 0;
     bool contentOk_ = false;
     bool quit_ = false;
-    int workersAtQuit_ = 0;
+    WorkerKinds workersAtQuit_;
     int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace pa {
@@ -9,6 +10,7 @@ namespace {
 LogLevel g_printLevel = LogLevel::Info;
 bool g_quiet = false;
 LogCapture* g_capture = nullptr;
+std::mutex g_mutex;  // the window, the game's start and the audio open log from their own threads
 const char* prefix(LogLevel l) {
     switch (l) {
         case LogLevel::Info: return "info";
@@ -82,6 +84,7 @@ void Log::write(LogLevel level, std::string_view raw) {
     const size_t used = appendEscaped(text, raw, kMaxLineBytes, false);
     if (used < raw.size()) text += " ... (" + std::to_string(raw.size() - used) + " more bytes)";
     bool mute = false;
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (g_capture) {
         g_capture->lines_.push_back({level, text});
         mute = g_capture->mute_;
@@ -93,8 +96,15 @@ void Log::write(LogLevel level, std::string_view raw) {
 void Log::setPrintLevel(LogLevel level) { g_printLevel = level; }
 void Log::setQuiet(bool quiet) { g_quiet = quiet; }
 
-LogCapture::LogCapture(bool mute) : mute_(mute), previous_(g_capture) { g_capture = this; }
-LogCapture::~LogCapture() { g_capture = previous_; }
+LogCapture::LogCapture(bool mute) : mute_(mute) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    previous_ = g_capture;
+    g_capture = this;
+}
+LogCapture::~LogCapture() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_capture = previous_;
+}
 
 bool LogCapture::contains(std::string_view fragment) const {
     for (auto& l : lines_)

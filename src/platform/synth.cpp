@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <numbers>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -342,14 +344,38 @@ std::vector<AudioClip> synthesizeSounds(const json& doc, const std::string& sour
         Log::error("sounds: " + source + " has no \"sounds\" object; the game is silent");
         return clips;
     }
-    for (auto it = doc["sounds"].begin(); it != doc["sounds"].end(); ++it) {
+    struct Made {
+        std::optional<AudioClip> clip;
+        std::string why;
+    };
+    auto make = [sampleRate](const std::string& name, const json& recipe) {
+        Made m;
         try {
-            clips.push_back(render(it.key(), it.value(), sampleRate));
+            m.clip = render(name, recipe, sampleRate);
         } catch (const Bad& bad) {
-            Log::error("sounds: " + source + " sound \"" + it.key() + "\": " + bad.why + "; it stays silent");
+            m.why = bad.why;
         } catch (const json::exception& e) {
-            Log::error("sounds: " + source + " sound \"" + it.key() + "\": " + e.what() + "; it stays silent");
+            m.why = e.what();
         }
+        return m;
+    };
+    // Whole clips take a while (the long music loops most): each is made on its own thread,
+    // and collected in the file's order. Lengths alone are quick and stay on this thread.
+    std::vector<std::future<Made>> made;
+    std::vector<std::string> names;
+    names.reserve(doc["sounds"].size());  // the threads hold pointers into it
+    made.reserve(doc["sounds"].size());
+    for (auto it = doc["sounds"].begin(); it != doc["sounds"].end(); ++it) {
+        names.push_back(it.key());
+        const json* recipe = &it.value();
+        const std::string* name = &names.back();
+        made.push_back(std::async(lengthsOnly ? std::launch::deferred : std::launch::async,
+                                  [&make, name, recipe] { return make(*name, *recipe); }));
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        Made m = made[i].get();
+        if (m.clip) clips.push_back(std::move(*m.clip));
+        else Log::error("sounds: " + source + " sound \"" + names[i] + "\": " + m.why + "; it stays silent");
     }
     return clips;
 }

@@ -252,7 +252,7 @@ TEST(EndToEnd, AnHourOfAutoplayWatchesRewardedAdvertsAndEarnsTheirBonuses) {
     EXPECT_GT(ads["coins_earned"].get<int>(), none["coins_earned"].get<int>());
 }
 
-// Every advert paid: the player hires every kind of worker on the way, the farmhands of both
+// Every advert paid: the player hires every kind of worker on the way, farmhands at the
 // warehouses and, for an advert each, the chopper, the miner and the wizard.
 TEST(EndToEnd, WithEveryAdvertPaidTheAutoplayHiresEveryKindOfWorker) {
     TempDir dir;
@@ -269,7 +269,12 @@ TEST(EndToEnd, WithEveryAdvertPaidTheAutoplayHiresEveryKindOfWorker) {
     ASSERT_NE(at, std::string::npos) << "no summary line";
     json played = pa::parseJson(out.substr(at, out.find('\n', at) - at), false);
     ASSERT_TRUE(played.is_object());
-    EXPECT_EQ(played["workers"], 2) << "the wheat and the bamboo warehouses' farmhands: " << played;
+    // the wheat and the carrot warehouses' farmhands at least; the timed ones count while they work
+    const json& kinds = played["worker_kinds"];
+    EXPECT_GE(kinds["farmhands"].get<int>(), 2) << played;
+    EXPECT_EQ(played["workers"].get<int>(), kinds["farmhands"].get<int>() + kinds["choppers"].get<int>() +
+                                                kinds["wizards"].get<int>())
+        << "every kind counts: " << played;
     for (const char* worker : {"Timber Chopper", "Stone Chopper", "Wizard"})
         EXPECT_NE(out.find(std::string("autoplay: ") + worker + " works until"), std::string::npos) << worker;
 }
@@ -286,4 +291,36 @@ TEST(EndToEnd, FourHoursOfAutoplayProcessWoodAndStoneAndGatherIceAndFairyMushroo
     for (const char* r : {"Seed/Wood", "Rock/Mushroom", "Bamboo", "Ice/Mushroom", "Magic/Mushroom"})
         EXPECT_GT(made.value(r, 0), 0) << r << " in " << played;
     EXPECT_FALSE(made.contains("Seed/Carrot") || made.contains("Seed/Wheat")) << "seeds bought are not produced";
+}
+
+// Three hours, a restart, three more reach what six hours in one go reach: every island, the
+// tool levels and every farmhand; and the restart keeps every coin and good the first run held.
+TEST(EndToEnd, SixHoursInTwoRunsReachWhatSixHoursInOneReach) {
+    TempDir dir;
+    const std::string split = (dir.path / "split").string(), whole = (dir.path / "whole").string();
+    json unbroken;
+    std::thread one([&] { unbroken = lastJsonLine(run("--headless --seconds 21600 --autoplay --data-dir " + whole)); });
+    json first = lastJsonLine(run("--headless --seconds 10800 --autoplay --data-dir " + split));
+    json stored = lastJsonLine(run("--dump-prefs --data-dir " + split));
+    json second = lastJsonLine(run("--headless --seconds 10800 --autoplay --data-dir " + split));
+    one.join();
+    ASSERT_TRUE(first.is_object() && second.is_object() && unbroken.is_object());
+    ASSERT_TRUE(stored.contains("Inventory")) << stored;
+    json kept = json::object();
+    const pa::Json record = pa::parseJson(stored["Inventory"].get<std::string>(), false);
+    ASSERT_TRUE(record.contains("items")) << stored["Inventory"];
+    for (const auto& item : record["items"])
+        if (item["Count"].get<int64_t>() != 0) kept[item["Type"].get<std::string>()] = item["Count"].get<int64_t>();
+    for (auto& [good, count] : first["inventory"].items()) {
+        if (count.get<int64_t>() != 0) {
+            EXPECT_EQ(kept.value(good, json()), count) << good << " at the restart";
+        }
+    }
+
+    EXPECT_EQ(second["islands"], unbroken["islands"]);
+    EXPECT_EQ(unbroken["islands"], 5);
+    EXPECT_EQ(second["upgrades"], unbroken["upgrades"]);
+    EXPECT_EQ(second["worker_kinds"]["farmhands"], unbroken["worker_kinds"]["farmhands"]);
+    EXPECT_EQ(unbroken["worker_kinds"]["farmhands"], 5) << "one at each warehouse: " << unbroken;
+    EXPECT_EQ(second["tutorial"], "done");
 }

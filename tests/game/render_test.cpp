@@ -74,3 +74,38 @@ TEST(RenderInWindow, ScreenshotOfTheIslandShowsWorldAndUi) {
     EXPECT_GT(cream, samples / 200) << "no UI panels drawn";
     fs::remove_all(dir);
 }
+
+// The normal start: its first frame (the splash, no world) is drawn without the world passes,
+// and the warm-up that follows it draws off screen, so later frames show the same splash.
+TEST(RenderInWindow, SplashIsTheSameBeforeAndAfterTheWarmUp) {
+#ifndef PA_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
+#endif
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = fs::temp_directory_path() / ("pa-splash-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto shoot = [&](int frames) {
+        const std::string shot = (dir / ("f" + std::to_string(frames) + ".png")).string();
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " +
+                          std::string(PA_BINARY_PATH) + " --quiet --frames " + std::to_string(frames) +
+                          " --screenshot " + shot + " --size 640x360 --data-dir " +
+                          (dir / ("data" + std::to_string(frames))).string() + " >/dev/null 2>&1";
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        return load(shot);
+    };
+    const Picture first = shoot(1), later = shoot(4);
+    ASSERT_EQ(first.w, 640);
+    ASSERT_EQ(later.w, 640);
+    int green = 0, white = 0;
+    for (size_t i = 0; i + 2 < first.rgb.size(); i += 3) {
+        const unsigned char* p = &first.rgb[i];
+        green += p[1] > p[0] + 30 && p[1] > p[2] + 30;
+        white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+    }
+    const int pixels = first.w * first.h;
+    EXPECT_GT(green, pixels / 2) << "the splash's background is missing";
+    EXPECT_GT(white, pixels / 200) << "the splash's title is missing";
+    EXPECT_TRUE(first.rgb == later.rgb) << "the warm-up showed through a later frame";
+    fs::remove_all(dir);
+}

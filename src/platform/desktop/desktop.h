@@ -41,8 +41,8 @@ public:
     WindowEvents poll(InputState& input);
     // Draws the world, then the UI over it, then presents.
     void render(const gfx::Frame& frame);
-    // Draws a frame of every kind once without presenting it, so the first real frame
-    // finds its shaders ready.
+    // Draws a frame of every kind once without presenting it, so later frames find their
+    // shaders ready. It draws over the picture a screenshot reads: render a frame after it.
     void warmUp();
     // PNG of the last rendered frame.
     bool saveScreenshot(const std::string& pngPath);

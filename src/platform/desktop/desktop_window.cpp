@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -23,6 +25,7 @@
 #include "platform/desktop/ui_renderer.h"
 #include "platform/desktop/world_renderer.h"
 #include "platform/log.h"
+#include "platform/start_stamp.h"
 
 namespace pa::desktop {
 
@@ -36,6 +39,7 @@ struct DesktopWindow::Impl {
     WorldRenderer world;
     UiRenderer ui;
     bool worldOk = false, uiOk = false;
+    bool worldTried = false;
     bool fullscreen = false, paused = false;
     WindowFocus focus;
     int samples = 4;
@@ -65,6 +69,18 @@ struct DesktopWindow::Impl {
         if (window) SDL_DestroyWindow(window);
         if (TTF_WasInit()) TTF_Quit();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
+
+    // The world's programs and meshes are made for the first frame that has world items: the
+    // splash shows none, and it is on screen sooner without them.
+    bool worldReady() {
+        if (!worldTried) {
+            worldTried = true;
+            worldOk = world.init(gl);
+            if (!worldOk) Log::error("window: world renderer setup failed; the world is not drawn");
+            startStamp("world-init");
+        }
+        return worldOk;
     }
 
     void destroyTargets() {
@@ -166,6 +182,49 @@ struct DesktopWindow::Impl {
 
 namespace {
 
+// Creating the first GL context loads the GL driver; on software GL that brings a compiler
+// library of many megabytes, the slowest step of opening the window. This thread loads it on
+// a display connection of its own while SDL sets up video, so the window's context finds it
+// loaded. Anything missing (no X display, another video driver) simply skips it.
+class DriverPreload {
+public:
+    DriverPreload() {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        if (!display || !*display || (driver && std::strcmp(driver, "x11") != 0)) return;
+        using InitThreads = int (*)();
+        auto initThreads = reinterpret_cast<InitThreads>(dlsym(RTLD_DEFAULT, "XInitThreads"));
+        open_ = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+        close_ = reinterpret_cast<CloseDisplay>(dlsym(RTLD_DEFAULT, "XCloseDisplay"));
+        if (!initThreads || !open_ || !close_) return;
+        initThreads();  // before any other Xlib call, as SDL does too: two threads talk to X now
+        thread_ = std::thread([this] { load(); });
+    }
+    ~DriverPreload() {
+        if (thread_.joinable()) thread_.join();
+        if (display_) close_(display_);  // the window's own connection keeps the driver loaded
+    }
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+
+private:
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using QueryExtensions = const char* (*)(void*, int);
+    void load() {
+        display_ = open_(nullptr);
+        if (!display_) return;
+        // libGL stays loaded: SDL loads the same library for the window
+        void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+        auto query = gl ? reinterpret_cast<QueryExtensions>(dlsym(gl, "glXQueryExtensionsString")) : nullptr;
+        if (query) query(display_, 0);  // sets up the display's GL screens, which loads the driver
+    }
+    OpenDisplay open_ = nullptr;
+    CloseDisplay close_ = nullptr;
+    void* display_ = nullptr;
+    std::thread thread_;
+};
+
 SDL_Window* createWindow(const WindowOptions& o, bool es) {
     SDL_GL_ResetAttributes();
     if (es) {
@@ -204,12 +263,15 @@ DesktopWindow::~DesktopWindow() {
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    DriverPreload preload;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::error(std::string("window: no display (") + SDL_GetError() + ")");
         return nullptr;
     }
+    startStamp("video-init");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::info(std::string("window: no game controller support: ") + SDL_GetError());
+    startStamp("pad-init");
     auto impl = std::make_unique<Impl>();
     // PA_GLES=1 skips desktop GL, to check the GLES path on a desktop driver.
     const bool forceEs = SDL_getenv("PA_GLES") != nullptr;
@@ -233,6 +295,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         Log::error("window: no usable OpenGL context");
         return nullptr;
     }
+    startStamp("context");
     SDL_GL_MakeCurrent(impl->window, impl->context);
     if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync) SDL_GL_SetSwapInterval(0);
     int ver = epoxy_gl_version();
@@ -260,9 +323,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         impl->fxaaProg = buildFxaaProgram(impl->gl);
         glGenVertexArrays(1, &impl->emptyVao);
     }
-    impl->worldOk = impl->world.init(impl->gl);
+    startStamp("gl-info");
     impl->uiOk = impl->ui.init(impl->gl);
-    if (!impl->worldOk || !impl->uiOk) Log::error("window: renderer setup failed; drawing the clear colour only");
+    startStamp("ui-init");
+    if (!impl->uiOk) Log::error("window: UI renderer setup failed; the UI is not drawn");
     if (o.fullscreen) impl->setFullscreen(true);
     if (!impl->makeTargets(impl->drawable())) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
@@ -324,6 +388,7 @@ void DesktopWindow::render(const gfx::Frame& frame) {
     const Uint64 t0 = SDL_GetPerformanceCounter();
     draw(frame);
     Impl& m = *impl_;
+    if (!m.haveFrame) startStamp("first-draw");
     SDL_GL_SwapWindow(m.window);
     m.frameMs.push_back(double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency()));
     if (!m.haveFrame && SDL_getenv("PA_STAMP_FIRST_FRAME")) {
@@ -380,7 +445,8 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
 
     // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
-    const bool drawWorld = m.worldOk && !(skip && std::strstr(skip, "world"));
+    // a frame without world items draws the same picture without the world passes
+    const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
     const bool drawUi = m.uiOk && !(skip && std::strstr(skip, "ui"));
     if (drawWorld) m.world.prepare(frame, size);
