@@ -56,6 +56,10 @@ struct DesktopWindow::Impl {
     std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
+    // The last frame went straight into the window (UI alone); a screenshot draws it again
+    // through the targets, which give the same picture.
+    bool shownDirect = false, throughTargets = false;
+    gfx::Frame shownFrame;
 
     ~Impl() {
         if (context) {
@@ -334,7 +338,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     startStamp("ui-init");
     if (!impl->uiOk) Log::error("window: UI renderer setup failed; the UI is not drawn");
     if (o.fullscreen) impl->setFullscreen(true);
-    if (!impl->makeTargets(impl->drawable())) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
         if (SDL_IsGameController(i)) impl->pad = SDL_GameControllerOpen(i);
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
@@ -448,7 +451,6 @@ void DesktopWindow::warmUp() {
 void DesktopWindow::draw(const gfx::Frame& frame) {
     Impl& m = *impl_;
     glm::ivec2 size = m.drawable();
-    if (size != m.targetSize) m.makeTargets(size);
 
     // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
@@ -456,6 +458,22 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
     const bool drawUi = m.uiOk && !(skip && std::strstr(skip, "ui"));
+    // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
+    // target and no copies. The copy into the window is what the first frame waited for
+    // longest, as software GL compiles a flipping, converting copy for it.
+    m.shownDirect = frame.items.empty() && !m.throughTargets;
+    if (m.shownDirect) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (drawUi) m.ui.draw(frame.ui, size);
+        m.shownFrame = frame;
+        return;
+    }
+    // made for the first frame that needs them, and again when the window changes size
+    if (size != m.targetSize) m.makeTargets(size);
     if (drawWorld) m.world.prepare(frame, size);
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
@@ -495,6 +513,12 @@ bool DesktopWindow::saveScreenshot(const std::string& path) {
     if (!m.haveFrame) {
         Log::warn("screenshot: nothing rendered yet");
         return false;
+    }
+    if (m.shownDirect) {
+        m.throughTargets = true;
+        draw(m.shownFrame);
+        m.throughTargets = false;
+        m.shownDirect = true;
     }
     return writeFramebufferPng(m.resolveFbo, m.targetSize, path, m.pixels);
 }
