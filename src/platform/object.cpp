@@ -31,10 +31,11 @@ Services& Component::services() const { return object_->scene().services(); }
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (object_ && uiPart() != UiPart::None) object_->uiChanged();
     if (object_) object_->scene().enableChanged(this, on);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy() && !destroyPending_; }
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy(); }
 
 RoutineId Component::startRoutine(Routine r, std::string name) {
     return scene().startRoutine(this, std::move(r), std::move(name));
@@ -65,6 +66,7 @@ void GameObject::setActive(bool on) {
     if (active_ == on) return;
     bool was = activeInHierarchy();
     active_ = on;
+    uiChanged();
     bool now = activeInHierarchy();
     if (was != now) propagateActive(was);
 }
@@ -93,6 +95,13 @@ glm::mat4 GameObject::worldToLocalMatrix() const {
     else
         inverse_ = std::make_unique<InverseCache>(InverseCache{m, v});
     return m;
+}
+void GameObject::setLocalPose(const glm::vec3& p, const glm::quat& q) {
+    // bit for bit: a pose that only flips the sign of a zero is still a change
+    if (std::memcmp(&local_.position, &p, sizeof p) == 0 && std::memcmp(&local_.rotation, &q, sizeof q) == 0) return;
+    local_.position = p;
+    local_.rotation = q;
+    touched();
 }
 glm::vec3 GameObject::position() const {
     return parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(local_.position, 1.0f)) : local_.position;
@@ -127,6 +136,7 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
     glm::quat wr = rotation();
     glm::vec3 ws = lossyScale();
     if (parent_) {
+        parent_->uiChanged();
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
         if (subtreeColliders_) parent_->addSubtreeColliders(-subtreeColliders_);
@@ -136,6 +146,7 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
         p->children_.push_back(this);
         if (subtreeColliders_) p->addSubtreeColliders(subtreeColliders_);
     }
+    uiChanged();
     touched();
     if (keepWorld) {
         setPosition(wp);
@@ -172,6 +183,17 @@ bool GameObject::isDescendantOf(const GameObject* other) const {
     return false;
 }
 
+void Component::markUiChanged() {
+    if (object_) object_->uiChanged();
+}
+
+void GameObject::uiChanged() {
+    for (GameObject* o = this; o; o = o->parent_)
+        for (auto& c : o->components_)
+            if (const auto part = c->uiPart(); part == Component::UiPart::Canvas || part == Component::UiPart::Rect)
+                c->uiTreeChanged();
+}
+
 GameObject* GameObject::root() {
     GameObject* o = this;
     while (o->parent_) o = o->parent_;
@@ -182,6 +204,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->object_ = this;
     components_.push_back(std::move(c));
+    if (p->uiPart() != Component::UiPart::None) uiChanged();
     scene_->componentAttached(p);
     return p;
 }

@@ -160,13 +160,13 @@ bool LoadOrWatchCharacterSkin::callOperation(std::string_view name) {
 
 void SkinPanalUI::texts(const CharacterSkin& skin, bool activeSkin) {
     if (Image* p = playerSkin.get()) {
-        p->icon = skin.skinSprite;
-        p->color = skin.spriteColor;
+        p->setIcon(skin.skinSprite);
+        p->setColor(skin.spriteColor);
     }
-    if (Label* l = skinUIName.get()) l->text = skin.skinName;
-    if (Label* l = persentage.get()) l->text = "+" + std::to_string(skin.percentage) + " %";
+    if (Label* l = skinUIName.get()) l->setText(skin.skinName);
+    if (Label* l = persentage.get()) l->setText("+" + std::to_string(skin.percentage) + " %");
     if (Label* l = AdsCount.get())
-        l->text = std::to_string(skin.numberOfWatchedAds) + "/" + std::to_string(skin.skinAdsPrice);
+        l->setText(std::to_string(skin.numberOfWatchedAds) + "/" + std::to_string(skin.skinAdsPrice));
     if (UiElement* o = outliner.get()) o->setEnabled(activeSkin);
 }
 
@@ -275,8 +275,8 @@ bool SkinStore::Enabled() const {
 }
 
 void SkinStore::set(bool on) {
-    if (Button* b = skinUIButton.get()) b->interactable = on;
-    if (Image* i = skinUIIcon.get()) i->color = on ? glm::vec4(1) : color;
+    if (Button* b = skinUIButton.get()) b->setInteractable(on);
+    if (Image* i = skinUIIcon.get()) i->setColor(on ? glm::vec4(1) : color);
     if (GameObject* c = closeIcon.get()) c->setActive(!on);
 }
 
