@@ -27,13 +27,21 @@ void WorldAnchor::place() {
     GameObject* t = target();
     UiRect* r = uiRectOf(object());
     if (!t || !r) return;
+    // the camera moved (most frames while the farmer walks): no use comparing the rest
+    if (const uint64_t v = services().view.version(); v != view_) {
+        view_ = v;
+        stamped_ = false;
+        project(*r, *t);
+        return;
+    }
     GameObject* n = _near ? _near->Value.get() : nullptr;
     const glm::vec4 tuning{_fullSizeAt, _leastScale, _hideBeyond, _hideWithin};
     const OverWorldStamp now = overWorldStamp(*r, services().view, t, _offset, n, tuning);
-    if (now == before_ && now == after_) return;  // nothing moved: it stands where it would go
+    if (stamped_ && now == before_ && now == after_) return;  // nothing moved: it stands where it would go
     project(*r, *t);
     before_ = now;
     after_ = overWorldStamp(*r, services().view, t, _offset, n, tuning);
+    stamped_ = true;
 }
 
 void WorldAnchor::project(UiRect& rect, GameObject& target) {
