@@ -20,11 +20,11 @@ void ProceduralCharacterAnimation::bind(Part& p, const char* name) {
     }
 }
 
-void ProceduralCharacterAnimation::pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg) {
+void ProceduralCharacterAnimation::pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg) const {
+    if (unseen_ && &p != &armR_) return;
     GameObject* o = p.obj.get();
     if (!o) return;
-    o->setLocalPosition(p.basePos + offset);
-    o->setLocalRotation(p.baseRot * glm::quat(glm::radians(eulerDeg)));
+    o->setLocalPose(p.basePos + offset, p.baseRot * glm::quat(glm::radians(eulerDeg)));
 }
 
 void ProceduralCharacterAnimation::onStart() {
@@ -37,6 +37,7 @@ void ProceduralCharacterAnimation::onStart() {
     bind(legL_, "LegL");
     bind(legR_, "LegR");
     bound_ = true;
+    unseen_ = services().unseen;
 }
 
 void ProceduralCharacterAnimation::update() {
@@ -54,7 +55,7 @@ void ProceduralCharacterAnimation::update() {
                 action_ = t;
             }
     }
-    const float speed = a ? a->GetFloat("Speed") : 0.0f;
+    const float speed = a ? a->GetFloat(Animator::Float::Speed) : 0.0f;
     const bool heavy = a && a->controller == "Heavy";
     const float walk = referenceSpeed > 0 ? std::clamp(speed / referenceSpeed, 0.0f, 1.0f) : 0.0f;
     phase_ += speed * dt * stepsPerUnit * glm::two_pi<float>();
@@ -100,8 +101,11 @@ void ProceduralCharacterAnimation::update() {
     pose(armL_, {0, 0, 0}, armL);
     pose(armR_, {0, 0, 0}, armR);
 
-    if (a) a->state = !action_.empty() ? action_ : (walk > 0.01f ? (heavy ? "CarryWalk" : "Walk")
-                                                                  : (heavy ? "CarryIdle" : "Idle"));
+    if (a) {
+        const std::string_view now = !action_.empty() ? std::string_view(action_)
+                                                      : (walk > 0.01f ? (heavy ? "CarryWalk" : "Walk") : (heavy ? "CarryIdle" : "Idle"));
+        if (a->state != now) a->state = now;
+    }
 }
 
 }  // namespace pa

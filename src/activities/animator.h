@@ -2,6 +2,9 @@
 // A small animation state holder: named float/bool parameters and triggers plus the name
 // of the current state and of the controller set in use. Game code writes it; the
 // procedural animation reads it and poses the model.
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -22,14 +25,31 @@ public:
         v("state", state);
     }
 
-    // names are looked up as views: every character sets and reads these every frame
-    void SetFloat(std::string_view name, float value) { set(floats_, name, value); }
+    // The parameters every character writes each frame have fixed slots, so the controller
+    // and the pose touch two small arrays instead of walking string maps; other names live in
+    // the maps. A name and its slot are the same parameter.
+    enum class Float : uint8_t { Speed, MotionSpeed, Count };
+    enum class Bool : uint8_t { Grounded, Jump, FreeFall, Moving, Running, Waiting, Sleep, Count };
+    void SetFloat(Float p, float value) { floatSlots_[size_t(p)] = value; }
+    float GetFloat(Float p) const { return floatSlots_[size_t(p)]; }
+    void SetBool(Bool p, bool value) { boolSlots_[size_t(p)] = value; }
+    bool GetBool(Bool p) const { return boolSlots_[size_t(p)]; }
+
+    void SetFloat(std::string_view name, float value) {
+        if (const int s = floatSlot(name); s >= 0) floatSlots_[size_t(s)] = value;
+        else set(floats_, name, value);
+    }
     float GetFloat(std::string_view name) const {
+        if (const int s = floatSlot(name); s >= 0) return floatSlots_[size_t(s)];
         auto it = floats_.find(name);
         return it == floats_.end() ? 0.0f : it->second;
     }
-    void SetBool(std::string_view name, bool value) { set(bools_, name, value); }
+    void SetBool(std::string_view name, bool value) {
+        if (const int s = boolSlot(name); s >= 0) boolSlots_[size_t(s)] = value;
+        else set(bools_, name, value);
+    }
     bool GetBool(std::string_view name) const {
+        if (const int s = boolSlot(name); s >= 0) return boolSlots_[size_t(s)];
         auto it = bools_.find(name);
         return it != bools_.end() && it->second;
     }
@@ -55,6 +75,20 @@ private:
         if (auto it = m.find(name); it != m.end()) it->second = value;
         else m.emplace(std::string(name), value);
     }
+    static int floatSlot(std::string_view n) {
+        if (n == "Speed") return int(Float::Speed);
+        if (n == "MotionSpeed") return int(Float::MotionSpeed);
+        return -1;
+    }
+    static int boolSlot(std::string_view n) {
+        static constexpr std::string_view kNames[] = {"Grounded", "Jump", "FreeFall", "Moving", "Running", "Waiting", "Sleep"};
+        static_assert(std::size(kNames) == size_t(Bool::Count));
+        for (size_t i = 0; i < std::size(kNames); ++i)
+            if (n == kNames[i]) return int(i);
+        return -1;
+    }
+    std::array<float, size_t(Float::Count)> floatSlots_{};
+    std::array<bool, size_t(Bool::Count)> boolSlots_{};
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, bool, std::less<>> bools_;
     std::set<std::string, std::less<>> triggers_;
@@ -94,11 +128,14 @@ private:
         glm::quat baseRot{1, 0, 0, 0};
     };
     void bind(Part& p, const char* name);
-    static void pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg);
+    void pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg) const;
 
     Ref<Animator> animator_;
     Part body_, head_, armL_, armR_, legL_, legR_;
     bool bound_ = false;
+    // Nobody sees this run: only the right arm is posed, as the hand and the tools it holds
+    // work the ground where they are; the rest of the body is picture only.
+    bool unseen_ = false;
     float phase_ = 0, time_ = 0, actionTime_ = 0;
     std::string action_;  // the looping work swing, empty when none
 };

@@ -196,6 +196,17 @@ bool ThirdPersonController::probeGround(float& groundY) {
     return false;
 }
 
+const Collider* ThirdPersonController::body() {
+    const size_t n = object().components().size();
+    const Collider* c = _body.get();
+    if (!c || c->destroyPending() || n != _bodyComponents) {
+        _body = object().get<Collider>();
+        _bodyComponents = n;
+        c = _body.get();
+    }
+    return c;
+}
+
 void ThirdPersonController::Step(float dt) {
     if (!canMove || dt <= 0) return;
     _hasAnimator = bool(_animator);
@@ -205,19 +216,19 @@ void ThirdPersonController::Step(float dt) {
     if (Grounded) {
         _fallTimeoutDelta = FallTimeout;
         if (anim) {
-            anim->SetBool("Jump", false);
-            anim->SetBool("FreeFall", false);
+            anim->SetBool(Animator::Bool::Jump, false);
+            anim->SetBool(Animator::Bool::FreeFall, false);
         }
         if (_verticalVelocity < 0.0f) _verticalVelocity = -2.0f;
     } else {
         if (_fallTimeoutDelta >= 0.0f) _fallTimeoutDelta -= dt;
-        else if (anim) anim->SetBool("FreeFall", true);
+        else if (anim) anim->SetBool(Animator::Bool::FreeFall, true);
     }
     _verticalVelocity = std::max(_verticalVelocity + Gravity * dt, -_terminalVelocity);
 
     float groundY = 0;
     Grounded = probeGround(groundY);
-    if (anim) anim->SetBool("Grounded", Grounded);
+    if (anim) anim->SetBool(Animator::Bool::Grounded, Grounded);
 
     const glm::vec3 dir = input();
     const bool hasInput = dir.x != 0.0f || dir.z != 0.0f;
@@ -246,15 +257,15 @@ void ThirdPersonController::Step(float dt) {
     // stand on the ground rather than sinking into it
     if (Grounded && _verticalVelocity <= 0.0f && pos.y < groundY) pos.y = groundY;
     // buildings, fences and big props stop the farmer; he slides along them
-    if (const Collider* body = object().get<Collider>(); body && body->dynamic && !body->isTrigger)
+    if (const Collider* body = this->body(); body && body->dynamic && !body->isTrigger)
         pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f));
     const glm::vec3 before = object().position();
     object().setPosition(pos);
     _velocity = (pos - before) / dt;
 
     if (anim) {
-        anim->SetFloat("Speed", _animationBlend);
-        anim->SetFloat("MotionSpeed", 1.0f);
+        anim->SetFloat(Animator::Float::Speed, _animationBlend);
+        anim->SetFloat(Animator::Float::MotionSpeed, 1.0f);
     }
 }
 
@@ -298,7 +309,7 @@ void CharacterMovementAnimationController::onStart() {
 
 void CharacterMovementAnimationController::update() {
     if (Animator* a = _animator.get())
-        a->SetBool("Moving", _direction && glm::length(_direction->Value) > 0.1f);
+        a->SetBool(Animator::Bool::Moving, _direction && glm::length(_direction->Value) > 0.1f);
 }
 
 }  // namespace pa

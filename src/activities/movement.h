@@ -116,6 +116,8 @@ protected:
     virtual float cameraHeading() const;
     // The ground height under the character, or nothing.
     bool probeGround(float& groundY);
+    // The object's own collider, looked up again only when its components change.
+    const Collider* body();
 
     float _speed = 0;
     float _animationBlend = 0;
@@ -127,6 +129,8 @@ protected:
     glm::vec3 _velocity{0};
     Ref<Animator> _animator;
     Ref<GameObject> _mainCamera;
+    Ref<Collider> _body;
+    size_t _bodyComponents = 0;
     bool _hasAnimator = false;
     bool _warnedNoGround = false;
 };

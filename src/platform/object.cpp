@@ -35,7 +35,7 @@ void Component::setEnabled(bool on) {
     if (object_) object_->scene().enableChanged(this, on);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy() && !destroyPending_; }
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy(); }
 
 RoutineId Component::startRoutine(Routine r, std::string name) {
     return scene().startRoutine(this, std::move(r), std::move(name));
@@ -95,6 +95,13 @@ glm::mat4 GameObject::worldToLocalMatrix() const {
     else
         inverse_ = std::make_unique<InverseCache>(InverseCache{m, v});
     return m;
+}
+void GameObject::setLocalPose(const glm::vec3& p, const glm::quat& q) {
+    // bit for bit: a pose that only flips the sign of a zero is still a change
+    if (std::memcmp(&local_.position, &p, sizeof p) == 0 && std::memcmp(&local_.rotation, &q, sizeof q) == 0) return;
+    local_.position = p;
+    local_.rotation = q;
+    touched();
 }
 glm::vec3 GameObject::position() const {
     return parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(local_.position, 1.0f)) : local_.position;

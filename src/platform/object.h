@@ -118,8 +118,9 @@ protected:
     virtual void onEnable() {}
     virtual void onStart() {}
     virtual void physicsStep() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // Left as they are, these take the component out of their per-frame list.
+    virtual void update() { noUpdate_ = true; }
+    virtual void lateUpdate() { noLateUpdate_ = true; }
     virtual void onTriggerEnter(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
     // Before the game saves (pause, quit, autosave): credit whatever is still on its way, so
@@ -145,6 +146,9 @@ private:
     bool live_ = false;  // onEnable ran without a matching onDisable
     bool destroyPending_ = false;
     bool inUpdateList_ = false;
+    bool inLateList_ = false;
+    bool noUpdate_ = false;      // its class has no update of its own
+    bool noLateUpdate_ = false;  // nor a late one
 };
 
 class GameObject {
@@ -180,6 +184,8 @@ public:
         local_.rotation = q;
         touched();
     }
+    // Position and rotation at once: one change notification; none when both stand as they are.
+    void setLocalPose(const glm::vec3& p, const glm::quat& q);
     void setLocalScale(const glm::vec3& s) {
         // the UI layout reads scales: a real change tells the canvases above
         const bool same = s == local_.scale;

@@ -265,6 +265,10 @@ void PhysicsWorld::remove(Collider* c) {
         queued_.erase(std::find(queued_.begin(), queued_.end(), c));
         c->queued_ = false;
     }
+    if (c->deferred_) {
+        deferred_.erase(std::find(deferred_.begin(), deferred_.end(), c));
+        c->deferred_ = false;
+    }
     GameObject& o = c->object();
     if (auto it = std::find(o.colliders_.begin(), o.colliders_.end(), c); it != o.colliders_.end()) {
         *it = o.colliders_.back();
@@ -292,15 +296,38 @@ void PhysicsWorld::queue(Collider* c) {
 
 void PhysicsWorld::moved(GameObject* obj) {
     for (Collider* c : obj->colliders_) queue(c);
+    // a character's colliders sit on its root: its bones and props are not visited at all
+    if (size_t(obj->subtreeColliders_) == obj->colliders_.size()) return;
     for (GameObject* ch : obj->children_)
         if (ch->subtreeColliders_) moved(ch);
 }
 
 void PhysicsWorld::flush() {
-    // placing never queues, so the list is stable while it is walked
+    // placing never queues, so the lists are stable while they are walked
     for (Collider* c : queued_) {
         c->queued_ = false;
         if (c->slot_ >= 0) place(c);
+    }
+    queued_.clear();
+    for (Collider* c : deferred_) {
+        c->deferred_ = false;
+        if (c->slot_ >= 0) place(c);
+    }
+    deferred_.clear();
+}
+
+void PhysicsWorld::flushStaticSolid() {
+    // every character pushes itself out of the buildings each frame: the characters that moved
+    // before it wait for the next full flush rather than take cells twice a frame
+    for (Collider* c : queued_) {
+        c->queued_ = false;
+        if (c->slot_ < 0) continue;
+        if (c->grid_ == StaticSolid || kindOf(c) == StaticSolid) {
+            place(c);
+        } else if (!c->deferred_) {
+            c->deferred_ = true;
+            deferred_.push_back(c);
+        }
     }
     queued_.clear();
 }
@@ -482,14 +509,15 @@ glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, flo
     for (int pass = 0; pass < 3; ++pass) {
         bool moved = false;
         Aabb box{feet - glm::vec3(radius, 0, radius), feet + glm::vec3(radius, 2.0f, radius)};
-        flush();
+        flushStaticSolid();
         ++queryStamp_;
         // only standing solids push: their own grid
         visitGrid(grids_[StaticSolid], box, [&](Collider* col) {
-            if (col->isTrigger || col->dynamic || !col->isActiveAndEnabled()) return;
-            if (!(mask & (1u << (col->object().layer & 31)))) return;
+            // cheapest tests first: most neighbours are plots and props on other layers
+            if (col->isTrigger || col->dynamic) return;
             const Aabb b = bounds_[size_t(col->slot_)];
             if (b.max.y < feet.y + step || b.min.y > feet.y + 2.0f) return;
+            if (!(mask & (1u << (col->object().layer & 31))) || !col->isActiveAndEnabled()) return;
             glm::vec2 p{feet.x, feet.z};
             glm::vec2 lo{b.min.x, b.min.z}, hi{b.max.x, b.max.z};
             glm::vec2 push{0};

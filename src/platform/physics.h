@@ -80,6 +80,7 @@ private:
     int x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;
     bool huge_ = false;             // in the grid's always-visited list
     bool queued_ = false;           // moved since the grids were last brought up to date
+    bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
     int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
     int pairs_ = 0;                 // trigger pairs it is part of
 };
@@ -132,6 +133,7 @@ private:
     static int kindOf(const Collider* c) { return (c->dynamic ? 2 : 0) + (c->isTrigger ? 1 : 0); }
     void queue(Collider* c);
     void flush();                  // every queued collider takes its cells
+    void flushStaticSolid();       // only those in (or bound for) the standing solids' grid
     void place(Collider* c);
     void unplace(Collider* c);
     void setDynamic(Collider* c, bool on);
@@ -152,6 +154,7 @@ private:
     Grid grids_[4];                               // by GridKind
     std::vector<Collider*> dynamics_;             // the dynamic colliders
     std::vector<Collider*> queued_;
+    std::vector<Collider*> deferred_;
     std::vector<Aabb> bounds_;                    // by slot
     std::vector<WorldShape> shapes_;              // by slot
     std::unordered_set<Pair, PairHash> pairs_, nextPairs_;

@@ -88,9 +88,15 @@ void Scene::runCreate(Component* c) {
 void Scene::runEnable(Component* c) {
     if (!c->created_ || c->live_ || c->destroyPending_) return;
     c->live_ = true;
-    if (!c->inUpdateList_ && c->wantsUpdate()) {
-        c->inUpdateList_ = true;
-        updatables_.push_back(c);
+    if (c->wantsUpdate()) {
+        if (!c->inUpdateList_ && !c->noUpdate_) {
+            c->inUpdateList_ = true;
+            updatables_.push_back(c);
+        }
+        if (!c->inLateList_ && !c->noLateUpdate_) {
+            c->inLateList_ = true;
+            lateUpdatables_.push_back(c);
+        }
     }
     c->onEnable();
     if (!c->started_) pendingStart_.push_back(c);
@@ -99,6 +105,7 @@ void Scene::runEnable(Component* c) {
 void Scene::runDisable(Component* c) {
     if (!c->live_) return;
     c->live_ = false;
+    listsDirty_ = true;
     c->onDisable();
 }
 
@@ -163,7 +170,10 @@ void Scene::tick() {
     runStarts();
     for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
         Component* c = updatables_[i];
-        if (c->live_ && c->started_ && !c->destroyPending_) c->update();
+        if (c->live_ && c->started_ && !c->destroyPending_) {
+            c->update();
+            if (c->noUpdate_) listsDirty_ = true;
+        }
     }
     stepRoutines(false);
     stepInvokes();
@@ -171,21 +181,33 @@ void Scene::tick() {
     inEndOfFrame_ = true;
     stepRoutines(true);
     inEndOfFrame_ = false;
-    for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
-        Component* c = updatables_[i];
-        if (c->live_ && c->started_ && !c->destroyPending_) c->lateUpdate();
+    for (size_t i = 0, n = lateUpdatables_.size(); i < n; ++i) {
+        Component* c = lateUpdatables_[i];
+        if (c->live_ && c->started_ && !c->destroyPending_) {
+            c->lateUpdate();
+            if (c->noLateUpdate_) listsDirty_ = true;
+        }
     }
     compactUpdatables();
     finishDestroy();
 }
 
 void Scene::compactUpdatables() {
+    // only a disable, a destroy or a component found to have nothing to run takes one out
+    if (!listsDirty_) return;
+    listsDirty_ = false;
     size_t w = 0;
     for (Component* c : updatables_) {
-        if (c->live_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
+        if (c->live_ && !c->noUpdate_ && c->life_->alive && !c->destroyPending_) updatables_[w++] = c;
         else c->inUpdateList_ = false;
     }
     updatables_.resize(w);
+    w = 0;
+    for (Component* c : lateUpdatables_) {
+        if (c->live_ && !c->noLateUpdate_ && c->life_->alive && !c->destroyPending_) lateUpdatables_[w++] = c;
+        else c->inLateList_ = false;
+    }
+    lateUpdatables_.resize(w);
 }
 
 void Scene::save() {
@@ -214,6 +236,7 @@ void Scene::destroy(GameObject* obj) {
         o->destroyPending_ = true;
         for (auto& c : o->components_) c->destroyPending_ = true;
     }
+    listsDirty_ = true;
     pendingDestroyObjects_.push_back(obj);
 }
 
@@ -221,6 +244,7 @@ void Scene::destroy(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
     if (c->uiPart() != Component::UiPart::None) c->object().uiChanged();
+    listsDirty_ = true;
     pendingDestroyComponents_.push_back(c);
 }
 
@@ -307,6 +331,7 @@ void Scene::unloadAll() {
     invokesByOwner_.clear();
     tweens_.clear();
     updatables_.clear();
+    lateUpdatables_.clear();
     objects_.clear();
     pendingStart_.clear();
 }

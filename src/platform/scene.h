@@ -139,6 +139,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updatables_;
+    std::vector<Component*> lateUpdatables_;  // the same, for those with a late update
+    bool listsDirty_ = false;                  // something may have to leave them
     std::map<std::string, std::vector<Component*>> registries_;  // live components with per-frame work, in enable order
     void compactUpdatables();
     std::vector<GameObject*> pendingDestroyObjects_;

@@ -311,3 +311,74 @@ TEST_F(MovementTest, ProceduralAnimationSwingsPartsAndRaisesTheFarmEvent) {
     frame();
     EXPECT_EQ(anim->state, "Idle");
 }
+
+TEST_F(MovementTest, AnimatorSlotsAndNamesAreTheSameParameters) {
+    Animator a;
+    a.SetBool("Grounded", true);
+    a.SetFloat(Animator::Float::Speed, 2.5f);
+    a.SetBool(Animator::Bool::Moving, true);
+    a.SetBool("Carrying", true);  // no slot: kept by name
+    a.SetFloat("Blend", 0.25f);
+    EXPECT_TRUE(a.GetBool(Animator::Bool::Grounded));
+    EXPECT_FLOAT_EQ(a.GetFloat("Speed"), 2.5f);
+    EXPECT_TRUE(a.GetBool("Moving"));
+    EXPECT_TRUE(a.GetBool("Carrying"));
+    EXPECT_FLOAT_EQ(a.GetFloat("Blend"), 0.25f);
+    // a bool and a float of one name are two parameters; unset ones read as nothing
+    EXPECT_FLOAT_EQ(a.GetFloat("Grounded"), 0.0f);
+    EXPECT_FALSE(a.GetBool("Speed"));
+    EXPECT_FALSE(a.GetBool(Animator::Bool::FreeFall));
+    EXPECT_FLOAT_EQ(a.GetFloat("Nothing"), 0.0f);
+}
+
+TEST_F(MovementTest, AnUnseenRunPosesOnlyTheArmThatHoldsTheTools) {
+    for (bool unseen : {false, true}) {
+        SCOPED_TRACE(unseen ? "unseen" : "seen");
+        services.unseen = unseen;
+        GameObject* p = scene.createObject("panda");
+        GameObject* arm = scene.createObject("ArmR", p);
+        GameObject* hand = scene.createObject("Hand", arm);
+        hand->setLocalPosition({0, -0.5f, 0});
+        GameObject* leg = scene.createObject("LegL", p);
+        GameObject* body = scene.createObject("Body", p);
+        auto* anim = p->addComponent<Animator>();
+        p->addComponent<ProceduralCharacterAnimation>();
+        frame();
+        const glm::vec3 handAt = hand->position();
+        const glm::quat legRest = leg->localRotation();
+        // standing still the legs keep their pose: no change is announced for them
+        const uint64_t legVersion = leg->transformVersion();
+        frame();
+        EXPECT_EQ(leg->transformVersion(), legVersion);
+        anim->SetFloat(Animator::Float::Speed, 5.0f);
+        anim->SetTrigger("Farm");
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_GT(glm::length(hand->position() - handAt), 0.05f);  // the hand works the ground either way
+        EXPECT_EQ(leg->localRotation() != legRest, !unseen);
+        EXPECT_EQ(body->localPosition() != glm::vec3(0), !unseen);
+        scene.destroy(p);
+        frame();
+    }
+}
+
+TEST_F(MovementTest, ACharacterGivenABodyLaterIsStoppedByWalls) {
+    GameObject* wall = scene.createObject("wall");
+    auto* box = wall->addComponent<Collider>();
+    box->shape = Shape::Box;
+    box->size = {4, 2, 1};
+    wall->setPosition({0, 1, 3});
+    GameObject* p = scene.createObject("worker");
+    auto* c = p->addComponent<ThirdPersonController>();
+    c->Direction = &direction;
+    direction.Value = {0, 0, 1};
+    frame();
+    auto* body = p->addComponent<Collider>();
+    body->dynamic = true;
+    body->radius = 0.3f;
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_LT(p->position().z, 2.5f);
+    // and walks through once the body is gone
+    scene.destroy(body);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_GT(p->position().z, 4.0f);
+}

@@ -12,6 +12,7 @@
 #include "economy/warehouse.h"
 #include "economy/warehouse_ui.h"
 #include "game/game.h"
+#include "game/places.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -140,6 +141,17 @@ TEST(IslandFarmhands, EachLaterIslandsWarehouseHiresAFarmhandForItsOwnCrop) {
             EXPECT_TRUE(onIsland);
             EXPECT_GT(wh->GetHirePrice(), firstHire) << "a later island's farmhand costs more";
             EXPECT_EQ(w.engine.assets().get<Warehouses>("Warehouses")->Get(c.crop), wh);
+
+            // the island's seed stall sells the crop's seeds
+            GameObject* stall = w.engine.activeScene()->find(std::string(c.crop) + " Seed Stand");
+            ASSERT_NE(stall, nullptr);
+            auto* stand = stall->get<SeedStand>();
+            ASSERT_NE(stand, nullptr);
+            w.setCoins(100);
+            w.inventory().AddResource(c.seed, -w.inventory().GetCount(c.seed));
+            EXPECT_GT(stand->TopUp(c.seed), 0);
+            EXPECT_GT(w.inventory().GetCount(c.seed), 0);
+            EXPECT_LT(w.inventory().GetCount("Coin"), 100) << "seeds are paid for";
 
             w.setCoins(wh->GetHirePrice());
             w.inventory().AddResource(c.seed, 60);

@@ -356,3 +356,76 @@ TEST_F(SceneTest, MovedStaticCollidersAreFoundWhereTheyStandNow) {
     frame();
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "body:enter:Area"), 1);
 }
+
+TEST_F(SceneTest, PushOutSeesMovedBuildingsAndTriggersStillSeeMovedCharacters) {
+    // a building moved onto a walker pushes it at once, while the walkers that moved before it
+    // wait for the step: they still meet the triggers they walked into
+    GameObject* hut = scene.createObject("hut");
+    auto* box = hut->addComponent<Collider>();
+    box->shape = Shape::Box;
+    box->size = {2, 2, 2};
+    hut->setPosition({-40, 1, 0});
+    GameObject* zone = scene.createObject("zone");
+    zone->tag = "Zone";
+    zone->setPosition({10, 0, 5});
+    zone->addComponent<Collider>()->isTrigger = true;
+    GameObject* walker = scene.createObject("walker");
+    walker->addComponent<Collider>()->dynamic = true;
+    walker->addComponent<Probe>("walker");
+    // a prop with a trigger of its own, carried by the walker
+    GameObject* lamp = scene.createObject("lamp", walker);
+    lamp->tag = "Lamp";
+    auto* glow = lamp->addComponent<Collider>();
+    glow->isTrigger = true;
+    glow->radius = 0.2f;
+    GameObject* moth = scene.createObject("moth");
+    moth->setPosition({10, 0, 5});
+    moth->addComponent<Collider>()->dynamic = true;
+    moth->addComponent<Probe>("moth");
+    frame();
+
+    hut->setPosition({0, 1, 0});
+    walker->setPosition({10, 0, 5});  // into the zone, its lamp over the moth
+    EXPECT_GT(glm::length(scene.physics().pushOut({0.5f, 0, 0.5f}, 0.3f) - glm::vec3(0.5f, 0, 0.5f)), 0.5f);
+    EXPECT_EQ(scene.physics().overlapSphere({10, 0, 5}, 0.1f, kAllLayers, false).size(), 2u);  // walker, moth
+    frame();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "walker:enter:Zone"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "moth:enter:Lamp"), 1);
+    walker->setPosition({30, 0, 0});
+    scene.physics().pushOut({0, 0, 0}, 0.3f);
+    frame();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "walker:exit:Zone"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "moth:exit:Lamp"), 1);
+    // a walker removed while it waits for the step is forgotten
+    walker->setPosition({10, 0, 5});
+    scene.physics().pushOut({0, 0, 0}, 0.3f);
+    scene.destroy(walker);
+    frame();
+    frame();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "walker:enter:Zone"), 1);
+}
+
+TEST_F(SceneTest, LateUpdatesRunInEnableOrderAfterEveryUpdateAndSurviveAReEnable) {
+    struct Late : Component {
+        std::string tag;
+        explicit Late(std::string t) : tag(std::move(t)) {}
+        void lateUpdate() override { g_log.push_back(tag + ":late"); }
+    };
+    struct Idle : Component {};  // neither: it leaves both lists
+    GameObject* a = scene.createObject("a");
+    a->addComponent<Late>("a");
+    GameObject* b = scene.createObject("b");
+    b->addComponent<Probe>("b");
+    b->addComponent<Late>("b");
+    b->addComponent<Idle>();
+    frame();
+    g_log.clear();
+    frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b:update", "a:late", "b:late"}));
+    a->setActive(false);
+    frame();
+    a->setActive(true);
+    g_log.clear();
+    frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b:update", "b:late", "a:late"}));
+}
