@@ -4,6 +4,7 @@
 
 #include "activities/activity.h"
 #include "ads/ad_sdk_manager.h"
+#include "core/save_system.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -68,8 +69,15 @@ void SkinLoader::SwapCharacter() {
     GameObject* old = player.get();
     const glm::vec3 at = old ? old->position() : startPosition;
     const glm::quat facing = old ? old->rotation() : glm::quat(1, 0, 0, 0);
+    // the new character loads what the old one carries now, not what the last save held
+    std::vector<Saveable*> handed;
+    if (old) handed = old->getAllInChildren<Saveable>(true);
+    for (Saveable* s : handed) s->HandOver();
     GameObject* made = make(at, facing, old);
-    if (!made) return;
+    if (!made) {
+        for (Saveable* s : handed) s->Rejoin();
+        return;
+    }
     // removing the old one sends its trigger exits: areas and warehouses let it go
     if (old) scene().destroy(old);
     player = made;

@@ -242,6 +242,10 @@ void ResourceCounter::onDestroy() {
 
 void ResourceCounter::UpdateUI() {
     const int32_t n = inventory ? inventory->GetCount(resource) : 0;
+    if (hideWhileNone) {
+        _held = _held || n > 0;
+        if (object().activeSelf() != _held) object().setActive(_held);
+    }
     auto& tw = scene().tweens();
     tw.kill(this);
     Label* l = _countText.get();

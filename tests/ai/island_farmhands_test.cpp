@@ -204,7 +204,17 @@ TEST(IslandFarmhands, EachLaterIslandsWarehouseHiresAFarmhandForItsOwnCrop) {
         EXPECT_EQ(wh->CurrentSpeedIndex(), 1);
         EXPECT_EQ(wh->CurrentStorageIndex(), 1);
         EXPECT_GE(wh->ResourceAmount(), stored[c.warehouse]) << "the stored crop is kept";
+        wh->AddToInventory();
+        again.inventory().AddResource(c.seed, 60);
     }
+    // and goes back to work: its road is found though the island was still growing in
+    for (int i = 0; i < 300; ++i) {
+        bool all = true;
+        for (const Case& c : cases) all &= again.warehouse(c.warehouse)->ResourceAmount() > 0;
+        if (all) break;
+        again.seconds(1);
+    }
+    for (const Case& c : cases) EXPECT_GT(again.warehouse(c.warehouse)->ResourceAmount(), 0) << c.warehouse << " idles";
     for (auto& l : cap.lines())
         if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
 }
