@@ -155,7 +155,7 @@ void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
     if (!farmerPlaced_ && !options_.lookAt.empty()) placeFarmer();
-    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
+    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt, lastUiVersion_);
     ui_->handleInput(scenes());
     engine_->tick(dt);
     aimView(dt, s.input.screenSize);
@@ -165,6 +165,7 @@ void Game::frame(float dt) {
         // buttons off it
         lastUi_.clear();
         ui_->draw(scenes(), lastUi_);
+        ++lastUiVersion_;
         drew = true;
     }
     double t = s.clock.time();
@@ -197,6 +198,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     ui_->draw(all, frame.ui);
     ui_->keepLayout();
     lastUi_ = frame.ui;
+    ++lastUiVersion_;
 }
 
 void Game::startAdverts() {

@@ -129,6 +129,7 @@ private:
     glm::vec3 lookAtLast_{0.0f};
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
+    uint64_t lastUiVersion_ = 1;  // changes with lastUi_ (the autoplay player reads it once per change)
     std::FILE* report_ = nullptr;
     double nextReport_ = 0;
     double nextAutosave_ = 0;
