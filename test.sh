@@ -30,7 +30,11 @@ else
   build "$DIR" Release -DPA_WERROR=ON
 fi
 
-ctest --test-dir "$DIR" --output-on-failure -j"$(nproc)" --timeout 600
+# Under the sanitizer the twelve game hours of the split-run check cost several CPU minutes and
+# reach no code the four-hour run does not; the Release run keeps it.
+SKIP=()
+[ "$MODE" = sanitize ] && SKIP=(-E '^EndToEnd\.SixHoursInTwoRuns')
+ctest --test-dir "$DIR" --output-on-failure -j"$(nproc)" --timeout 600 "${SKIP[@]}"
 
 if [ -n "$FUZZ_SECONDS" ]; then
   "$ROOT/tools/fuzz.sh" "$FUZZ_SECONDS"

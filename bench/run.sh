@@ -69,6 +69,7 @@ row "peak memory, headless 6 h autoplay (whole world)" "$(( $(printf '%s\n' "$si
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 row "peak memory, headless 600 s autoplay" "$(( $(rss "$BIN" --quiet --headless --seconds 600 --autoplay --data-dir "$TMP/mem") / 1024 )) MiB" "< 64 MiB"
 
+WIDEST="Bridge to Timber Isle"  # of the islands and bridges, the slowest view (sea, two shores, the bridge)
 if command -v Xvfb >/dev/null; then
   # one X server for every run, so its start-up is in no figure
   DISP=:$(( 90 + RANDOM % 100 ))
@@ -117,9 +118,26 @@ PY
     row "cold start to first frame, $what, warm Mesa cache" "$(printf '%s\n' "${warm[@]}" | spread)" "$tgt"
     row "cold start to first frame, $what, empty Mesa cache" "$(printf '%s\n' "${empty[@]}" | spread)" "reported"
   done
-  ft=$(DISPLAY=$DISP LP_NUM_THREADS=4 PA_FRAME_TIMES=1 MESA_SHADER_CACHE_DIR="$TMP/mesa-warm" "$BIN" --quiet --scene Main \
-       --frames 300 --screenshot "$TMP/r.png" --data-dir "$TMP/frames" 2>&1 >/dev/null | awk '/frame-times/ {print $7}')
-  row "rendered game frame 1280x720, llvmpipe, LP_NUM_THREADS=4" "${ft:-n/a} ms" "<= 20 ms"
+  # the game's own windowed frame, draw to present: the median of 190 frames after the first
+  # ten, then the median (and range) of REPS runs, each from a copy of the given store
+  rendered() {  # store-dir-or-empty game-args... -> "median ms (low-high)"
+    local store=$1 out=() i data
+    shift
+    for i in $(seq $REPS); do
+      data="$TMP/frames$RANDOM$RANDOM"
+      mkdir -p "$data"
+      [ -n "$store" ] && cp -r "$store"/. "$data"/
+      out+=("$(DISPLAY=$DISP LP_NUM_THREADS=4 PA_FRAME_TIMES=1 MESA_SHADER_CACHE_DIR="$TMP/mesa-warm-main" "$BIN" --quiet \
+               --scene Main --frames 200 --screenshot "$TMP/r.png" --data-dir "$data" "$@" 2>&1 >/dev/null |
+               awk '/frame-times/ {print $7}')")
+      rm -rf "$data"
+    done
+    printf '%s\n' "${out[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f ms (%.1f-%.1f)", a[int((NR+1)/2)], a[1], a[NR]}'
+  }
+  row "rendered game frame 1280x720, llvmpipe, LP_NUM_THREADS=4" "$(rendered "")" "<= 20 ms"
+  # the widest view: every island open (the six-hour store) and the farmer at the busiest
+  # place; the follow camera is the widest the game has on a wide screen
+  row "rendered frame 1280x720, whole world, LP_NUM_THREADS=4" "$(rendered "$TMP/world" --look-at "$WIDEST")" "<= 33 ms"
   frame=$(DISPLAY=$DISP "$DIR/pa_render_demo" "$TMP/demo.png" 1280x720 240 2>/dev/null | grep -oE '[0-9.]+ ms/frame' | head -1 || true)
   row "rendered frame 1280x720, llvmpipe (render demo, all cores)" "${frame:-n/a}" "reported"
   mem=$(( $(/usr/bin/time -f %M env DISPLAY=$DISP "$BIN" --quiet --scene Main --frames 300 --screenshot "$TMP/m.png" --data-dir "$TMP/wmem" 2>&1 >/dev/null | tail -1) / 1024 ))

@@ -14,9 +14,9 @@ FARMING_TEMPLATES = os.path.join(ROOT, "content", "templates", "farming.json")
 ECONOMY_TEMPLATES = os.path.join(ROOT, "content", "templates", "economy.json")
 
 # Per island: the crop, where the field, the warehouse and the seed stall stand (island
-# coordinates; the warehouse's door faces the field, south of it), and the prices. Priced as
-# one ladder after the wheat farmhand (100) and Bamboo Isle's (500): each later island's
-# farmhand costs more and earns more, so the coins keep a use up to the last hours.
+# coordinates; the field lies south of its warehouse), and the prices. The farmhands are priced
+# in the order a player reaches them: wheat 100, carrots 300, bamboo 500 (islands.py), potatoes
+# 1,000, cabbages 2,500; their ladders come after the last one, so coins keep a use to six hours.
 FARMHANDS = {
     "wood": dict(crop="Carrot", seed="Seed/Carrot", template="Farming/CarrotField", key="carrot",
                  field=(15.5, 0, -8), warehouse=(17, 0, 3), turn=-90, road=[(12.5, 0, -2), (14.5, 0, -6.5)],
@@ -99,6 +99,7 @@ def _add(a, b):
 
 
 def seed_stand(h, name, pos, seed):
+    # no name board nor field note, as on Bamboo Isle: every label over the world costs each frame
     return h.obj(name, pos, [
         {"type": "Collider", "shape": "Box", "size": [3.4, 2, 3.0], "center": [0, 1, 0], "isTrigger": True},
         {"type": "SeedStand", "_inventory": "@Inventory", "_seeds": [seed], "_notEnoughCoins": "@OnNotEnoughCoins"},
@@ -106,7 +107,7 @@ def seed_stand(h, name, pos, seed):
         h.mesh("RoundedBox", "#E8C170", offset=(0, 2.0, 0.7), size=(3.0, 0.2, 1.6)),
         h.mesh("Cylinder", h.WOOD, offset=(-1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
         h.mesh("Cylinder", h.WOOD, offset=(1.2, 1.0, 1.0), size=(0.14, 2.0, 0.14)),
-    ], children=[h.name_board("Seeds", 3.1)])
+    ])
 
 
 def place(h, kind):
@@ -128,7 +129,6 @@ def place(h, kind):
     ], children=[
         h.obj("Worker Road 0", road[0], oid=f"{key}Road0"),
         h.obj("Worker Road 1", road[1], oid=f"{key}Road1"),
-        h.area_indicator(f"{key}Field", crop, s["seed"]),
         h.pad("Pad", (0, 0, -2.75), "Hoe", (2.2, 1.1)),
     ])
     title = f"{crop} Warehouse"

@@ -22,7 +22,7 @@ void ActivityButton::onStart() {
     if (onEnterTutorialArea) onEnterTutorialArea->AddListener(this, &ActivityButton::StartHooveringButton);
     if (onExitTutorialArea) onExitTutorialArea->AddListener(this, &ActivityButton::StopHooveringButton);
     _tutorialListening = true;
-    if (Image* o = outline.get()) o->color = outlineColor;
+    if (Image* o = outline.get()) o->setColor(outlineColor);
     StopHooveringButton();
 }
 
@@ -65,7 +65,7 @@ bool playerInAreaOf(Activity* a) {
 void ActivityButton::OnPlayerEnterArea(Activity* targetActivity) {
     if (targetActivity && _icons && _icons->HasIcons(targetActivity->_activityName)) {
         _activity = targetActivity;
-        if (Image* i = _image.get()) i->icon = _icons->GetIcon(targetActivity->_activityName);
+        if (Image* i = _image.get()) i->setIcon(_icons->GetIcon(targetActivity->_activityName));
         open();
         return;
     }
@@ -116,7 +116,7 @@ Routine ActivityButton::Hoover() {
         co_await Wait::endOfFrame();
         if (Image* o = outline.get()) {
             const float t = float(scene().time());
-            o->color = glm::vec4(glm::vec3(color), color.a * (std::sin(t * 10.0f) + 1.0f) * 0.5f);
+            o->setColor(glm::vec4(glm::vec3(color), color.a * (std::sin(t * 10.0f) + 1.0f) * 0.5f));
         }
     }
     if (Image* o = outline.get()) o->object().setActive(false);
@@ -138,10 +138,10 @@ void ActivityProgressBar::StartService(float time) {
     ProgressBar* bar = _image.get();
     if (!bar) return;
     scene().tweens().kill(bar);
-    bar->fill = 0.0f;
+    bar->setFill(0.0f);
     Ref<ProgressBar> ref(bar);
     scene().tweens().value(bar->life(), bar, 0.0f, 1.0f, time, [ref](float v) {
-        if (ProgressBar* b = ref.get()) b->fill = v;
+        if (ProgressBar* b = ref.get()) b->setFill(v);
     });
 }
 

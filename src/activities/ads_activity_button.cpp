@@ -35,12 +35,12 @@ void AdsActivityButton::ShowButton(Activity* activity) {
         return;
     }
     if (currentActivityAds->CanIncreaseRadius()) {
-        if (Image* i = iconImage.get()) i->icon = currentActivityAds->goldenSprite;
+        if (Image* i = iconImage.get()) i->setIcon(currentActivityAds->goldenSprite);
         if (golden) golden->object().setActive(false);
         object().setActive(true);
     } else {
         if (golden) {
-            golden->icon = currentActivityAds->goldenSprite;
+            golden->setIcon(currentActivityAds->goldenSprite);
             golden->object().setActive(true);
         }
     }
@@ -69,7 +69,7 @@ void AdsActivityButton::LoadAds() {
 
 void AdsActivityButton::OnReward(ActivityAdsSO* boost) {
     if (Image* golden = goldenIconImage.get()) {
-        golden->icon = boost->goldenSprite;
+        golden->setIcon(boost->goldenSprite);
         golden->object().setActive(true);
     }
     // a second video would earn nothing while this boost runs
@@ -90,7 +90,7 @@ std::string ToolsIconTimer::Format(float secondsLeft) {
 void ToolsIconTimer::onStart() {
     if (!activityAdsSOs) return;
     activityAdsSOs->toolsIconTimer = this;
-    if (Image* i = iconImage.get()) i->icon = activityAdsSOs->goldenSprite;
+    if (Image* i = iconImage.get()) i->setIcon(activityAdsSOs->goldenSprite);
 }
 
 void ToolsIconTimer::update() {
@@ -98,7 +98,7 @@ void ToolsIconTimer::update() {
         object().setActive(false);
         return;
     }
-    if (Label* l = timeText.get()) l->text = Format(activityAdsSOs->endRadiusTime - activityAdsSOs->Now());
+    if (Label* l = timeText.get()) l->setText(Format(activityAdsSOs->endRadiusTime - activityAdsSOs->Now()));
 }
 
 }  // namespace pa

@@ -122,7 +122,7 @@ void MovementInputController::update() {
             if (GameObject* knob = c->object().findChild("Knob", false))
                 if (auto* kr = knob->get<UiRect>()) {
                     const float scale = c->pixelScale() > 0 ? c->pixelScale() : 1.0f;
-                    kr->position = glm::vec2(d.x, -d.z) * (_radiusPixels / scale);
+                    kr->setPosition(glm::vec2(d.x, -d.z) * (_radiusPixels / scale));
                 }
         return;
     }

@@ -15,8 +15,8 @@ std::string signedCount(char sign, int32_t n) {
 
 void ResourceIndicator::onStart() {
     if (resourcesIcons) {
-        if (Image* i = resourceImage.get()) i->icon = (*resourcesIcons)[resource];
-        if (Image* i = consumedResourceImage.get()) i->icon = (*resourcesIcons)[consumedResource];
+        if (Image* i = resourceImage.get()) i->setIcon((*resourcesIcons)[resource]);
+        if (Image* i = consumedResourceImage.get()) i->setIcon((*resourcesIcons)[consumedResource]);
     }
     UpdateText(count);
     if (onPlayerEnterArea) onPlayerEnterArea->AddListener(this, &ResourceIndicator::OnPlayerEnterArea);
@@ -30,8 +30,8 @@ void ResourceIndicator::onDestroy() {
 
 void ResourceIndicator::UpdateText(int32_t n) {
     count = n;
-    if (Label* l = _countText.get()) l->text = signedCount('+', n);
-    if (Label* l = _consumedCountText.get()) l->text = signedCount('-', n);
+    if (Label* l = _countText.get()) l->setText(signedCount('+', n));
+    if (Label* l = _consumedCountText.get()) l->setText(signedCount('-', n));
 }
 
 void ResourceIndicator::OnPlayerEnterArea(Activity* activity) {
@@ -42,15 +42,27 @@ void ResourceIndicator::OnPlayerExitArea() { show(true); }
 
 void ResourceIndicator::show(bool on) {
     _shown = on;
-    if (auto* g = object().get<CanvasGroup>()) g->alpha = on ? 1.0f : 0.0f;
+    if (auto* g = object().get<CanvasGroup>()) g->setAlpha(on ? 1.0f : 0.0f);
     else
         for (GameObject* c : object().children()) c->setActive(on);
 }
 
 void ResourceIndicator::lateUpdate() {
     ActivityArea* a = _area.get();
-    auto* r = object().get<UiRect>();
+    UiRect* r = uiRectOf(object());
     if (!a || !r) return;
+    // nothing moved since it was placed (and that placing changed nothing): it stands right
+    const glm::vec4 tuning{fullSizeAt, leastScale, 0, 0};
+    const OverWorldStamp now = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
+    if (now == placedBefore_ && now == placedAfter_) return;
+    project(*a, *r);
+    placedBefore_ = now;
+    placedAfter_ = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
+}
+
+void ResourceIndicator::project(ActivityArea& area, UiRect& rect) {
+    ActivityArea* a = &area;
+    UiRect* r = &rect;
     const glm::vec3 at = a->object().position() + worldOffset;
     placeUiAtPixel(*r, services().view.worldToScreen(at));
     if (fullSizeAt > 0)

@@ -8,6 +8,7 @@
 #include "core/event_channels.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -59,7 +60,9 @@ protected:
 
 private:
     void show(bool on);
+    void project(ActivityArea& area, UiRect& rect);
     bool _shown = true;
+    OverWorldStamp placedBefore_, placedAfter_;
 };
 
 }  // namespace pa

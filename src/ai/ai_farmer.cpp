@@ -97,11 +97,22 @@ void AIFarmer::buildRoad() {
 }
 
 void AIFarmer::SetRoadBlocked(bool blocked) {
-    if (blocked && !_roadBlocked)
-        Log::warn("Worker " + object().name + (_road.empty() ? " has no road to its farm"
-                                                              : "'s road ends outside its farm area") +
-                  "; it waits at its warehouse");
+    if (blocked && !_roadBlocked) {
+        if (!_roadWarned)
+            Log::warn("Worker " + object().name + (_road.empty() ? " has no road to its farm"
+                                                                  : "'s road ends outside its farm area") +
+                      "; it waits at its warehouse");
+        _roadWarned = true;
+        _blockedSince = services().clock.time();
+    }
     _roadBlocked = blocked;
+}
+
+void AIFarmer::RetryRoad() {
+    if (!_roadBlocked || services().clock.time() - _blockedSince < kRoadRetrySeconds) return;
+    buildRoad();
+    _roadBlocked = false;
+    if (_road.empty()) SetRoadBlocked(true);
 }
 
 void AIFarmer::Step() {

@@ -121,6 +121,10 @@ public:
     // Nothing on the road leads into the farm area: the worker waits and says so.
     bool RoadBlocked() const { return _roadBlocked; }
     void SetRoadBlocked(bool blocked);
+    // A blocked worker looks for its road again now and then: its points stood elsewhere
+    // while their island was still growing in after a restart.
+    static constexpr double kRoadRetrySeconds = 60.0;
+    void RetryRoad();
     IAIState<AIFarmer>* CurrentState() const { return _currentState.get(); }
     void SetState(IAIState<AIFarmer>* s) { _currentState.reset(s); }
     // One frame of the state machine (update runs it).
@@ -147,6 +151,8 @@ protected:
     std::vector<glm::vec3> _road;
     std::unique_ptr<IAIState<AIFarmer>> _currentState;
     bool _roadBlocked = false;
+    bool _roadWarned = false;
+    double _blockedSince = -1;
 };
 
 // ---- states ----

@@ -11,6 +11,7 @@ namespace pa {
 // ---- IdleState ----
 
 IAIState<AIFarmer>* IdleState::DoState(AIFarmer& owner) {
+    owner.RetryRoad();
     const bool seeds = owner.CanStartFarming();
     const bool space = owner.IsAvailableWarehouseSpace();
     if (seeds && space && !owner.RoadBlocked()) {

@@ -87,6 +87,17 @@ void SaveableObject::Save() {
     }
 }
 
+void SaveableObject::HandOver(ISaveable* obj) {
+    for (auto it = _objects.begin(); it != _objects.end(); ++it)
+        if (it->obj == obj && it->alive()) {
+            const std::string id = obj->SaveId();
+            if (PrefsStore* prefs = services ? services->prefs : nullptr; prefs && !id.empty())
+                prefs->setString(id, obj->Save());
+            _objects.erase(it);
+            return;
+        }
+}
+
 std::string Saveable::SaveId() const { return _saveId.empty() ? object().name : _saveId; }
 
 void Saveable::KeepUnreadable(const std::string& why) {

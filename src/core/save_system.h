@@ -32,6 +32,9 @@ public:
     void Capture(ISaveable* obj);
     // Writes every registered object, in registration order, in one batch.
     void Save();
+    // Writes obj's state now and lets it go: for an object about to be replaced by a copy
+    // that registers under the same id and must start from the live state, not the last save.
+    void HandOver(ISaveable* obj);
 
     size_t registeredCount() const { return _objects.size(); }
 
@@ -65,6 +68,14 @@ public:
 
     std::string SaveId() const final;
     std::string Save() override = 0;
+    // Stores this object's state now and leaves the registry (see SaveableObject::HandOver).
+    void HandOver() {
+        if (_saveableObject) _saveableObject->HandOver(this);
+    }
+    // Registers again after a HandOver whose replacement never came.
+    void Rejoin() {
+        if (_saveableObject) _saveableObject->RegisterObject(this);
+    }
 
 protected:
     virtual void Load() = 0;

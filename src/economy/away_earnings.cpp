@@ -111,7 +111,7 @@ void AwayEarnings::credit() {
     std::string head = minutes >= 60 ? std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min"
                                      : std::to_string(minutes) + " min";
     Log::info("Away earnings: " + head + " away; the workers filled their warehouses");
-    if (Label* l = _message.get()) l->text = "Away " + head + ". Your workers stored:\n" + lines;
+    if (Label* l = _message.get()) l->setText("Away " + head + ". Your workers stored:\n" + lines);
     if (Window* win = _window.get()) win->Open();
 }
 

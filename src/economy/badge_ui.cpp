@@ -9,7 +9,7 @@ namespace pa {
 
 void Badge::MyBadge(const std::string& key) {
     if (_icons && _icons->ContainsKey(key)) {
-        if (_icon) _icon->icon = (*_icons)[key];
+        if (_icon) _icon->setIcon((*_icons)[key]);
         object().setActive(true);
     } else {
         object().setActive(false);
@@ -20,21 +20,21 @@ void Badge::MyBadge(const std::string& key) {
 
 void BadgeItemUI::Init(const BadgeItemData& data, const std::string& icon) {
     _data = data;
-    if (_icon) _icon->icon = icon;
+    if (_icon) _icon->setIcon(icon);
     if (data.IsUnlocked) Unlock();
     else Lock();
 }
 
 void BadgeItemUI::Unlock() {
     _unlocked = true;
-    if (_displayName) _displayName->text = _data._displayName;
-    if (_icon) _icon->color = glm::vec4(1.0f);
+    if (_displayName) _displayName->setText(_data._displayName);
+    if (_icon) _icon->setColor(glm::vec4(1.0f));
 }
 
 void BadgeItemUI::Lock() {
     _unlocked = false;
-    if (_displayName) _displayName->text = kLockedText;
-    if (_icon) _icon->color = _lockedColor;
+    if (_displayName) _displayName->setText(kLockedText);
+    if (_icon) _icon->setColor(_lockedColor);
 }
 
 // ---- BadgesWindow ----
@@ -100,14 +100,14 @@ void BadgesButton::OnBadgeUnlocked(std::string) {
 void BadgesButton::OpenBadgesWindow() {
     if (_notification) _notification->setActive(false);
     if (_badgesWindow) _badgesWindow->Open();
-    if (_icon) _icon->icon = _openIcon;
+    if (_icon) _icon->setIcon(_openIcon);
     stopRoutines("UpdateIcon");
     startRoutine(UpdateIcon(), "UpdateIcon");
 }
 
 Routine BadgesButton::UpdateIcon() {
     while (_badgesWindow && _badgesWindow->IsOpen()) co_await Wait::frame();
-    if (_icon) _icon->icon = _closedIcon;
+    if (_icon) _icon->setIcon(_closedIcon);
 }
 
 bool BadgesButton::callOperation(std::string_view name) {
@@ -138,7 +138,7 @@ void BadgeUnlockedNotificationWindow::OnBdgeUnlocked(std::string badge) {
 
 void BadgeUnlockedNotificationWindow::show(const std::string& badge) {
     _showing = badge;
-    if (_icon && _badges) _icon->icon = _badges->IconOf(badge);
+    if (_icon && _badges) _icon->setIcon(_badges->IconOf(badge));
     if (_zonesUnlocked) {
         scene().tweens().kill(_zonesUnlocked.get());
         _zonesUnlocked->setLocalScale(glm::vec3(0.0f));

@@ -46,7 +46,7 @@ void TreasureBoxReward::IncreaseAmountOfMoney(int value) {
 }
 
 void TreasureBoxReward::ShowAmount() {
-    if (Label* l = amountText.get()) l->text = amountOfMoney > 0 ? "+" + std::to_string(amountOfMoney) : "";
+    if (Label* l = amountText.get()) l->setText(amountOfMoney > 0 ? "+" + std::to_string(amountOfMoney) : "");
     const Button* b = obj.get();
     if (GameObject* m = readyMark.get()) m->setActive(amountOfMoney > 0 && (!b || b->interactable));
 }
@@ -68,7 +68,7 @@ void TreasureBoxReward::GainMoneyFromAds() {
         const int32_t paid = box->amountOfMoney;
         if (box->_inventoryDataContext) box->_inventoryDataContext->AddResource("Coin", paid);
         if (box->moneyNotificationEvent) box->moneyNotificationEvent->Invoke();
-        if (Button* b = box->obj.get()) b->interactable = false;
+        if (Button* b = box->obj.get()) b->setInteractable(false);
         box->ShowAmount();
         box->invoke("EnableTreasureBox", box->rewardRate, [self] {
             if (TreasureBoxReward* t = self.get()) t->EnableTreasureBox();
@@ -79,7 +79,7 @@ void TreasureBoxReward::GainMoneyFromAds() {
 }
 
 void TreasureBoxReward::EnableTreasureBox() {
-    if (Button* b = obj.get()) b->interactable = true;
+    if (Button* b = obj.get()) b->setInteractable(true);
     ShowAmount();
 }
 
@@ -135,8 +135,8 @@ void MaterialReward::onStart() {
     if (auto at = text.find("{0}"); at != std::string::npos)
         text.replace(at, 3, std::to_string(materialRewardValue));
     if (BubbleWindow* b = bubbleWindow.get()) b->Message(text);
-    if (Label* l = materialssCount.get()) l->text = "+" + std::to_string(materialRewardValue);
-    if (Image* i = materialImage.get()) i->icon = materialFixedSprites;
+    if (Label* l = materialssCount.get()) l->setText("+" + std::to_string(materialRewardValue));
+    if (Image* i = materialImage.get()) i->setIcon(materialFixedSprites);
     if (_triesTime <= 0) {  // every claim was taken in an earlier run
         if (collider_) collider_->setEnabled(false);
         if (GameObject* m = modelHolder.get()) m->setActive(false);
@@ -214,7 +214,7 @@ void HarvestAdsOffer::onDestroy() {
 void HarvestAdsOffer::Offer(int value) {
     if (value <= 0 || requesting_) return;
     amount_ = value;
-    if (Label* l = amountText.get()) l->text = "+" + std::to_string(value);
+    if (Label* l = amountText.get()) l->setText("+" + std::to_string(value));
     object().setActive(true);
     cancelInvoke("Close");
     invoke("Close", showSeconds, [this] { Close(); });

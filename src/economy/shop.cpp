@@ -278,9 +278,9 @@ void Shop::arrangeListOfItems() {
     width += kGap * float(rects.size() - 1);
     float x = -width * 0.5f;
     for (UiRect* r : rects) {
-        r->anchorMin = r->anchorMax = glm::vec2(0.5f);
-        r->pivot = glm::vec2(0, 0.5f);
-        r->position = glm::vec2(x, 0);
+        r->setAnchors(glm::vec2(0.5f), glm::vec2(0.5f));
+        r->setPivot(glm::vec2(0, 0.5f));
+        r->setPosition(glm::vec2(x, 0));
         x += r->size.x + kGap;
     }
 }

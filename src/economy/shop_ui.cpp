@@ -23,9 +23,9 @@ void ShopUI::onDestroy() {
 void ShopUI::showamountOfMoney(int value) {
     _collectedMoney = value;
     object().setActive(true);
-    if (moneyAmount) moneyAmount->text = "+" + std::to_string(_collectedMoney);
+    if (moneyAmount) moneyAmount->setText("+" + std::to_string(_collectedMoney));
     if (doubleMoneyAmount)
-        doubleMoneyAmount->text = std::to_string(SaturatingLotValue(_collectedMoney, std::max<int32_t>(multiplier, 0)));
+        doubleMoneyAmount->setText(std::to_string(SaturatingLotValue(_collectedMoney, std::max<int32_t>(multiplier, 0))));
 }
 
 void ShopUI::AddMoney() {
@@ -57,11 +57,11 @@ bool ShopUI::callOperation(std::string_view name) {
 }
 
 void Item::SetIcon(const std::string& iconSprite) {
-    if (_iconImage) _iconImage->icon = iconSprite;
+    if (_iconImage) _iconImage->setIcon(iconSprite);
 }
 
 void Item::SetPrice(int32_t price) {
-    if (_price) _price->text = std::to_string(price);
+    if (_price) _price->setText(std::to_string(price));
     startRoutine(ShowPriceLayout(), "ShowPriceLayout");
 }
 
@@ -77,7 +77,7 @@ void Item::SetCount(int32_t count) {
         return;
     }
     _count->object().setActive(true);
-    _count->text = std::to_string(count) + "x";
+    _count->setText(std::to_string(count) + "x");
 }
 
 void ItemPanel::onCreate() {
@@ -85,7 +85,7 @@ void ItemPanel::onCreate() {
         inventory->onResourcesUpdate.Add(this, [this] { UpdateUI(); });
         inventory->onStackUpdate.Add(this, [this] { UpdateUI(); });
     }
-    if (icon && icons) icon->icon = (*icons)[resource];
+    if (icon && icons) icon->setIcon((*icons)[resource]);
     if (!countText) {
         for (GameObject* ch : object().children())
             if (Label* l = ch->getInChildren<Label>(true)) {
@@ -121,7 +121,7 @@ void ItemPanel::UpdateUI() {
             const int32_t cap = (*inventory->stackCapacities)[resource];
             if (cap > 0) t += "/" + std::to_string(cap);
         }
-        countText->text = t;
+        countText->setText(t);
     }
     if (hideIfNotAvailable) {
         if (a <= 0) {
@@ -129,7 +129,7 @@ void ItemPanel::UpdateUI() {
                 UiRect* rect = rectTransform.get();
                 const float from = rect->position.x;
                 const float to = _shownPosition.x + 2.0f * rect->size.x * float(_direction);
-                scene().tweens().value(life(), rect, from, to, 0.1f, [rect](float x) { rect->position.x = x; });
+                scene().tweens().value(life(), rect, from, to, 0.1f, [rect](float x) { rect->setPosition({x, rect->position.y}); });
             }
             _isVisible = false;
             if (resourceCount < 0) resourceCount = a;
@@ -138,7 +138,7 @@ void ItemPanel::UpdateUI() {
         if (!_isVisible) {
             if (rectTransform) {
                 scene().tweens().kill(rectTransform.get());
-                rectTransform->position = _shownPosition;
+                rectTransform->setPosition(_shownPosition);
             }
             _isVisible = true;
         }

@@ -42,7 +42,7 @@ void UpgradeButton::onDisable() {
     settle();
     if (Button* b = button.get()) b->object().setActive(true);
     if (Label* l = completeText.get()) l->object().setActive(false);
-    if (Image* i = image.get()) i->color.a = 1.0f;
+    if (Image* i = image.get()) i->setColor({glm::vec3(i->color), 1.0f});
 }
 
 int32_t UpgradeButton::CurrentUpgrade() const {
@@ -60,26 +60,26 @@ void UpgradeButton::UpdateButtonContent(const std::string&) {
 }
 
 void UpgradeButton::UpdateTexts() {
-    if (Label* l = nextUpgradesText.get()) l->text = formatUpgradeString(upgradeLevelString, CurrentUpgrade());
+    if (Label* l = nextUpgradesText.get()) l->setText(formatUpgradeString(upgradeLevelString, CurrentUpgrade()));
     if (upgradesDataContext->CanUpgrade(activity)) {
         const int64_t cost = upgradesDataContext->GetActivityCost(activity);
-        if (Label* l = upgradesText.get()) l->text = Extentions::ToScore(int32_t(std::min<int64_t>(cost, INT32_MAX)));
+        if (Label* l = upgradesText.get()) l->setText(Extentions::ToScore(int32_t(std::min<int64_t>(cost, INT32_MAX))));
         if (Label* l = completeText.get()) l->object().setActive(false);
-        if (Image* i = image.get()) i->color.a = 1.0f;
+        if (Image* i = image.get()) i->setColor({glm::vec3(i->color), 1.0f});
         return;
     }
-    if (Image* i = image.get()) i->color.a = 0.5f;
-    if (Label* l = upgradesText.get()) l->text.clear();
+    if (Image* i = image.get()) i->setColor({glm::vec3(i->color), 0.5f});
+    if (Label* l = upgradesText.get()) l->setText("");
     if (Label* l = completeText.get()) {
         l->object().setActive(true);
         const bool moreLevels =
             upgradesDataContext->GetActivityLevel(activity) < upgradesDataContext->GetActivityMaxLevel(activity);
-        l->text = moreLevels ? lockedUpgradeString : completedUpgradeString;
+        l->setText(moreLevels ? lockedUpgradeString : completedUpgradeString);
     }
 }
 
 void UpgradeButton::UpdateImage() {
-    if (Image* i = image.get(); i && icons) i->icon = icons->GetIcon(activity);
+    if (Image* i = image.get(); i && icons) i->setIcon(icons->GetIcon(activity));
 }
 
 void UpgradeButton::Upgrade() {
@@ -94,8 +94,8 @@ void UpgradeButton::settle(bool stopShake) {
     refusing_ = false;
     if (Button* b = button.get()) {
         if (stopShake) scene().tweens().kill(b);
-        b->normalColor = restColor_;
-        if (UiRect* r = b->object().get<UiRect>()) r->position = restPosition_;
+        b->setNormalColor(restColor_);
+        if (UiRect* r = b->object().get<UiRect>()) r->setPosition(restPosition_);
     }
 }
 
@@ -113,8 +113,8 @@ void UpgradeButton::Refuse() {
     const glm::vec4 calm = restColor_, alarm = refusedColor;
     auto step = [ref, rect, rest, calm, alarm](float t) {
         const float left = 1.0f - t;
-        if (UiRect* x = rect.get()) x->position = rest + glm::vec2(std::sin(t * 6.0f * 3.14159265f) * 14.0f * left, 0);
-        if (Button* y = ref.get()) y->normalColor = glm::mix(calm, alarm, left);
+        if (UiRect* x = rect.get()) x->setPosition(rest + glm::vec2(std::sin(t * 6.0f * 3.14159265f) * 14.0f * left, 0));
+        if (Button* y = ref.get()) y->setNormalColor(glm::mix(calm, alarm, left));
     };
     // the window may pause the game: the shake runs on real time
     scene().tweens().value(b->life(), b, 0.0f, 1.0f, 0.45f, step).ease(Ease::Linear).unscaled().onComplete([self = Ref<UpgradeButton>(this)] {
@@ -193,10 +193,10 @@ void UpgradesUI::CheckAvailableUpgrades(const std::vector<std::string>& activiti
     const int rows = std::min(n, _rowsPerColumn);
     for (int i = 0; i < n; ++i) {
         const int c = i / _rowsPerColumn, r = i % _rowsPerColumn;
-        shown[size_t(i)]->position = {(float(c) - float(cols - 1) * 0.5f) * _columnStep, _firstRowY + float(r) * _rowStep};
+        shown[size_t(i)]->setPosition({(float(c) - float(cols - 1) * 0.5f) * _columnStep, _firstRowY + float(r) * _rowStep});
     }
     if (auto* panel = object().get<UiRect>())
-        panel->size = _panelSize - glm::vec2(float(_columns - cols) * _columnStep, float(_rowsPerColumn - rows) * _rowStep);
+        panel->setSize(_panelSize - glm::vec2(float(_columns - cols) * _columnStep, float(_rowsPerColumn - rows) * _rowStep));
 }
 
 void UpgradesUI::HideUI() { object().setActive(false); }
@@ -257,12 +257,12 @@ void UpgradesPopup::ShowAdsPopup(std::string activity) {
     // only a level that could be bought is worth an advert
     if (!_upgradesDataContext || !_upgradesDataContext->CanUpgrade(activity)) return;
     _activity = std::move(activity);
-    if (Label* l = upgradeText.get()) l->text = formatUpgradeString(upgradeString, CurrentUpgrade());
-    if (Image* i = upgradeImage.get(); i && upgradesIcons) i->icon = upgradesIcons->GetIcon(_activity);
+    if (Label* l = upgradeText.get()) l->setText(formatUpgradeString(upgradeString, CurrentUpgrade()));
+    if (Image* i = upgradeImage.get(); i && upgradesIcons) i->setIcon(upgradesIcons->GetIcon(_activity));
     if (Label* l = missingText.get()) {
         const int64_t have = _inventoryDataContext ? _inventoryDataContext->GetCount(UpgradesDataContext::kCoin) : 0;
         const int64_t missing = std::max<int64_t>(_upgradesDataContext->GetActivityCost(_activity) - have, 0);
-        l->text = formatUpgradeString(missingString, int32_t(std::min<int64_t>(missing, INT32_MAX)));
+        l->setText(formatUpgradeString(missingString, int32_t(std::min<int64_t>(missing, INT32_MAX))));
     }
     object().setActive(true);
 }

@@ -17,7 +17,7 @@ void WarehouseUIItem::onStart() {
 
 void WarehouseUIItem::lock() {
     _completed = true;
-    if (_bgImage) _bgImage->color = _lockedColor;
+    if (_bgImage) _bgImage->setColor(_lockedColor);
     if (_buyButton) _buyButton->object().setActive(false);
     if (_details && _details->object().parent()) _details->object().parent()->setActive(false);
     if (_completedText) _completedText->setActive(true);
@@ -25,7 +25,7 @@ void WarehouseUIItem::lock() {
 
 void WarehouseUIItem::unlock() {
     _completed = false;
-    if (_bgImage) _bgImage->color = _activeColor;
+    if (_bgImage) _bgImage->setColor(_activeColor);
     if (_buyButton) _buyButton->object().setActive(true);
     if (_details && _details->object().parent()) _details->object().parent()->setActive(true);
     if (_completedText) _completedText->setActive(false);
@@ -44,7 +44,7 @@ void WarehouseUIItem::UpdateValues() {
             completed = true;
         } else {
             unlock();
-            if (_price) _price->text = std::to_string(price);
+            if (_price) _price->setText(std::to_string(price));
         }
     }
     if (Details && !completed) {
@@ -53,7 +53,7 @@ void WarehouseUIItem::UpdateValues() {
             lock();
         } else {
             unlock();
-            if (_details) _details->text = text;
+            if (_details) _details->setText(text);
         }
     }
 }
@@ -119,16 +119,16 @@ void WarehouseWindow::OnWarehouseUpdated(bool hasWorker) {
 }
 
 void WarehouseCapacityUI::UpdateIcon(const std::string& resourceName) {
-    if (_icon && _icons) _icon->icon = (*_icons)[resourceName];
+    if (_icon && _icons) _icon->setIcon((*_icons)[resourceName]);
 }
 
 void WarehouseCapacityUI::UpdateStorage(int32_t storage, int32_t capacity) {
-    if (_capacity) _capacity->text = std::to_string(storage) + "/" + std::to_string(capacity);
+    if (_capacity) _capacity->setText(std::to_string(storage) + "/" + std::to_string(capacity));
 }
 
 void WarehousesUIElement::SetupElement(const std::string& resource) {
     if (!resource.empty()) myResource = resource;
-    if (resouceIcon && _resourcesIcons) resouceIcon->icon = (*_resourcesIcons)[myResource];
+    if (resouceIcon && _resourcesIcons) resouceIcon->setIcon((*_resourcesIcons)[myResource]);
     UpdateStorageData();
 }
 
@@ -136,7 +136,7 @@ void WarehousesUIElement::UpdateStorageData() {
     Warehouse* w = _warehouses ? _warehouses->Get(myResource) : nullptr;
     if (!w || !storageText) return;
     auto [stored, cap] = w->StorageCapacity();
-    storageText->text = std::to_string(stored) + " / " + std::to_string(cap);
+    storageText->setText(std::to_string(stored) + " / " + std::to_string(cap));
 }
 
 void WarehousesUI::UpdateElements() {

@@ -47,7 +47,7 @@ void FarmExtender::RestorePrice(int32_t price) {
 }
 
 void FarmExtender::showPrice() {
-    if (resourceText) resourceText->text = std::to_string(requiredResources);
+    if (resourceText) resourceText->setText(std::to_string(requiredResources));
 }
 
 void FarmExtender::onStart() {

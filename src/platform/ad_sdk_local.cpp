@@ -81,14 +81,14 @@ protected:
         if (remaining <= 0) {
             finished_ = true;
             if (countdown)
-                countdown->text = format == AdFormat::Rewarded ? "Reward earned!" : "Thanks for watching";
-            if (close) close->text = "Back to the farm";
+                countdown->setText(format == AdFormat::Rewarded ? "Reward earned!" : "Thanks for watching");
+            if (close) close->setText("Back to the farm");
             if (sdk) sdk->houseCountdownDone(format, placement);
             return;
         }
         if (countdown) {
             const int secs = int(std::ceil(remaining));
-            countdown->text = (format == AdFormat::Rewarded ? "Reward in " : "") + std::to_string(secs);
+            countdown->setText((format == AdFormat::Rewarded ? "Reward in " : "") + std::to_string(secs));
         }
     }
 

@@ -31,6 +31,7 @@ Services& Component::services() const { return object_->scene().services(); }
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (object_ && uiPart() != UiPart::None) object_->uiChanged();
     if (object_) object_->scene().enableChanged(this, on);
 }
 
@@ -65,6 +66,7 @@ void GameObject::setActive(bool on) {
     if (active_ == on) return;
     bool was = activeInHierarchy();
     active_ = on;
+    uiChanged();
     bool now = activeInHierarchy();
     if (was != now) propagateActive(was);
 }
@@ -135,6 +137,7 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
     glm::quat wr = rotation();
     glm::vec3 ws = lossyScale();
     if (parent_) {
+        parent_->uiChanged();
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
         if (subtreeColliders_) parent_->addSubtreeColliders(-subtreeColliders_);
@@ -144,6 +147,7 @@ void GameObject::setParent(GameObject* p, bool keepWorld) {
         p->children_.push_back(this);
         if (subtreeColliders_) p->addSubtreeColliders(subtreeColliders_);
     }
+    uiChanged();
     touched();
     if (keepWorld) {
         setPosition(wp);
@@ -180,6 +184,17 @@ bool GameObject::isDescendantOf(const GameObject* other) const {
     return false;
 }
 
+void Component::markUiChanged() {
+    if (object_) object_->uiChanged();
+}
+
+void GameObject::uiChanged() {
+    for (GameObject* o = this; o; o = o->parent_)
+        for (auto& c : o->components_)
+            if (const auto part = c->uiPart(); part == Component::UiPart::Canvas || part == Component::UiPart::Rect)
+                c->uiTreeChanged();
+}
+
 GameObject* GameObject::root() {
     GameObject* o = this;
     while (o->parent_) o = o->parent_;
@@ -190,6 +205,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->object_ = this;
     components_.push_back(std::move(c));
+    if (p->uiPart() != Component::UiPart::None) uiChanged();
     scene_->componentAttached(p);
     return p;
 }

@@ -95,6 +95,11 @@ public:
     // What a component is to the UI layout, so the layout never casts (see ui.h).
     enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List, Flow };
     virtual UiPart uiPart() const { return UiPart::None; }
+    // Something the layout reads changed in this part's tree (canvases and rectangles
+    // listen, see ui.h).
+    virtual void uiTreeChanged() {}
+    // Tells the canvases above this component's object (a UI part's field changed).
+    void markUiChanged();
     bool destroyPending() const { return destroyPending_; }
 
     // Operations content can name (game-event responses, buttons, delayed calls by name).
@@ -182,8 +187,11 @@ public:
     // Position and rotation at once: one change notification; none when both stand as they are.
     void setLocalPose(const glm::vec3& p, const glm::quat& q);
     void setLocalScale(const glm::vec3& s) {
+        // the UI layout reads scales: a real change tells the canvases above
+        const bool same = s == local_.scale;
         local_.scale = s;
         touched();
+        if (!same) uiChanged();
     }
     // Changes whenever this object's or an ancestor's transform changes (cheap to compare).
     uint64_t transformVersion() const {
@@ -212,6 +220,8 @@ public:
     GameObject* findChild(std::string_view name, bool recursive = true) const;
     bool isDescendantOf(const GameObject* other) const;
     GameObject* root();
+    // Tells every canvas at or above this object that its layout is out of date.
+    void uiChanged();
 
     // Components
     template <class T, class... A>

@@ -229,6 +229,7 @@ void Scene::quit() {
 
 void Scene::destroy(GameObject* obj) {
     if (!obj || obj->destroyPending_) return;
+    obj->uiChanged();
     std::vector<GameObject*> tree;
     collectTree(obj, tree);
     for (auto* o : tree) {
@@ -242,6 +243,7 @@ void Scene::destroy(GameObject* obj) {
 void Scene::destroy(Component* c) {
     if (!c || c->destroyPending_) return;
     c->destroyPending_ = true;
+    if (c->uiPart() != Component::UiPart::None) c->object().uiChanged();
     listsDirty_ = true;
     pendingDestroyComponents_.push_back(c);
 }
@@ -268,6 +270,7 @@ void Scene::destroyNow(GameObject* obj) {
         o->destroyPending_ = true;
     }
     if (obj->parent_) {
+        obj->parent_->uiChanged();
         auto& sib = obj->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
         obj->parent_ = nullptr;

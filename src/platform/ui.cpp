@@ -261,6 +261,7 @@ bool Button::callOperation(std::string_view name) {
 void Button::setPressed(bool on) {
     if (pressed_ == on) return;
     pressed_ = on;
+    changed();
     GameObject* obj = &object();
     auto& tw = scene().tweens();
     tw.kill(this);
@@ -303,6 +304,7 @@ void ProgressBar::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 void Toggle::setIsOn(bool on) {
     if (isOn == on) return;
     isOn = on;
+    changed();
     Life self = life();
     auto listeners = listeners_;
     for (auto& l : listeners) {
@@ -366,7 +368,9 @@ void TextInput::applyTyping(const std::string& typed, bool backspace) {
         text.append(typed, i, n);
         i += n;
     }
-    if (text != before && onChanged) onChanged(text);
+    if (text == before) return;
+    changed();
+    if (onChanged) onChanged(text);
 }
 
 void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
@@ -386,7 +390,9 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
 
 // ---- scroll list ----
 
-void ScrollList::setScroll(float px) { scroll_ = std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_); }
+void ScrollList::setScroll(float px) {
+    if (uiAssign(scroll_, std::clamp(std::isfinite(px) ? px : 0.0f, 0.0f, maxScroll_))) changed();
+}
 
 
 // ---- system ----
@@ -396,6 +402,79 @@ float UiSystem::pixelScale() const {
     if (in.uiScale > 0 && std::isfinite(in.uiScale)) return in.uiScale;
     float shortSide = std::min(in.screenSize.x, in.screenSize.y);
     return shortSide > 0 ? shortSide / 1080.0f : 1.0f;
+}
+
+namespace {
+bool sameCmd(const gfx::UiCmd& a, const gfx::UiCmd& b) {
+    return a.kind == b.kind && a.pos == b.pos && a.size == b.size && a.color == b.color && a.radius == b.radius &&
+           a.outline == b.outline && a.outlineColor == b.outlineColor && a.shadow == b.shadow && a.align == b.align &&
+           a.text == b.text && a.clip == b.clip;
+}
+
+bool sameContext(const UiContext& a, const UiContext& b) {
+    return a.rect == b.rect && a.scale == b.scale && a.alpha == b.alpha && a.interactable == b.interactable &&
+           a.blocksPointer == b.blocksPointer && a.clip == b.clip;
+}
+
+// The rectangles of other trees a layout was placed under still stand where they stood.
+template <class It>
+bool belowHolds(It from, It to) {
+    for (It b = from; b != to; ++b) {
+        const UiRect* r = b->rect.get();
+        if (!r) return false;
+        const bool active = r->object().activeInHierarchy();
+        if (active != b->active || (active && r->rect() != b->at)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool UiSystem::keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const {
+    if (c.layoutDirty_ || !c.laidOut_ || c.screen_ != screen.rect || c.screenScale_ != screen.scale) return false;
+    return belowHolds(c.below_.begin(), c.below_.end());
+}
+
+void UiSystem::layRoot(UiCanvas& c, const UiContext& screen, bool reuse) {
+    // the previous layout stays at hand for the subtrees that did not change
+    prevCmds_.swap(c.cmds_);
+    prevHits_.swap(c.hits_);
+    prevBelow_.swap(c.below_);
+    c.cmds_.clear();
+    c.hits_.clear();
+    c.below_.clear();
+    prevGen_ = c.layoutGen_;
+    reuse_ = reuse && c.laidOut_;
+    c.layoutGen_ = ++nextGen_;
+    c.layoutDirty_ = false;
+    c.laidOut_ = true;
+    c.screen_ = screen.rect;
+    c.screenScale_ = screen.scale;
+    root_ = &c;
+    visit(&c.object(), screen, true);
+    root_ = nullptr;
+    prevCmds_.clear();
+    prevHits_.clear();
+    prevBelow_.clear();
+}
+
+bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
+    if (!reuse_ || r.treeChanged_ || r.layoutGen_ != prevGen_ || r.placed_ != placed || !sameContext(r.in_, parent))
+        return false;
+    if (r.cmdsTo_ > prevCmds_.size() || r.hitsTo_ > prevHits_.size() || r.belowTo_ > prevBelow_.size()) return false;
+    if (!belowHolds(prevBelow_.begin() + r.belowFrom_, prevBelow_.begin() + r.belowTo_)) return false;
+    UiCanvas& c = *root_;
+    auto move = [](auto& from, auto& to, uint32_t& a, uint32_t& b) {
+        const auto at = uint32_t(to.size());
+        to.insert(to.end(), std::make_move_iterator(from.begin() + a), std::make_move_iterator(from.begin() + b));
+        b = at + (b - a);
+        a = at;
+    };
+    move(prevCmds_, c.cmds_, r.cmdsFrom_, r.cmdsTo_);
+    move(prevHits_, c.hits_, r.hitsFrom_, r.hitsTo_);
+    move(prevBelow_, c.below_, r.belowFrom_, r.belowTo_);
+    r.layoutGen_ = c.layoutGen_;
+    ++subtreesReused_;
+    return true;
 }
 
 void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
@@ -425,11 +504,56 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
-    for (auto& r : roots) visit(&r.canvas->object(), screen, out, true);
+    for (auto& r : roots) {
+        UiCanvas& c = *r.canvas;
+        const bool kept = keptLayoutHolds(c, screen);
+        if (kept) ++rootsKept_;
+        else ++rootsLaidOut_;
+        if (!kept) layRoot(c, screen, true);
+        if (checkCache_) {
+            // lay it out afresh, reusing nothing, and compare with what was kept or reused
+            auto cmds = c.cmds_;
+            auto hits = c.hits_;
+            layRoot(c, screen, false);
+            bool same = cmds.size() == c.cmds_.size() && hits.size() == c.hits_.size();
+            for (size_t i = 0; same && i < cmds.size(); ++i) same = sameCmd(cmds[i], c.cmds_[i]);
+            for (size_t i = 0; same && i < hits.size(); ++i)
+                same = hits[i].element == c.hits_[i].element && hits[i].rect == c.hits_[i].rect &&
+                       hits[i].clip == c.hits_[i].clip && hits[i].interactable == c.hits_[i].interactable;
+            if (!same) {
+                ++cacheMisses_;
+                Log::warn("ui: the kept layout of '" + c.object().name +
+                          "' differs from a fresh one: a field changed without telling the layout");
+            }
+        }
+        hits_.insert(hits_.end(), c.hits_.begin(), c.hits_.end());
+        if (out) out->insert(out->end(), c.cmds_.begin(), c.cmds_.end());
+    }
 }
 
-void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool placed) {
+void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
+    UiRect* r = obj == &root_->object() ? nullptr : partOf<UiRect>(obj, Component::UiPart::Rect);
+    if (!r) {
+        visitParts(obj, parent, placed);
+        return;
+    }
+    if (reuseSubtree(*r, parent, placed)) return;
+    r->treeChanged_ = false;
+    r->placed_ = placed;
+    r->in_ = parent;
+    UiCanvas& c = *root_;
+    r->cmdsFrom_ = uint32_t(c.cmds_.size());
+    r->hitsFrom_ = uint32_t(c.hits_.size());
+    r->belowFrom_ = uint32_t(c.below_.size());
+    visitParts(obj, parent, placed);
+    r->cmdsTo_ = uint32_t(c.cmds_.size());
+    r->hitsTo_ = uint32_t(c.hits_.size());
+    r->belowTo_ = uint32_t(c.below_.size());
+    r->layoutGen_ = c.layoutGen_;
+}
+
+void UiSystem::visitParts(GameObject* obj, const UiContext& parent, bool placed) {
     UiContext ctx = parent;
     // one walk over the components finds every UI part this object plays
     UiRect* rect = nullptr;
@@ -451,12 +575,16 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
         // a hidden rectangle was not laid out this frame: its last place means nothing now
-        if (UiRect* b = rect->below.get(); b && b != rect && b->object().activeInHierarchy()) {
-            float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
-            if (ctx.rect.y < floor) {
-                bool stretched = rect->anchorMin.y != rect->anchorMax.y;
-                if (stretched) ctx.rect.w = std::max(0.0f, ctx.rect.w - (floor - ctx.rect.y));
-                ctx.rect.y = floor;
+        if (UiRect* b = rect->below.get(); b && b != rect) {
+            const bool shown = b->object().activeInHierarchy();
+            root_->below_.push_back({rect->below, shown, b->rect_});
+            if (shown) {
+                float floor = b->rect_.y + b->rect_.w + rect->belowGap * parent.scale;
+                if (ctx.rect.y < floor) {
+                    bool stretched = rect->anchorMin.y != rect->anchorMax.y;
+                    if (stretched) ctx.rect.w = std::max(0.0f, ctx.rect.w - (floor - ctx.rect.y));
+                    ctx.rect.y = floor;
+                }
             }
         }
         if (rect->fit) fitInside(ctx, parent.rect, rect->pivot);
@@ -494,21 +622,21 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
         auto* e = static_cast<UiElement*>(c);
         if (!e->enabled()) continue;
         if (part == Component::UiPart::List) list = static_cast<ScrollList*>(e);
-        if (out && ctx.alpha > 0.002f) e->emit(ctx, *out);
+        if (ctx.alpha > 0.002f) e->emit(ctx, root_->cmds_);
         if (ctx.blocksPointer && e->blocksPointer() && ctx.rect.z > 0 && ctx.rect.w > 0)
-            hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
+            root_->hits_.push_back({e, ctx.rect, ctx.clip, ctx.interactable && e->widgetInteractable()});
     }
 
     if (flow) {
         for (auto& [ch, r] : flowed) {
             UiContext c = ctx;
             c.rect = r;
-            visit(ch, c, out, true);
+            visit(ch, c, true);
         }
         return;
     }
     if (!list) {
-        for (GameObject* ch : obj->children()) visit(ch, ctx, out, false);
+        for (GameObject* ch : obj->children()) visit(ch, ctx, false);
         return;
     }
     // children of a list scroll inside it and are clipped to it
@@ -532,13 +660,13 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, std::vector<gfx::
             }
             r.y = top + cursor;
             c.rect = r;
-            visit(ch, c, out, true);
+            visit(ch, c, true);
             cursor += r.w + list->spacing * ctx.scale;
             contentBottom = cursor - list->spacing * ctx.scale;
         } else {
             UiContext c = inner;
             c.rect.y -= list->scroll_;
-            visit(ch, c, out, false);
+            visit(ch, c, false);
             if (cr && ch->activeSelf()) contentBottom = std::max(contentBottom, cr->rect_.y + cr->rect_.w - top);
         }
     }

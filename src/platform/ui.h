@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cmath>
 // The UI kit: widgets are components on scene objects, laid out in rectangles anchored in
 // their parent's rectangle, and drawn as gfx::UiCmd lists. Backend-free: a headless run
 // drives it with synthetic pointers.
@@ -50,7 +51,21 @@ struct UiCall {
 };
 void runUiCalls(const Scene& scene, const std::vector<UiCall>& calls);
 
+class UiRect;
+class UiElement;
+
+// What a pointer can reach, in drawing order, as the last layout left it.
+struct UiHit {
+    Ref<UiElement> element;
+    glm::vec4 rect;
+    glm::vec4 clip;
+    bool interactable;
+};
+
 // A root of UI: the whole window; canvases draw in sortOrder (ties keep scene order).
+// A root keeps what its last layout made (draw commands, pointer targets) and lays out
+// again only once something in its tree changed: fields go through setters (or `changed()`),
+// and objects tell the canvases above them when they show, hide, scale, move in the tree or go.
 class UiCanvas : public Component {
 public:
     int sortOrder = 0;
@@ -59,16 +74,45 @@ public:
         v("sortOrder", sortOrder);
     }
     UiPart uiPart() const override { return UiPart::Canvas; }
+    void uiTreeChanged() override { layoutDirty_ = true; }
     static constexpr const char* kRegistry = "UiCanvas";
 
 protected:
-    void onEnable() override { scene().registry(kRegistry).push_back(this); }
+    void onEnable() override {
+        layoutDirty_ = true;
+        scene().registry(kRegistry).push_back(this);
+    }
     void onDisable() override {
         auto& list = scene().registry(kRegistry);
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
     bool wantsUpdate() const override { return false; }
+
+private:
+    friend class UiSystem;
+    // a rectangle of another tree this one was placed under (`UiRect::below`), as it stood
+    struct Below {
+        Ref<UiRect> rect;
+        bool active;
+        glm::vec4 at;
+    };
+    bool layoutDirty_ = true;
+    bool laidOut_ = false;
+    uint64_t layoutGen_ = 0;  // names the layout that cmds_, hits_ and below_ hold
+    glm::vec4 screen_{0};
+    float screenScale_ = 0;
+    std::vector<gfx::UiCmd> cmds_;
+    std::vector<UiHit> hits_;
+    std::vector<Below> below_;
 };
+
+// Writes a field and says whether it changed (the setters below mark the layout then).
+template <class T, class U>
+bool uiAssign(T& field, U&& v) {
+    if (field == v) return false;
+    field = std::forward<U>(v);
+    return true;
+}
 
 class UiRect : public Component {
 public:
@@ -95,6 +139,22 @@ public:
         v("belowGap", belowGap);
     }
     UiPart uiPart() const override { return UiPart::Rect; }
+    void uiTreeChanged() override { treeChanged_ = true; }
+    // Call after writing fields at run time, so the layout sees them (the setters do).
+    void changed() { markUiChanged(); }
+    void setPosition(glm::vec2 p) {
+        if (uiAssign(position, p)) changed();
+    }
+    void setSize(glm::vec2 s) {
+        if (uiAssign(size, s)) changed();
+    }
+    void setAnchors(glm::vec2 min, glm::vec2 max) {
+        const bool moved = uiAssign(anchorMin, min);
+        if (uiAssign(anchorMax, max) || moved) changed();
+    }
+    void setPivot(glm::vec2 p) {
+        if (uiAssign(pivot, p)) changed();
+    }
 
     // The last layout: pixels (x, y, w, h) and pixels per reference pixel.
     glm::vec4 rect() const { return rect_; }
@@ -110,6 +170,7 @@ public:
         anchorMax = glm::vec2(1);
         size = glm::vec2(0);
         position = glm::vec2(0);
+        changed();
     }
 
 protected:
@@ -119,6 +180,14 @@ private:
     friend class UiSystem;
     glm::vec4 rect_{0};
     float scale_ = 1;
+    // Where this subtree's output sits in its root's last layout (`layoutGen_` names that
+    // layout) and what it was laid out in: an unchanged subtree in the same place is copied
+    // from there instead of laid out again.
+    bool treeChanged_ = true;
+    bool placed_ = false;
+    uint64_t layoutGen_ = 0;
+    UiContext in_;
+    uint32_t cmdsFrom_ = 0, cmdsTo_ = 0, hitsFrom_ = 0, hitsTo_ = 0, belowFrom_ = 0, belowTo_ = 0;
 };
 
 // What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing
@@ -142,6 +211,7 @@ public:
         v("padding", padding);
     }
     UiPart uiPart() const override { return UiPart::Flow; }
+    void changed() { markUiChanged(); }
     int rows() const { return rows_; }
 
 protected:
@@ -165,6 +235,16 @@ public:
         v("blocksPointer", blocksPointer);
     }
     UiPart uiPart() const override { return UiPart::Group; }
+    void changed() { markUiChanged(); }
+    void setAlpha(float a) {
+        if (uiAssign(alpha, a)) changed();
+    }
+    void setInteractable(bool on) {
+        if (uiAssign(interactable, on)) changed();
+    }
+    void setBlocksPointer(bool on) {
+        if (uiAssign(blocksPointer, on)) changed();
+    }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -179,6 +259,8 @@ public:
     virtual bool isWidget() const { return false; }
     virtual bool blocksPointer() const { return false; }
     virtual bool widgetInteractable() const { return true; }
+    // Call after writing fields at run time, so the layout sees them (the setters do).
+    void changed() { markUiChanged(); }
 
 protected:
     bool wantsUpdate() const override { return false; }
@@ -201,6 +283,9 @@ public:
         v("shadow", shadow);
         v("raycastTarget", raycastTarget);
     }
+    void setColor(const glm::vec4& c) {
+        if (uiAssign(color, c)) changed();
+    }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
     bool blocksPointer() const override { return raycastTarget; }
 };
@@ -216,6 +301,15 @@ public:
         v("icon", icon);
         v("color", color);
         v("preserveAspect", preserveAspect);
+    }
+    void setIcon(std::string_view name) {
+        if (icon != name) {
+            icon = name;
+            changed();
+        }
+    }
+    void setColor(const glm::vec4& c) {
+        if (uiAssign(color, c)) changed();
     }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
 };
@@ -244,6 +338,15 @@ public:
         v("outline", outline);
         v("outlineColor", outlineColor);
         v("shrinkToFit", shrinkToFit);
+    }
+    void setText(std::string_view t) {
+        if (text != t) {
+            text = t;
+            changed();
+        }
+    }
+    void setColor(const glm::vec4& c) {
+        if (uiAssign(color, c)) changed();
     }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
     // The font size in pixels this label draws at in a rectangle of the given width.
@@ -278,6 +381,19 @@ public:
         v("textSize", textSize);
         v("textColor", textColor);
         v("onClick", onClick);
+    }
+
+    void setText(std::string_view t) {
+        if (text != t) {
+            text = t;
+            changed();
+        }
+    }
+    void setInteractable(bool on) {
+        if (uiAssign(interactable, on)) changed();
+    }
+    void setNormalColor(const glm::vec4& c) {
+        if (uiAssign(normalColor, c)) changed();
     }
 
     // Code listeners; a listener owned by a component is skipped once that is destroyed.
@@ -323,6 +439,12 @@ public:
         v("outline", outline);
         v("outlineColor", outlineColor);
     }
+    void setFill(float f) {
+        // NaN never equals itself: store it once, the bar draws it as empty
+        if (fill == f || (std::isnan(fill) && std::isnan(f))) return;
+        fill = f;
+        changed();
+    }
     void emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) override;
 };
 
@@ -351,6 +473,15 @@ public:
 
     // Sets the value; listeners hear only real changes.
     void setIsOn(bool on);
+    void setText(std::string_view t) {
+        if (text != t) {
+            text = t;
+            changed();
+        }
+    }
+    void setInteractable(bool on) {
+        if (uiAssign(interactable, on)) changed();
+    }
     void addListener(std::function<void(bool)> fn, const Life& owner = {});
     bool callOperation(std::string_view name) override;  // "Toggle"
 
@@ -383,8 +514,16 @@ public:
         v("textSize", textSize);
         v("interactable", interactable);
     }
+    void setText(std::string_view t) {
+        if (text != t) {
+            text = t;
+            changed();
+        }
+    }
     bool focused() const { return focused_; }
-    void setFocused(bool on) { focused_ = on; }
+    void setFocused(bool on) {
+        if (uiAssign(focused_, on)) changed();
+    }
     // Appends typed text (cut at maxLength on a character boundary) and applies a backspace.
     void applyTyping(const std::string& typed, bool backspace);
     std::function<void(const std::string&)> onChanged;
@@ -449,18 +588,27 @@ public:
     // The element a pointer at p would reach (after the last layout); null = the world.
     UiElement* hitTest(glm::vec2 p, bool* blocked = nullptr) const;
 
+    // Tests: every kept root layout is also laid out afresh and compared; a difference (a
+    // field written without telling the layout) is logged and counted.
+    void checkKeptLayouts(bool on) { checkCache_ = on; }
+    int64_t keptLayoutMismatches() const { return cacheMisses_; }
+    // Roots laid out afresh and roots whose kept layout served, over the system's life.
+    int64_t rootsLaidOut() const { return rootsLaidOut_; }
+    int64_t rootsKept() const { return rootsKept_; }
+    // Unchanged subtrees copied from the last layout of a root laid out again.
+    int64_t subtreesReused() const { return subtreesReused_; }
+
     static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
 
 private:
     static constexpr int kIdleLayoutFrames = 5;
     int idleFrames_ = kIdleLayoutFrames;
     bool layoutCurrent_ = false;
-    struct Hit {
-        Ref<UiElement> element;
-        glm::vec4 rect;
-        glm::vec4 clip;
-        bool interactable;
-    };
+    bool checkCache_ = false;
+    int64_t cacheMisses_ = 0;
+    int64_t rootsLaidOut_ = 0;
+    int64_t rootsKept_ = 0;
+    int64_t subtreesReused_ = 0;
     struct Track {
         int64_t id;
         Ref<UiElement> pressed;
@@ -469,11 +617,24 @@ private:
         bool dragging = false;
     };
     void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out);
-    void visit(GameObject* obj, const UiContext& parent, std::vector<gfx::UiCmd>* out, bool isRoot);
+    void visit(GameObject* obj, const UiContext& parent, bool isRoot);
+    bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
+    void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);
+    bool reuseSubtree(UiRect& r, const UiContext& parent, bool placed);
+    void visitParts(GameObject* obj, const UiContext& parent, bool isRoot);
+    // the root's previous layout while it is laid out again, for unchanged subtrees to reuse
+    std::vector<gfx::UiCmd> prevCmds_;
+    std::vector<UiHit> prevHits_;
+    std::vector<UiCanvas::Below> prevBelow_;
+    uint64_t prevGen_ = 0;
+    uint64_t nextGen_ = 0;
+    bool reuse_ = false;
+    // where the visit of the current root writes
+    UiCanvas* root_ = nullptr;
     Track* track(int64_t id);
 
     Services& services_;
-    std::vector<Hit> hits_;
+    std::vector<UiHit> hits_;
     std::vector<Track> tracks_;
     Ref<TextInput> focus_;
 };

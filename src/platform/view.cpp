@@ -23,12 +23,18 @@ glm::mat4 cameraViewProjection(const gfx::Camera& cam, float aspect) {
 
 void LiveView::aim(const gfx::Camera& camera, glm::vec2 screenSize) {
     if (!(screenSize.x >= 1 && screenSize.y >= 1)) return;  // no screen yet: keep what we had
+    const glm::mat4 viewProj = cameraViewProjection(camera, screenSize.x / screenSize.y);
+    const glm::vec3 forward = cameraRotation(camera) * glm::vec3(0, 0, -1);
+    // a camera standing still keeps its inverse (and its version: markers stay put)
+    if (aimed_ && viewProj == viewProj_ && screenSize == screen_ && camera.position == position_ && forward == forward_)
+        return;
     screen_ = screenSize;
-    viewProj_ = cameraViewProjection(camera, screenSize.x / screenSize.y);
+    viewProj_ = viewProj;
     inverse_ = glm::inverse(viewProj_);
     position_ = camera.position;
-    forward_ = cameraRotation(camera) * glm::vec3(0, 0, -1);
+    forward_ = forward;
     aimed_ = true;
+    ++version_;
 }
 
 glm::vec2 LiveView::worldToScreen(glm::vec3 w) const {

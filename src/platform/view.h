@@ -3,6 +3,8 @@
 // size and the camera's heading. The game aims it every frame (headless too, with the same
 // camera maths), so flights, markers and billboards line up with what is on screen. Until it
 // is aimed, a fixed top-down camera over the origin stands in.
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "platform/render_list.h"
@@ -21,8 +23,14 @@ glm::mat4 cameraViewProjection(const gfx::Camera& camera, float aspect);
 class LiveView {
 public:
     void aim(const gfx::Camera& camera, glm::vec2 screenSize);
-    void reset() { *this = LiveView{}; }
+    void reset() {
+        const uint64_t v = version_;
+        *this = LiveView{};
+        version_ = v + 1;
+    }
     bool aimed() const { return aimed_; }
+    // Changes whenever the projection changes (cheap to compare).
+    uint64_t version() const { return version_; }
 
     // Pixels, origin top-left; a point behind the camera lands far off screen.
     glm::vec2 worldToScreen(glm::vec3 world) const;
@@ -38,6 +46,7 @@ public:
 
 private:
     bool aimed_ = false;
+    uint64_t version_ = 0;
     glm::mat4 viewProj_{1}, inverse_{1};
     glm::vec2 screen_{1280, 720};
     glm::vec3 position_{0, 30, 0};

@@ -4,6 +4,7 @@
 
 #include "activities/activity.h"
 #include "ads/ad_sdk_manager.h"
+#include "core/save_system.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -68,8 +69,15 @@ void SkinLoader::SwapCharacter() {
     GameObject* old = player.get();
     const glm::vec3 at = old ? old->position() : startPosition;
     const glm::quat facing = old ? old->rotation() : glm::quat(1, 0, 0, 0);
+    // the new character loads what the old one carries now, not what the last save held
+    std::vector<Saveable*> handed;
+    if (old) handed = old->getAllInChildren<Saveable>(true);
+    for (Saveable* s : handed) s->HandOver();
     GameObject* made = make(at, facing, old);
-    if (!made) return;
+    if (!made) {
+        for (Saveable* s : handed) s->Rejoin();
+        return;
+    }
     // removing the old one sends its trigger exits: areas and warehouses let it go
     if (old) scene().destroy(old);
     player = made;
@@ -160,13 +168,13 @@ bool LoadOrWatchCharacterSkin::callOperation(std::string_view name) {
 
 void SkinPanalUI::texts(const CharacterSkin& skin, bool activeSkin) {
     if (Image* p = playerSkin.get()) {
-        p->icon = skin.skinSprite;
-        p->color = skin.spriteColor;
+        p->setIcon(skin.skinSprite);
+        p->setColor(skin.spriteColor);
     }
-    if (Label* l = skinUIName.get()) l->text = skin.skinName;
-    if (Label* l = persentage.get()) l->text = "+" + std::to_string(skin.percentage) + " %";
+    if (Label* l = skinUIName.get()) l->setText(skin.skinName);
+    if (Label* l = persentage.get()) l->setText("+" + std::to_string(skin.percentage) + " %");
     if (Label* l = AdsCount.get())
-        l->text = std::to_string(skin.numberOfWatchedAds) + "/" + std::to_string(skin.skinAdsPrice);
+        l->setText(std::to_string(skin.numberOfWatchedAds) + "/" + std::to_string(skin.skinAdsPrice));
     if (UiElement* o = outliner.get()) o->setEnabled(activeSkin);
 }
 
@@ -275,8 +283,8 @@ bool SkinStore::Enabled() const {
 }
 
 void SkinStore::set(bool on) {
-    if (Button* b = skinUIButton.get()) b->interactable = on;
-    if (Image* i = skinUIIcon.get()) i->color = on ? glm::vec4(1) : color;
+    if (Button* b = skinUIButton.get()) b->setInteractable(on);
+    if (Image* i = skinUIIcon.get()) i->setColor(on ? glm::vec4(1) : color);
     if (GameObject* c = closeIcon.get()) c->setActive(!on);
 }
 

@@ -64,7 +64,7 @@ void FullStackText::onDestroy() {
 }
 
 void FullStackText::setAlpha(float a) {
-    if (Label* l = text.get()) l->color = glm::vec4(glm::vec3(_color), std::clamp(a, 0.0f, 1.0f));
+    if (Label* l = text.get()) l->setColor(glm::vec4(glm::vec3(_color), std::clamp(a, 0.0f, 1.0f)));
 }
 
 float FullStackText::Alpha() const {
@@ -92,7 +92,7 @@ void NotifyFullCapacity::onDestroy() {
 void NotifyFullCapacity::OnFullCapacity(std::string resource) {
     if (Image* m = explanationMark.get()) m->object().setActive(true);
     if (Image* i = resourceIcon.get()) {
-        if (resourcesIcons) i->icon = (*resourcesIcons)[resource];
+        if (resourcesIcons) i->setIcon((*resourcesIcons)[resource]);
         i->object().setActive(true);
     }
 }

@@ -50,10 +50,13 @@ ResourcesStorage* ResourcesStorageSaver::storage() const {
 }
 
 std::string ResourcesStorageSaver::Save() {
+    std::map<std::string, int32_t> goods;
+    if (ResourcesStorage* s = storage()) goods = s->resources();
+    // loaded but not yet placed (a save before the first start): those counts are what it holds
+    for (auto& [k, v] : _loaded) goods[k] = v;
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    if (ResourcesStorage* s = storage())
-        for (auto& [k, v] : s->resources())
-            if (v > 0) j[k] = v;
+    for (auto& [k, v] : goods)
+        if (v > 0) j[k] = v;
     return j.dump();
 }
 

@@ -126,8 +126,8 @@ void RealNameManager::update() {
         frozen_ = modal;
         services().clock.setTimeScale(modal ? 0.0f : 1.0f);
     }
-    if (ConfirmBtn && panelShown()) ConfirmBtn->interactable = InputAcceptable();
-    if (Hint && panelShown()) Hint->text = hintText();
+    if (ConfirmBtn && panelShown()) ConfirmBtn->setInteractable(InputAcceptable());
+    if (Hint && panelShown()) Hint->setText(hintText());
 }
 
 bool RealNameManager::InputAcceptable() const {
@@ -152,8 +152,8 @@ bool RealNameManager::panelShown() const { return RealNameNode && RealNameNode->
 bool RealNameManager::forceQuitShown() const { return ForceQuiteNode && ForceQuiteNode->activeSelf(); }
 
 void RealNameManager::clearFields() {
-    if (NameField) NameField->text.clear();
-    if (IDField) IDField->text.clear();
+    if (NameField) NameField->setText("");
+    if (IDField) IDField->setText("");
 }
 
 void RealNameManager::OnConfirmBtnClicked() {

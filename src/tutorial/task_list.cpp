@@ -17,7 +17,7 @@ Life gListLife;
 
 void Task::CreateTask(const std::string& desc) {
     if (Label* l = taskDescription.get()) {
-        l->text = desc;
+        l->setText(desc);
         if (!_hasBase) _baseColor = l->color, _hasBase = true;
     }
     SetDone(false);
@@ -38,7 +38,7 @@ glm::vec4 Task::TextColor() const {
 }
 
 void Task::SetTextColor(const glm::vec4& c) {
-    if (Label* l = taskDescription.get()) l->color = c;
+    if (Label* l = taskDescription.get()) l->setColor(c);
 }
 
 std::string Task::Text() const {
@@ -145,13 +145,13 @@ void TaskList::refresh() {
         ++visible;
     }
     if (Label* c = countText.get())
-        c->text = n == 0 ? std::string() : std::to_string(std::min(_currentTask + 1, n)) + "/" + std::to_string(n);
+        c->setText(n == 0 ? std::string() : std::to_string(std::min(_currentTask + 1, n)) + "/" + std::to_string(n));
     if (headerHeight <= 0) return;
     auto* panel = Panel()->get<UiRect>();
     if (!panel) return;
     float spacing = 0, padding = 0;
     if (auto* list = object().get<ScrollList>()) spacing = list->spacing, padding = list->padding;
-    panel->size.y = headerHeight + height + spacing * float(std::max(0, visible - 1)) + 2 * padding;
+    panel->setSize({panel->size.x, headerHeight + height + spacing * float(std::max(0, visible - 1)) + 2 * padding});
 }
 
 void TaskList::SetSingleTask(const std::string& desc) {

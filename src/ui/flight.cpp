@@ -134,9 +134,9 @@ Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::
     for (int i = 0; i < n; ++i) {
         GameObject* o = scene().createObject(resourceName + " icon", &object());
         auto* r = o->addComponent<UiRect>();
-        r->size = glm::vec2(iconSize);
+        r->setSize(glm::vec2(iconSize));
         auto* img = o->addComponent<Image>();
-        img->icon = icon;
+        img->setIcon(icon);
         placeUiAtPixel(*r, from);
         _generatedObjects[id].emplace_back(o);
         startRoutine(IconFlight(id, Ref<GameObject>(o), from, _duration.Value(services().random)), "IconFlight");
@@ -183,7 +183,7 @@ void AddToInventoryAnimation::onStart() {
     _startPosition = object().position();
     _worldPosition = _startPosition;
     _started = true;
-    if (CanvasGroup* g = group()) g->alpha = 0;
+    if (CanvasGroup* g = group()) g->setAlpha(0);
 }
 
 CanvasGroup* AddToInventoryAnimation::group() { return object().get<CanvasGroup>(); }
@@ -206,18 +206,18 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
     // a second badge restarts the whole effect instead of being cut short by the first
     tw.kill(this);
     _worldPosition = _startPosition;
-    if (Image* i = _iconImage.get()) i->icon = _icon;
-    if (Label* l = _iconCount.get()) l->text = signedCount('+', _count);
+    if (Image* i = _iconImage.get()) i->setIcon(_icon);
+    if (Label* l = _iconCount.get()) l->setText(signedCount('+', _count));
     const float fromY = _startPosition.y;
     tw.value(life(), this, fromY, fromY + 1.0f, 1.0f, [this](float y) { _worldPosition.y = y; });
     if (CanvasGroup* g = group()) {
         Ref<CanvasGroup> ref(g);
         const float a0 = g->alpha;
         tw.value(life(), this, a0, 1.0f, 0.2f, [ref](float a) {
-            if (ref) ref->alpha = a;
+            if (ref) ref->setAlpha(a);
         });
         tw.value(life(), this, 1.0f, 0.0f, 0.2f, [ref](float a) {
-              if (ref) ref->alpha = a;
+              if (ref) ref->setAlpha(a);
           }).delay(0.8f);
     }
 }
@@ -231,7 +231,7 @@ void AddToInventoryAnimation::lateUpdate() {
 
 void ResourceCounter::onStart() {
     if (_icons)
-        if (Image* i = _iconImage.get()) i->icon = (*_icons)[resource];
+        if (Image* i = _iconImage.get()) i->setIcon((*_icons)[resource]);
     if (inventory) inventory->onResourcesUpdate.Add(this, [this] { UpdateUI(); });
     UpdateUI();
 }
@@ -242,6 +242,10 @@ void ResourceCounter::onDestroy() {
 
 void ResourceCounter::UpdateUI() {
     const int32_t n = inventory ? inventory->GetCount(resource) : 0;
+    if (hideWhileNone) {
+        _held = _held || n > 0;
+        if (object().activeSelf() != _held) object().setActive(_held);
+    }
     auto& tw = scene().tweens();
     tw.kill(this);
     Label* l = _countText.get();
@@ -258,12 +262,12 @@ void ResourceCounter::UpdateUI() {
                   ResourceCounter* c = self.get();
                   if (!c) return;
                   c->_rolled = int32_t(std::lround(v));
-                  if (Label* t = c->_countText.get()) t->text = Extentions::ToScore(c->_rolled);
+                  if (Label* t = c->_countText.get()) t->setText(Extentions::ToScore(c->_rolled));
               }).ease(Ease::OutQuad).unscaled();
         }
     } else {
         _rolled = n;
-        if (l) l->text = Extentions::ToScore(n);
+        if (l) l->setText(Extentions::ToScore(n));
     }
     _shown = n;
 }
@@ -271,7 +275,7 @@ void ResourceCounter::UpdateUI() {
 void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
-    if (auto* r = object().get<UiRect>())
+    if (auto* r = uiRectOf(object()))
         if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
 }
 

@@ -166,11 +166,14 @@ public:
     ResourcesIcons* _icons = nullptr;
     Ref<Label> _countText;
     Ref<Image> _iconImage;
+    // A later island's goods: the counter takes no room in the bar until some are held.
+    bool hideWhileNone = false;
 
     template <class V>
     void fields(V& v) {
         v("inventory", inventory);
         v("resource", resource);
+        v("hideWhileNone", hideWhileNone);
         v("_locations", _locations);
         v("_icons", _icons);
         v("_countText", _countText);
@@ -188,6 +191,7 @@ protected:
 private:
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
+    bool _held = false;    // some were held since the start: the counter stays
 };
 
 }  // namespace pa

@@ -5,7 +5,7 @@
 namespace pa {
 
 void FloatingNote::onCreate() {
-    if (auto* g = object().get<CanvasGroup>()) g->alpha = 0;
+    if (auto* g = object().get<CanvasGroup>()) g->setAlpha(0);
 }
 
 const std::string& FloatingNote::Text() const {
@@ -14,7 +14,7 @@ const std::string& FloatingNote::Text() const {
 }
 
 void FloatingNote::Show(const std::string& text) {
-    if (Label* l = _text.get()) l->text = text;
+    if (Label* l = _text.get()) l->setText(text);
     auto* g = object().get<CanvasGroup>();
     if (!g) return;
     auto& tw = scene().tweens();
@@ -23,8 +23,8 @@ void FloatingNote::Show(const std::string& text) {
     GameObject* o = &object();
     o->setLocalScale(glm::vec3(0.7f));
     tw.scale(o, glm::vec3(1.0f), 0.25f).ease(Ease::OutBack);
-    tw.value(life(), g, g->alpha, 1.0f, 0.15f, [g](float a) { g->alpha = a; });
-    tw.value(life(), g, 1.0f, 0.0f, 0.4f, [g](float a) { g->alpha = a; }).delay(_seconds);
+    tw.value(life(), g, g->alpha, 1.0f, 0.15f, [g](float a) { g->setAlpha(a); });
+    tw.value(life(), g, 1.0f, 0.0f, 0.4f, [g](float a) { g->setAlpha(a); }).delay(_seconds);
 }
 
 }  // namespace pa

@@ -87,10 +87,10 @@ void GameMenu::Quit() {
 void GameMenu::refresh() {
     AudioManager* a = AudioManager::Instance(services(), &scene());
     float music = a ? a->MusicVolume() : 1.0f, sound = a ? a->SoundVolume() : 1.0f;
-    if (auto* b = _musicBar.get()) b->fill = music;
-    if (auto* b = _soundBar.get()) b->fill = sound;
-    if (auto* l = _musicText.get()) l->text = percent(music);
-    if (auto* l = _soundText.get()) l->text = percent(sound);
+    if (auto* b = _musicBar.get()) b->setFill(music);
+    if (auto* b = _soundBar.get()) b->setFill(sound);
+    if (auto* l = _musicText.get()) l->setText(percent(music));
+    if (auto* l = _soundText.get()) l->setText(percent(sound));
 }
 
 bool GameMenu::callOperation(std::string_view name) {

@@ -32,7 +32,7 @@ Routine SplashWindow::ProgressRoutine() {
             fail("the scene has content errors");
             co_return;
         }
-        if (_progress) _progress->fill = op_->progress;
+        if (_progress) _progress->setFill(op_->progress);
         if (op_->progress >= 1.0f) co_return;
         co_await Wait::frame();
     }
@@ -40,10 +40,10 @@ Routine SplashWindow::ProgressRoutine() {
 
 Routine SplashWindow::TextRoutine() {
     for (;;) {
-        if (_loadingText) _loadingText->text = "Loading ";
+        if (_loadingText) _loadingText->setText("Loading ");
         co_await Wait::seconds(1.0f);
         for (int i = 0; i < 3; ++i) {
-            if (_loadingText) _loadingText->text += ".";
+            if (_loadingText) _loadingText->setText(_loadingText->text + ".");
             co_await Wait::seconds(1.0f);
         }
     }

@@ -9,7 +9,7 @@ namespace pa {
 void EnoughResourcesNotificator::onStart() {
     if (_onNoEnoughResources)
         _onNoEnoughResources->AddListener(this, &EnoughResourcesNotificator::OnNoEnoughResources);
-    if (CanvasGroup* g = _canvasGroup.get()) g->alpha = 0;
+    if (CanvasGroup* g = _canvasGroup.get()) g->setAlpha(0);
 }
 
 void EnoughResourcesNotificator::onDestroy() {
@@ -21,8 +21,8 @@ void EnoughResourcesNotificator::SetResource() {
     if (!requiredResourceSo) return;
     _resource = requiredResourceSo->GetType();
     if (Image* i = _iconImage.get())
-        if (_icons) i->icon = (*_icons)[_resource];
-    if (Label* l = _countText.get()) l->text = std::to_string(requiredResourceSo->GetCount());
+        if (_icons) i->setIcon((*_icons)[_resource]);
+    if (Label* l = _countText.get()) l->setText(std::to_string(requiredResourceSo->GetCount()));
 }
 
 void EnoughResourcesNotificator::OnNoEnoughResources() {
@@ -34,7 +34,7 @@ void EnoughResourcesNotificator::OnNoEnoughResources() {
     tw.kill(g);
     Ref<CanvasGroup> ref(g);
     auto set = [ref](float a) {
-        if (ref) ref->alpha = a;
+        if (ref) ref->setAlpha(a);
     };
     tw.value(g->life(), g, g->alpha, 1.0f, 0.2f, set);
     tw.value(g->life(), g, 1.0f, 0.0f, 0.2f, set).delay(1.0f);
@@ -54,7 +54,7 @@ void NoFundText::onDestroy() {
 }
 
 void NoFundText::setAlpha(float a) {
-    if (Label* l = text.get()) l->color = glm::vec4(glm::vec3(_color), std::clamp(a, 0.0f, 1.0f));
+    if (Label* l = text.get()) l->setColor(glm::vec4(glm::vec3(_color), std::clamp(a, 0.0f, 1.0f)));
 }
 
 void NoFundText::Flash() {
@@ -95,7 +95,7 @@ void FadeOutAnimation::onStart() {
 }
 
 void FadeOutAnimation::setAlpha(float a) {
-    if (Image* i = _image.get()) i->color.a = std::clamp(a, 0.0f, 1.0f);
+    if (Image* i = _image.get()) i->setColor({glm::vec3(i->color), std::clamp(a, 0.0f, 1.0f)});
 }
 
 Routine FadeOutAnimation::Linear(float from, float to, float duration) {

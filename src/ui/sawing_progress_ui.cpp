@@ -13,7 +13,7 @@ void SawingProgressUI::tweenWidth(float w) {
     Ref<UiRect> ref(r);
     scene().tweens().kill(r);
     scene().tweens().value(r->life(), r, r->size.x, w, 0.3f, [ref](float x) {
-        if (ref) ref->size.x = x;
+        if (ref) ref->setSize({x, ref->size.y});
     });
 }
 
@@ -27,7 +27,7 @@ void SawingProgressUI::StartProgress(int32_t count) {
 void SawingProgressUI::UpdateCount(int32_t count) {
     Label* l = _count.get();
     if (!l) return;
-    l->text = std::to_string(count);
+    l->setText(std::to_string(count));
     GameObject* o = &l->object();
     scene().tweens().kill(o);
     o->setLocalScale(glm::vec3(1));
@@ -36,7 +36,7 @@ void SawingProgressUI::UpdateCount(int32_t count) {
 
 void SawingProgressUI::UpdateProgress(float progress) {
     _fill = std::clamp(progress, 0.0f, 1.0f);
-    if (ProgressBar* b = _progress.get()) b->fill = _fill;
+    if (ProgressBar* b = _progress.get()) b->setFill(_fill);
 }
 
 float SawingProgressUI::GetCurrentProgress() const {

@@ -26,8 +26,8 @@ inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
     glm::vec2 origin{0};
     if (GameObject* p = r.object().parent())
         if (auto* pr = uiRectOf(*p)) origin = {pr->rect().x, pr->rect().y};
-    r.anchorMin = r.anchorMax = glm::vec2(0);
-    r.position = (pixel - origin) / parentPixelScale(r);
+    r.setAnchors(glm::vec2(0), glm::vec2(0));
+    r.setPosition((pixel - origin) / parentPixelScale(r));
 }
 
 // How much of its authored size a label over the world keeps at this point: full where a
@@ -42,6 +42,50 @@ inline float viewScaleAt(const LiveView& view, glm::vec3 world, float pixelScale
     const float unit = px / (pixelScale > 0 ? pixelScale : 1.0f);
     if (!(unit > 0) || !std::isfinite(unit)) return 1.0f;
     return std::clamp(unit / fullAt, std::min(least, 1.0f), 1.0f);
+}
+
+// What placing an element over a world point reads and writes. While it reads as it did both
+// before and after the last placing (that placing changed nothing and nothing moved since),
+// placing it again would write what is already there: markers skip the projection then.
+struct OverWorldStamp {
+    const UiRect* rect = nullptr;
+    uint64_t view = 0;
+    const GameObject* target = nullptr;
+    uint64_t targetMoves = 0;
+    const GameObject* near = nullptr;
+    uint64_t nearMoves = 0;
+    glm::vec4 parentRect{0};
+    float parentScale = 0, ownScale = 0;
+    glm::vec3 offset{0};
+    glm::vec4 tuning{0};
+    // what the last placing wrote
+    glm::vec2 anchorMin{0}, anchorMax{0}, position{0};
+    glm::vec3 localScale{0};
+    bool operator==(const OverWorldStamp&) const = default;
+};
+
+inline OverWorldStamp overWorldStamp(const UiRect& r, const LiveView& view, const GameObject* target, glm::vec3 offset,
+                                     const GameObject* near, glm::vec4 tuning) {
+    OverWorldStamp s;
+    s.rect = &r;
+    s.view = view.version();
+    s.target = target;
+    s.targetMoves = target ? target->transformVersion() : 0;
+    s.near = near;
+    s.nearMoves = near ? near->transformVersion() : 0;
+    if (GameObject* p = r.object().parent())
+        if (auto* pr = uiRectOf(*p)) {
+            s.parentRect = pr->rect();
+            s.parentScale = pr->pixelScale();
+        }
+    s.ownScale = r.pixelScale();
+    s.offset = offset;
+    s.tuning = tuning;
+    s.anchorMin = r.anchorMin;
+    s.anchorMax = r.anchorMax;
+    s.position = r.position;
+    s.localScale = r.object().localScale();
+    return s;
 }
 
 // The centre of an element's last layout, in pixels.

@@ -54,7 +54,7 @@ void SeeThrough::lateUpdate() {
         for (auto* r : root->getAllInChildren<MeshRenderer>(true))
             if (r->size.y > kFlat) r->color.a = alpha_;  // pads and rings on the ground hide no one
     for (auto& g : _labels)
-        if (CanvasGroup* c = g.get()) c->alpha = alpha_;
+        if (CanvasGroup* c = g.get()) c->setAlpha(alpha_);
 }
 
 }  // namespace pa

@@ -28,20 +28,20 @@ void Window::onCreate() {
 
 void Window::SetInteractable(bool isInteractable) {
     CanvasGroup* g = canvasGroup();
-    g->interactable = isInteractable;
-    g->blocksPointer = isInteractable;
+    g->setInteractable(isInteractable);
+    g->setBlocksPointer(isInteractable);
 }
 
 void Window::CloseImmediate() {
     scene().tweens().kill(canvasGroup());
-    canvasGroup()->alpha = 0;
+    canvasGroup()->setAlpha(0);
     SetInteractable(false);
     _isOpen = false;
 }
 
 void Window::OpenImmediate() {
     scene().tweens().kill(canvasGroup());
-    canvasGroup()->alpha = 1;
+    canvasGroup()->setAlpha(1);
     SetInteractable(true);
     _isOpen = true;
 }
@@ -52,7 +52,7 @@ void Window::fadeTo(float alpha, Callback done) {
     scene().tweens().kill(g);
     Ref<CanvasGroup> ref = g;
     auto& tw = scene().tweens().value(g->life(), g, g->alpha, alpha, TransitionTime, [ref](float a) {
-        if (ref) ref->alpha = a;
+        if (ref) ref->setAlpha(a);
     });
     tw.ease(Ease::OutQuad);
     if (done) tw.onComplete(std::move(done));
@@ -109,7 +109,7 @@ bool Window::callOperation(std::string_view name) {
 }
 
 void BubbleWindow::Message(const std::string& text) {
-    if (_messageText) _messageText->text = text;
+    if (_messageText) _messageText->setText(text);
 }
 
 void BubbleWindow::Open() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/screen_projector.h"
 
 namespace pa {
 
@@ -28,6 +27,18 @@ void WorldAnchor::place() {
     GameObject* t = target();
     UiRect* r = uiRectOf(object());
     if (!t || !r) return;
+    GameObject* n = _near ? _near->Value.get() : nullptr;
+    const glm::vec4 tuning{_fullSizeAt, _leastScale, _hideBeyond, _hideWithin};
+    const OverWorldStamp now = overWorldStamp(*r, services().view, t, _offset, n, tuning);
+    if (now == before_ && now == after_) return;  // nothing moved: it stands where it would go
+    project(*r, *t);
+    before_ = now;
+    after_ = overWorldStamp(*r, services().view, t, _offset, n, tuning);
+}
+
+void WorldAnchor::project(UiRect& rect, GameObject& target) {
+    UiRect* r = &rect;
+    GameObject* t = &target;
     const glm::vec3 at = t->position() + _offset;
     placeUiAtPixel(*r, services().view.worldToScreen(at));
     if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) return;

@@ -2,6 +2,7 @@
 // Keeps a UI element over a point of the world (a speech bubble over a worker, a note over
 // a stall): after every frame its pivot goes to where the point shows on screen.
 #include "platform/ui.h"
+#include "ui/screen_projector.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -34,6 +35,10 @@ public:
 protected:
     void onEnable() override { place(); }
     void lateUpdate() override { place(); }
+
+private:
+    void project(UiRect& r, GameObject& t);
+    OverWorldStamp before_, after_;
 };
 
 }  // namespace pa

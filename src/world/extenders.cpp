@@ -47,7 +47,7 @@ void AreaExtender::Load() {
 }
 
 void AreaExtender::onStart() {
-    if (resourceText) resourceText->text = std::to_string(requiredResources);
+    if (resourceText) resourceText->setText(std::to_string(requiredResources));
     if (IAreaExtender* t = target(); t && t->IsUpgraded()) scene().destroy(&object());
 }
 
@@ -85,7 +85,7 @@ Routine AreaExtender::Deduct() {
         n = std::clamp<int64_t>(n, 0, std::min(stock, requiredResources));
         _inventoryDataContext->AddResource(resource, -n);
         requiredResources -= int32_t(n);
-        if (resourceText) resourceText->text = std::to_string(requiredResources);
+        if (resourceText) resourceText->setText(std::to_string(requiredResources));
         co_await Wait::frame();
     }
 }

@@ -53,8 +53,8 @@ void IslandExtendArea::Load() {
 
 void IslandExtendArea::onStart() {
     if (_completed) return;
-    if (unlockCountText) unlockCountText->text = Extentions::ToScore(requiredCount);
-    if (unlockNumText) unlockNumText->text = "/" + Extentions::ToScore(numOfRequiredResource);
+    if (unlockCountText) unlockCountText->setText(Extentions::ToScore(requiredCount));
+    if (unlockNumText) unlockNumText->setText("/" + Extentions::ToScore(numOfRequiredResource));
     // an area opened in an earlier run keeps its badge hidden
     if (badge && !_isUnlocked) badge->MyBadge(unlockBadge);
 }
@@ -75,7 +75,7 @@ void IslandExtendArea::Unlock() {
     if (unlockNumText) unlockNumText->object().setActive(true);
     if (_iconImage) {
         _iconImage->object().setActive(true);
-        if (icons) _iconImage->icon = (*icons)[resource];
+        if (icons) _iconImage->setIcon((*icons)[resource]);
     }
     for (auto& r : _renderers)
         if (r) r->SetFloat(kGreyScale, 1.0f);
@@ -126,7 +126,7 @@ void IslandExtendArea::Pay() {
         if (n <= 0) return;
         inventory->AddResource(resource, -n);
         requiredCount += int32_t(n);
-        if (unlockCountText) unlockCountText->text = Extentions::ToScore(requiredCount);
+        if (unlockCountText) unlockCountText->setText(Extentions::ToScore(requiredCount));
         if (requiredCount < numOfRequiredResource) return;
     }
     if (unlockedUpgradesDataContext) unlockedUpgradesDataContext->UnlockUpgrades(activitiesToUnlock);

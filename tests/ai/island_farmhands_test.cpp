@@ -12,6 +12,7 @@
 #include "economy/warehouse.h"
 #include "economy/warehouse_ui.h"
 #include "game/game.h"
+#include "game/places.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -141,6 +142,17 @@ TEST(IslandFarmhands, EachLaterIslandsWarehouseHiresAFarmhandForItsOwnCrop) {
             EXPECT_GT(wh->GetHirePrice(), firstHire) << "a later island's farmhand costs more";
             EXPECT_EQ(w.engine.assets().get<Warehouses>("Warehouses")->Get(c.crop), wh);
 
+            // the island's seed stall sells the crop's seeds
+            GameObject* stall = w.engine.activeScene()->find(std::string(c.crop) + " Seed Stand");
+            ASSERT_NE(stall, nullptr);
+            auto* stand = stall->get<SeedStand>();
+            ASSERT_NE(stand, nullptr);
+            w.setCoins(100);
+            w.inventory().AddResource(c.seed, -w.inventory().GetCount(c.seed));
+            EXPECT_GT(stand->TopUp(c.seed), 0);
+            EXPECT_GT(w.inventory().GetCount(c.seed), 0);
+            EXPECT_LT(w.inventory().GetCount("Coin"), 100) << "seeds are paid for";
+
             w.setCoins(wh->GetHirePrice());
             w.inventory().AddResource(c.seed, 60);
             seeds[c.seed] = w.inventory().GetCount(c.seed);
@@ -192,7 +204,17 @@ TEST(IslandFarmhands, EachLaterIslandsWarehouseHiresAFarmhandForItsOwnCrop) {
         EXPECT_EQ(wh->CurrentSpeedIndex(), 1);
         EXPECT_EQ(wh->CurrentStorageIndex(), 1);
         EXPECT_GE(wh->ResourceAmount(), stored[c.warehouse]) << "the stored crop is kept";
+        wh->AddToInventory();
+        again.inventory().AddResource(c.seed, 60);
     }
+    // and goes back to work: its road is found though the island was still growing in
+    for (int i = 0; i < 300; ++i) {
+        bool all = true;
+        for (const Case& c : cases) all &= again.warehouse(c.warehouse)->ResourceAmount() > 0;
+        if (all) break;
+        again.seconds(1);
+    }
+    for (const Case& c : cases) EXPECT_GT(again.warehouse(c.warehouse)->ResourceAmount(), 0) << c.warehouse << " idles";
     for (auto& l : cap.lines())
         if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "game/game.h"
@@ -242,3 +244,38 @@ TEST_F(LayoutTest, ATallScreenFramesAboutTheGroundAWideOneDoes) {
 }
 
 }  // namespace
+
+// The shipped game lays out a UI root again only when something in it changed. Ten minutes
+// of autoplay (tutorial, windows, islands opening, markers over a moving camera) with every
+// kept root also laid out afresh: a field written at run time without telling the layout
+// would show as a difference here.
+TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pa-kept-" + std::to_string(::getpid()));
+    GameOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.scene = "Main";
+    o.dataDir = dir.string();
+    o.autosaveSeconds = 0;
+    o.seed = 7;
+    {
+        Game game(o);
+        ASSERT_TRUE(game.start());
+        game.services().input.screenSize = {1280, 720};
+        game.ui().checkKeptLayouts(true);
+        for (int i = 0; i < 60 * 600; ++i) {
+            game.frame(1.0f / 60);
+            if (i % 3000 == 0) {  // now and then a window's frame, drawn after the tick
+                gfx::Frame frame;
+                game.buildFrame(frame, 1.0f / 60);
+            }
+        }
+        EXPECT_EQ(game.ui().keptLayoutMismatches(), 0);
+        // a good share of the roots are kept rather than laid out again (markers over the
+        // world move with the camera, so theirs are laid out most frames)
+        EXPECT_GT(game.ui().rootsKept(), game.ui().rootsLaidOut() / 4);
+        // and a root laid out again copies the parts of it that did not change
+        EXPECT_GT(game.ui().subtreesReused(), game.ui().rootsLaidOut() / 4);
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -368,3 +368,28 @@ TEST(SeedStandReceipt, NamesEachKindAndThePrice) {
 }
 
 }  // namespace
+
+// The later islands' goods take no room in the counters' bar until the farmer holds some;
+// from then on their counters stay, so the bar does not jump at each sale.
+TEST_F(NewcomerTest, ALaterIslandsCounterShowsFromTheFirstOneHeld) {
+    for (const char* good : {"Potato", "Cabbage"}) {
+        SCOPED_TRACE(good);
+        ResourceCounter* counter = nullptr;
+        for (auto* c : engine.activeScene()->findComponents<ResourceCounter>(true))
+            if (c->resource == good) counter = c;
+        ASSERT_NE(counter, nullptr);
+        EXPECT_FALSE(counter->object().activeSelf()) << "shown with none held";
+        inv->AddResource(good, 3);
+        run(ResourceCounter::kRollSeconds + 0.1f);
+        EXPECT_TRUE(counter->object().activeSelf());
+        EXPECT_EQ(counter->_countText->text, "3");
+        inv->AddResource(good, -3);
+        run(0.1f);
+        EXPECT_TRUE(counter->object().activeSelf()) << "sold out, the counter stays";
+    }
+    ResourceCounter* wood = nullptr;
+    for (auto* c : engine.activeScene()->findComponents<ResourceCounter>(true))
+        if (c->resource == "Seed/Wood") wood = c;
+    ASSERT_NE(wood, nullptr);
+    EXPECT_TRUE(wood->object().activeSelf()) << "the first island's counters show from the start";
+}

@@ -1,9 +1,10 @@
 // Workers on the shipped island when the seeds run out: they wait, start nothing, and plant
-// again once seeds arrive.
+// again once seeds arrive; and how the summary counts every kind of worker.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "ai/timed_workers.h"
 #include "core/inventory.h"
 #include "economy/warehouse.h"
 #include "farming/plant_area.h"
@@ -79,6 +80,43 @@ TEST(Workers, WithoutSeedsTheyStartNothingUntilSeedsArriveThenPlant) {
         planted = island.plots(GroundState::Planted);
     }
     EXPECT_GT(planted, 0) << "seeds arrived: the workers plant again";
+}
+
+// The summary's workers: every farmhand hired, and a chopper or the wizard while its advert's
+// time runs, each kind also on its own.
+TEST(Workers, TheCountTakesInEveryKindAtWork) {
+    Island island;
+    ASSERT_TRUE(island.game->start());
+    PrefsStore& prefs = *island.game->engine().services().prefs;
+    for (const char* key : {"Island_2", "Island_3", "Island_4", "Island_5"})
+        prefs.setString(key, R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
+    ASSERT_TRUE(island.game->engine().loadScene("Main"));
+    island.run(1);
+    EXPECT_EQ(island.game->workersHired(), 0);
+
+    Warehouse* wheat = nullptr;
+    for (Warehouse* w : island.scene().findComponents<Warehouse>())
+        if (w->Resource() == "Wheat") wheat = w;
+    ASSERT_NE(wheat, nullptr);
+    island.setCount("Coin", wheat->GetHirePrice());
+    wheat->HireWorker();
+    auto choppers = island.scene().findComponents<AIChopper>();
+    auto wizards = island.scene().findComponents<AIWizard>();
+    ASSERT_EQ(choppers.size(), 2u) << "the chopper and the miner";
+    ASSERT_EQ(wizards.size(), 1u);
+    choppers[0]->Activate();
+    wizards[0]->Activate();
+    island.run(1);
+    Game::WorkerKinds k = island.game->workerKinds();
+    EXPECT_EQ(k.farmhands, 1);
+    EXPECT_EQ(k.choppers, 1);
+    EXPECT_EQ(k.wizards, 1);
+    EXPECT_EQ(island.game->workersHired(), 3);
+
+    island.run(TimedWorker::kWorkSeconds);  // the advert's time is up; the farmhand stays
+    k = island.game->workerKinds();
+    EXPECT_EQ(k.choppers + k.wizards, 0);
+    EXPECT_EQ(island.game->workersHired(), 1);
 }
 
 }  // namespace

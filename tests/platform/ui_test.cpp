@@ -125,7 +125,7 @@ TEST_F(UiTest, TopmostTakesThePointerAndGroupsGateIt) {
     EXPECT_EQ(under, 0);
 
     // not interactable but still blocking: the press is taken, nothing clicks
-    group->interactable = false;
+    group->setInteractable(false);
     pointer({200, 200}, true, true, false);
     EXPECT_TRUE(services.input.capturedByUi(0));
     pointer({200, 200}, false, false, true);
@@ -133,13 +133,14 @@ TEST_F(UiTest, TopmostTakesThePointerAndGroupsGateIt) {
     EXPECT_EQ(under, 0);
 
     // not blocking (a closed window): the pointer passes through to what lies below
-    group->blocksPointer = false;
+    group->setBlocksPointer(false);
     tap({200, 200});
     EXPECT_EQ(under, 1);
 
     // a disabled button blocks without clicking
-    group->blocksPointer = group->interactable = true;
-    b->interactable = false;
+    group->setBlocksPointer(true);
+    group->setInteractable(true);
+    b->setInteractable(false);
     tap({200, 200});
     EXPECT_EQ(over, 1);
     EXPECT_EQ(under, 1);
@@ -311,4 +312,84 @@ TEST_F(UiTest, LabelShrinksLongTextAndButtonsRunContentBindings) {
     tap({350, 350});
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(cap.contains("has no operation 'NoSuchThing'"));
+}
+
+// A root keeps its layout while nothing in its tree changes; every way its tree changes
+// through the sanctioned paths lays it out again. The check mode lays out each kept root
+// afresh as well and counts any difference, so a stale kept layout cannot pass unseen.
+TEST_F(UiTest, AKeptLayoutServesUntilItsTreeChanges) {
+    GameObject* bar = scene.createObject("bar");
+    bar->addComponent<UiCanvas>()->sortOrder = -1;
+    GameObject* barBox = box("barBox", bar, {0, 0}, {0, 100});
+    barBox->get<UiRect>()->anchorMax = {1, 0};  // across the screen
+    barBox->addComponent<Panel>();
+    GameObject* panelObj = box("panel", canvas, {100, 50}, {600, 400});
+    auto* panel = panelObj->addComponent<Panel>();
+    auto* group = panelObj->addComponent<CanvasGroup>();
+    panelObj->get<UiRect>()->below = barBox->get<UiRect>();
+    auto* label = box("label", panelObj, {10, 10}, {300, 60})->addComponent<Label>();
+    label->text = "Hello";
+    auto* image = box("image", panelObj, {10, 100}, {80, 80})->addComponent<Image>();
+    image->icon = "Coin";
+    auto* fill = box("bar", panelObj, {10, 200}, {300, 40})->addComponent<ProgressBar>();
+    GameObject* row = box("row", canvas, {0, 600}, {900, 100});
+    row->addComponent<FlowLayout>();
+    GameObject* item = box("item", row, {0, 0}, {100, 80});
+    item->addComponent<Panel>();
+    box("item2", row, {0, 0}, {100, 80})->addComponent<Panel>();
+    GameObject* listObj = box("list", canvas, {1000, 100}, {400, 300});
+    auto* list = listObj->addComponent<ScrollList>();
+    for (int i = 0; i < 6; ++i) box("entry", listObj, {0, 0}, {0, 100})->addComponent<Panel>();
+
+    ui.checkKeptLayouts(true);
+    step();
+    step();
+    const int64_t laid = ui.rootsLaidOut();
+    step();
+    EXPECT_EQ(ui.rootsLaidOut(), laid) << "nothing changed: both roots keep their layout";
+    EXPECT_GT(ui.rootsKept(), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a text", [&] { label->setText("Goodbye"); }},
+        {"an icon", [&] { image->setIcon("Star"); }},
+        {"a colour", [&] { panel->setColor({1, 0, 0, 1}); }},
+        {"a fill", [&] { fill->setFill(0.5f); }},
+        {"a group's alpha", [&] { group->setAlpha(0.5f); }},
+        {"a rectangle's place", [&] { panelObj->get<UiRect>()->setPosition({120, 60}); }},
+        {"a flowed item's size", [&] { item->get<UiRect>()->setSize({300, 80}); }},
+        {"a child hidden", [&] { image->object().setActive(false); }},
+        {"a child shown", [&] { image->object().setActive(true); }},
+        {"an object's scale", [&] { panelObj->setLocalScale(glm::vec3(0.9f)); }},
+        {"a component disabled", [&] { panel->setEnabled(false); }},
+        {"a component added", [&] { label->object().addComponent<Panel>(); }},
+        {"a child moved to another parent", [&] { item->setParent(panelObj, false); }},
+        {"a new child", [&] { box("late", canvas, {0, 900}, {50, 50})->addComponent<Panel>(); }},
+        {"a child destroyed", [&] { scene.destroy(&fill->object()); }},
+        {"a scroll", [&] { list->setScroll(50); }},
+        {"the rectangle it stays below moves (another root)", [&] { barBox->get<UiRect>()->setSize({0, 200}); }},
+        {"the screen's size", [&] { services.input.screenSize = {1280, 720}; }},
+    };
+    for (const auto& c : cases) {
+        const auto before = cmds;
+        c.change();
+        step();
+        EXPECT_EQ(ui.keptLayoutMismatches(), 0) << c.what;
+        bool same = before.size() == cmds.size();
+        for (size_t i = 0; same && i < cmds.size(); ++i)
+            same = before[i].pos == cmds[i].pos && before[i].size == cmds[i].size &&
+                   before[i].color == cmds[i].color && before[i].text == cmds[i].text;
+        EXPECT_FALSE(same) << c.what << " shows on screen";
+    }
+    EXPECT_GT(ui.subtreesReused(), 0) << "the parts a change did not touch were reused";
+
+    // a plain field write at run time bypasses the layout: the check names it
+    LogCapture cap;
+    label->text = "Unseen";
+    step();
+    EXPECT_EQ(ui.keptLayoutMismatches(), 1);
+    EXPECT_TRUE(cap.contains("differs from a fresh one"));
 }

@@ -15,6 +15,8 @@
 #include "skins/character_skin.h"
 #include "skins/skin_ui.h"
 #include "skins/vehicles.h"
+#include "stacks/resources_storage.h"
+#include "platform/log.h"
 #include "support/temp_dir.h"
 
 using namespace pa;
@@ -209,4 +211,31 @@ TEST(SkinsContent, AParkedVehicleIsOfferedRiddenFasterAndPutAwayForWork) {
     EXPECT_EQ(again->get<VehiclesOnPlayer>()->Ridden(), index);
     EXPECT_EQ(again->get<ThirdPersonController>()->MoveSpeed, riding);
     EXPECT_TRUE(island.asset<SkinsContainer>("Vehicles")->At(index)->AdsIsOpened());
+}
+
+// A new look replaces the farmer object: the goods on his back come with him (not the last
+// save's), no two savers claim his cart, and a restart still finds them.
+TEST(SkinsContent, ANewLookKeepsWhatTheFarmerCarries) {
+    TempDir d;
+    Island island(d.path);
+    auto* skins = island.asset<SkinsContainer>("Skins");
+    ASSERT_TRUE(skins && skins->Count() >= 2);
+    island.seconds(1);
+    auto* cart = island.player()->get<ResourcesStorage>();
+    ASSERT_TRUE(cart);
+    cart->AddResource("Log", 2);  // picked up after the last save
+    const auto carried = cart->resources();
+
+    LogCapture log;
+    island.unlock(skins->At(1), "#skinButtons", "LoadSkinOrWatchAdsToOPenSkin 1");
+    ASSERT_TRUE(island.tap("#skinButtons", "LoadSkinOrWatchAdsToOPenSkin 1"));
+    island.seconds(1);
+    auto* now = island.player()->get<ResourcesStorage>();
+    ASSERT_TRUE(now && now != cart);
+    EXPECT_EQ(now->resources(), carried);
+    EXPECT_FALSE(log.contains("is used by both")) << "two savers claim one save id";
+
+    island.restart();
+    island.seconds(1);
+    EXPECT_EQ(island.player()->get<ResourcesStorage>()->resources(), carried);
 }

@@ -50,11 +50,16 @@ struct DesktopWindow::Impl {
     // Without multisampling the scene colour is a texture and an FXAA pass resolves it.
     GLuint sceneTex = 0, fxaaProg = 0, emptyVao = 0;
     GLuint resolveFbo = 0, resolveColor = 0;
+    bool sharedColor = false;  // the scene target draws into resolveColor itself
     GLuint depthFbo = 0, depthTex = 0;
     glm::ivec2 targetSize{0};
     std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
+    // The last frame went straight into the window (UI alone); a screenshot draws it again
+    // through the targets, which give the same picture.
+    bool shownDirect = false, throughTargets = false;
+    gfx::Frame shownFrame;
 
     ~Impl() {
         if (context) {
@@ -98,11 +103,19 @@ struct DesktopWindow::Impl {
         destroyTargets();
         targetSize = size;
         int s = std::min(samples, gl.maxSamples);
-        if (s > 0 || !fxaaProg) {
+        // The UI and screenshots work on a single-sampled colour texture. Without multisampling
+        // or FXAA the scene is drawn straight into it: no full-screen copy between the two.
+        glGenTextures(1, &resolveColor);
+        glBindTexture(GL_TEXTURE_2D, resolveColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        sharedColor = s == 0 && !fxaaProg;
+        if (s > 0) {
             glGenRenderbuffers(1, &msColor);
             glBindRenderbuffer(GL_RENDERBUFFER, msColor);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
-        } else {
+        } else if (fxaaProg) {
             glGenTextures(1, &sceneTex);
             glBindTexture(GL_TEXTURE_2D, sceneTex);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -118,16 +131,13 @@ struct DesktopWindow::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
         if (sceneTex)
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+        else if (sharedColor)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
         else
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
-        glGenTextures(1, &resolveColor);
-        glBindTexture(GL_TEXTURE_2D, resolveColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glGenFramebuffers(1, &resolveFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
@@ -328,7 +338,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     startStamp("ui-init");
     if (!impl->uiOk) Log::error("window: UI renderer setup failed; the UI is not drawn");
     if (o.fullscreen) impl->setFullscreen(true);
-    if (!impl->makeTargets(impl->drawable())) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && !impl->pad; ++i)
         if (SDL_IsGameController(i)) impl->pad = SDL_GameControllerOpen(i);
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
@@ -417,6 +426,7 @@ void DesktopWindow::warmUp() {
         f.items.push_back(d);
         d.castShadow = false;
         d.params = {0.5f, 0.1f, 0.5f, 0};
+        d.color.a = 0.5f;  // the faded program too
         f.items.push_back(d);
     }
     for (gfx::UiKind kind : {gfx::UiKind::Rect, gfx::UiKind::Text, gfx::UiKind::Circle, gfx::UiKind::Icon}) {
@@ -441,7 +451,6 @@ void DesktopWindow::warmUp() {
 void DesktopWindow::draw(const gfx::Frame& frame) {
     Impl& m = *impl_;
     glm::ivec2 size = m.drawable();
-    if (size != m.targetSize) m.makeTargets(size);
 
     // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
@@ -449,6 +458,22 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
     const bool drawUi = m.uiOk && !(skip && std::strstr(skip, "ui"));
+    // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
+    // target and no copies. The copy into the window is what the first frame waited for
+    // longest, as software GL compiles a flipping, converting copy for it.
+    m.shownDirect = frame.items.empty() && !m.throughTargets;
+    if (m.shownDirect) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (drawUi) m.ui.draw(frame.ui, size);
+        m.shownFrame = frame;
+        return;
+    }
+    // made for the first frame that needs them, and again when the window changes size
+    if (size != m.targetSize) m.makeTargets(size);
     if (drawWorld) m.world.prepare(frame, size);
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
@@ -469,12 +494,12 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     if (m.sceneTex) {
         glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
         drawFxaa(m.fxaaProg, m.emptyVao, m.sceneTex, size);
-    } else {
+    } else if (!m.sharedColor) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolveFbo);
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
     if (drawUi) m.ui.draw(frame.ui, size);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
@@ -488,6 +513,12 @@ bool DesktopWindow::saveScreenshot(const std::string& path) {
     if (!m.haveFrame) {
         Log::warn("screenshot: nothing rendered yet");
         return false;
+    }
+    if (m.shownDirect) {
+        m.throughTargets = true;
+        draw(m.shownFrame);
+        m.throughTargets = false;
+        m.shownDirect = true;
     }
     return writeFramebufferPng(m.resolveFbo, m.targetSize, path, m.pixels);
 }

@@ -23,10 +23,10 @@ layout(location=4) in vec4 aOutline;
 layout(location=5) in vec4 aParams;
 uniform vec2 uViewport;
 out vec2 vLocal;
-out vec2 vHalf;
-out vec4 vColor;
-out vec4 vOutline;
-out vec4 vParams;
+flat out vec2 vHalf;
+flat out vec4 vColor;
+flat out vec4 vOutline;
+flat out vec4 vParams;
 void main() {
     vLocal = aLocal; vHalf = aHalf; vColor = aColor; vOutline = aOutline; vParams = aParams;
     gl_Position = vec4(aPos.x / uViewport.x * 2.0 - 1.0, 1.0 - aPos.y / uViewport.y * 2.0, 0.0, 1.0);
@@ -38,10 +38,11 @@ void main() {
 // 6 crescent (circle of radius half.x bitten by one offset by half.y).
 const char* kUiFs = R"(
 in vec2 vLocal;
-in vec2 vHalf;
-in vec4 vColor;
-in vec4 vOutline;
-in vec4 vParams;
+// one value per quad: flat inputs cost software GL no interpolation
+flat in vec2 vHalf;
+flat in vec4 vColor;
+flat in vec4 vOutline;
+flat in vec4 vParams;
 uniform sampler2D uAtlas;
 layout(location=0) out vec4 fragColor;
 
@@ -68,6 +69,9 @@ float sdStar(vec2 p, float r) {
 }
 
 void main() {
+#ifdef GLYPHS
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
+#else
     int mode = int(vParams.z + 0.5);
     float d;
 #ifdef SHAPES
@@ -76,10 +80,6 @@ void main() {
     else if (mode == 5) d = sdStar(vLocal, vHalf.x) - vParams.x;
     else d = max(length(vLocal) - vHalf.x, vHalf.x * 0.93 - length(vLocal - vec2(vHalf.y, -vHalf.y * 0.6))) - vParams.x;
 #else
-    if (mode == 2) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
-        return;
-    }
     if (mode == 1) d = length(vLocal) - vHalf.x - vParams.x;
     else d = sdRound(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
 #endif
@@ -95,6 +95,7 @@ void main() {
         c = vec4(mix(vOutline.rgb, vColor.rgb, inner), mix(vOutline.a, vColor.a, inner));
     }
     fragColor = vec4(c.rgb, c.a * outer);
+#endif
 }
 )";
 
@@ -136,10 +137,13 @@ void decodeUtf8(const std::string& s, std::vector<uint32_t>& out) {
 
 bool UiRenderer::init(const GlInfo& gl) {
     gl_ = gl;
-    prog_ = buildProgram(gl, "ui", kUiVs, kUiFs);
-    shapeProg_ = buildProgram(gl, "ui shapes", kUiVs, std::string("#define SHAPES 1\n") + kUiFs);
-    if (!prog_ || !shapeProg_) return false;
-    for (GLuint p : {prog_, shapeProg_}) {
+    // One program per kind of quad: software GL pays for every branch of a shader on every pixel.
+    progs_[kPanels] = buildProgram(gl, "ui", kUiVs, kUiFs);
+    progs_[kShapes] = buildProgram(gl, "ui shapes", kUiVs, std::string("#define SHAPES 1\n") + kUiFs);
+    progs_[kGlyphs] = buildProgram(gl, "ui text", kUiVs, std::string("#define GLYPHS 1\n") + kUiFs);
+    for (GLuint p : progs_)
+        if (!p) return false;
+    for (GLuint p : progs_) {
         glUseProgram(p);
         glUniform1i(glGetUniformLocation(p, "uAtlas"), 0);
     }
@@ -204,9 +208,11 @@ void UiRenderer::shutdown() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (prog_) glDeleteProgram(prog_);
-    if (shapeProg_) glDeleteProgram(shapeProg_);
-    atlas_ = vbo_ = ibo_ = vao_ = prog_ = shapeProg_ = 0;
+    for (GLuint& p : progs_) {
+        if (p) glDeleteProgram(p);
+        p = 0;
+    }
+    atlas_ = vbo_ = ibo_ = vao_ = 0;
 }
 
 // ---------------------------------------------------------------- fonts and glyphs
@@ -341,11 +347,7 @@ glm::vec2 UiRenderer::measure(const std::string& s, float pixelSize) {
 void UiRenderer::shape(int mode, glm::vec2 c, glm::vec2 half, float radius, glm::vec4 color, float outline,
                        glm::vec4 oc, float rot, float softness) {
     if (color.a <= 0.002f && (outline <= 0 || oc.a <= 0.002f)) return;
-    bool fancy = mode >= 4;
-    if (fancy != batchShapes_) {
-        flush();
-        batchShapes_ = fancy;
-    }
+    useBatch(mode >= 4 ? kShapes : kPanels);
     float grow = (mode == 1 || mode >= 4) ? std::max(radius, 0.0f) : 0.0f;
     glm::vec2 ext = half + glm::vec2(grow + softness + 1.5f);
     if (mode == 5 || mode == 6) ext = glm::vec2(half.x + grow + softness + 1.5f);
@@ -358,11 +360,17 @@ void UiRenderer::shape(int mode, glm::vec2 c, glm::vec2 half, float radius, glm:
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void UiRenderer::useBatch(int kind) {
+    if (kind == batch_) return;
+    flush();
+    batch_ = kind;
+}
+
 void UiRenderer::flush() {
     if (indices_.empty()) return;
-    glUseProgram(batchShapes_ ? shapeProg_ : prog_);
-    glUniform2f(glGetUniformLocation(batchShapes_ ? shapeProg_ : prog_, "uViewport"), float(viewport_.x),
-                float(viewport_.y));
+    const GLuint prog = progs_[size_t(batch_)];
+    glUseProgram(prog);
+    glUniform2f(glGetUniformLocation(prog, "uViewport"), float(viewport_.x), float(viewport_.y));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     size_t vb = verts_.size() * sizeof(Vert), ib = indices_.size() * sizeof(uint32_t);
@@ -377,10 +385,46 @@ void UiRenderer::flush() {
 
 void UiRenderer::rect(const gfx::UiCmd& c) {
     glm::vec2 half = glm::abs(c.size) * 0.5f, centre = c.pos + c.size * 0.5f;
-    if (c.shadow > 0)
-        shape(3, centre + glm::vec2(0, c.shadow), half, c.radius, glm::vec4(0.16f, 0.12f, 0.14f, 0.28f * c.color.a), 0,
-              {}, 0, c.shadow * 0.9f + 2.0f);
+    if (c.shadow > 0) {
+        const glm::vec2 at = centre + glm::vec2(0, c.shadow);
+        const glm::vec4 shade(0.16f, 0.12f, 0.14f, 0.28f * c.color.a);
+        const float soft = c.shadow * 0.9f + 2.0f;
+        if (c.color.a >= 0.999f && (c.outline <= 0 || c.outlineColor.a >= 0.999f))
+            shadowRing(at, half, c.radius, shade, soft, centre, half);
+        else
+            shape(3, at, half, c.radius, shade, 0, {}, 0, soft);
+    }
     shape(0, centre, half, c.radius, c.color, c.outline, c.outlineColor);
+}
+
+// A soft shadow under an opaque panel: the panel covers the shadow's middle whole, so only
+// the ring around it is shaded (most of a shadow's pixels otherwise).
+void UiRenderer::shadowRing(glm::vec2 c, glm::vec2 half, float radius, glm::vec4 color, float softness,
+                            glm::vec2 panelCentre, glm::vec2 panelHalf) {
+    if (color.a <= 0.002f) return;
+    useBatch(kPanels);
+    const glm::vec2 ext = half + glm::vec2(softness + 1.5f);
+    // the panel's inside, clear of its rounded corners and edge antialiasing, in the shadow's frame
+    const float inset = std::min(radius, std::min(panelHalf.x, panelHalf.y)) + 1.0f;
+    glm::vec2 lo = panelCentre - panelHalf + inset - c, hi = panelCentre + panelHalf - inset - c;
+    lo = glm::clamp(lo, -ext, ext);
+    hi = glm::clamp(hi, -ext, ext);
+    const glm::vec4 p(radius, 0, 3.0f, softness);
+    auto quad = [&](glm::vec2 a, glm::vec2 b) {
+        if (b.x <= a.x || b.y <= a.y) return;
+        const uint32_t base = uint32_t(verts_.size());
+        const glm::vec2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+        for (auto& l : corners) verts_.push_back({c + l, l, half, color, {}, p});
+        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    if (hi.x <= lo.x || hi.y <= lo.y) {
+        quad(-ext, ext);
+        return;
+    }
+    quad(-ext, {ext.x, lo.y});             // above the hole
+    quad({-ext.x, hi.y}, ext);             // below
+    quad({-ext.x, lo.y}, {lo.x, hi.y});    // left
+    quad({hi.x, lo.y}, {ext.x, hi.y});     // right
 }
 
 void UiRenderer::circle(const gfx::UiCmd& c) {
@@ -430,10 +474,7 @@ void UiRenderer::text(const std::string& s, glm::vec2 anchor, float size, glm::v
                 if (prev) pen += float(TTF_GetFontKerningSizeGlyphs32(fs->font, prev, cp)) * k;
                 Glyph g = glyph(px, o, cp);
                 if (g.ok) {
-                    if (batchShapes_) {
-                        flush();
-                        batchShapes_ = false;
-                    }
+                    useBatch(kGlyphs);
                     glm::vec2 p0(pen - float(o) * k, top - float(o) * k);
                     glm::vec2 p1 = p0 + glm::vec2(g.size) * k;
                     uint32_t base = uint32_t(verts_.size());

@@ -1,7 +1,9 @@
 #pragma once
 // Draws gfx::UiCmd lists: SDF rounded rects/circles/shapes with outline and soft shadow,
 // text from a DejaVu Sans Bold glyph atlas (SDL_ttf), and icons laid out from an IconSet.
-// Everything goes into one vertex batch that only breaks on a clip change.
+// Quads go into one vertex batch that breaks on a clip change and where the kind of quad
+// (panel, icon shape, glyph) and so its program changes.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -50,6 +52,9 @@ private:
     void text(const std::string& s, glm::vec2 anchor, float size, glm::vec4 color, float outline,
               glm::vec4 outlineColor, gfx::TextAlign align);
     void icon(const gfx::UiCmd& c);
+    void shadowRing(glm::vec2 centre, glm::vec2 half, float radius, glm::vec4 color, float softness,
+                    glm::vec2 panelCentre, glm::vec2 panelHalf);
+    void useBatch(int kind);
     void flush();
 
     FontSet* fontFor(int px);
@@ -59,11 +64,15 @@ private:
     void resetAtlas();
 
     GlInfo gl_;
-    GLuint prog_ = 0, shapeProg_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
+    std::array<GLuint, 3> progs_{};
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlas_ = 0;
     std::vector<Vert> verts_;
     std::vector<uint32_t> indices_;
     glm::ivec2 viewport_{1};
-    bool batchShapes_ = false;  // the pending batch uses the icon-shape program
+    // the program of the pending batch: panels (rounded rects, circles, soft shadows), icon
+    // shapes, or glyphs
+    static constexpr int kPanels = 0, kShapes = 1, kGlyphs = 2;
+    int batch_ = kPanels;
     bool fontFailed_ = false;
     std::string fontPath_;
     std::unordered_map<int, FontSet> fonts_;

@@ -39,9 +39,9 @@ out vec3 vAmbient;  // linear sky/ground fill plus rim
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
-out vec4 vColor;
-out vec4 vColor2;
-out vec4 vParams;
+// per instance: flat, so software GL does not interpolate them
+flat out vec4 vColor;
+flat out vec4 vParams;
 out vec4 vLight;
 
 // Gentle swell: three long sines; returns height and its slope.
@@ -70,7 +70,6 @@ void main() {
     vNormal = n;
     vLocal = aPos;
     vColor = iColor;
-    vColor2 = iColor2;
     vParams = iParams;
     vLight = uLightViewProj * w;
 #if !defined(WATER) && !defined(SHADOW_PASS)
@@ -107,9 +106,8 @@ const char* kWorldFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
-in vec4 vColor;
-in vec4 vColor2;
-in vec4 vParams;
+flat in vec4 vColor;
+flat in vec4 vParams;
 in vec4 vLight;
 in vec4 vShade;
 in vec3 vAmbient;
@@ -122,8 +120,8 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 uniform float uTime;
+uniform float uPulse;  // the glow's beat, the same for every pixel
 uniform sampler2DShadow uShadow;
-uniform float uTexel;
 uniform sampler2D uSceneDepth;
 uniform vec2 uViewport;
 uniform vec2 uNearFar;
@@ -136,12 +134,9 @@ float shadowAt(float ndl) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0015 * (1.0 - clamp(ndl, 0.0, 1.0));
-    float z = p.z - bias;
-    // Two bilinear compare taps on a diagonal: a soft 3-texel edge at half the cost of four
-    // (each tap is most of the fragment cost on software GL).
-    float s = texture(uShadow, vec3(p.xy + vec2(-0.9, -0.5) * uTexel, z));
-    s += texture(uShadow, vec3(p.xy + vec2(0.9, 0.5) * uTexel, z));
-    return s * 0.5;
+    // One bilinear compare tap on a 768 map gives the soft edge two taps gave on 1024, and the
+    // tap is most of the fragment cost on software GL.
+    return texture(uShadow, vec3(p.xy, p.z - bias));
 }
 
 float shadowFast() {
@@ -160,10 +155,12 @@ float linearDepth(float d) {
 // in a fixed 4x4 pattern, so a roof between the camera and the farmer shows him through it.
 const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 void main() {
-    if (vColor.a < 0.99) {
-        ivec2 q = ivec2(gl_FragCoord.xy) & 3;
-        if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
-    }
+#ifdef FADE
+    // Only faded instances use this program: a shader that can discard shades every
+    // fragment before its depth test on software GL, so the solid world must not.
+    ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+    if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
+#endif
     vec3 albedo = vColor.rgb;
     if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
     float ndl = vShade.y;
@@ -173,8 +170,7 @@ void main() {
     float e = clamp(vParams.x, 0.0, 1.0);
     if (e > 0.0) {
         vec3 gold = vec3(1.0, 0.67, 0.12);
-        float pulse = 0.8 + 0.2 * sin(uTime * 5.0);
-        col = mix(col, gold, e * 0.45) + gold * e * (0.3 * pulse + 0.8 * vShade.z);
+        col = mix(col, gold, e * 0.45) + gold * e * (0.3 * uPulse + 0.8 * vShade.z);
     }
     fragColor = vec4(mix(sqrt(col), uFogColor, vShade.w), 1.0);
 }
@@ -220,16 +216,20 @@ bool WorldRenderer::init(const GlInfo& gl) {
     gl_ = gl;
     // Separate programs rather than branches: software GL runs both sides of a branch.
     litProg_ = buildProgram(gl, "world", kWorldVs, kWorldFs);
+    const std::string fade = "#define FADE 1\n";
+    fadeProg_ = buildProgram(gl, "world faded", fade + kWorldVs, fade + kWorldFs);
     const std::string water = "#define WATER 1\n";
     waterProg_ = buildProgram(gl, "water", water + kWorldVs, water + kWorldFs);
     shadowProg_ = buildProgram(gl, "shadow", std::string("#define SHADOW_PASS 1\n") + kWorldVs, kShadowFs);
-    if (!litProg_ || !shadowProg_ || !waterProg_) return false;
+    if (!litProg_ || !fadeProg_ || !shadowProg_ || !waterProg_) return false;
     glGenBuffers(1, &instanceVbo_);
     buildMeshes();
 
     const bool ok = makeDepthTarget(shadowSize_, shadowSize_, true, shadowTex_, shadowFbo_);
     if (!ok) Log::error("gl: shadow framebuffer incomplete");
     for (auto& b : mainBuckets_) b.reserve(256);
+    for (auto& b : fadeBuckets_) b.reserve(16);
+    for (auto& b : groundBuckets_) b.reserve(16);
     for (auto& b : shadowBuckets_) b.reserve(256);
     return ok;
 }
@@ -245,9 +245,10 @@ void WorldRenderer::shutdown() {
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (litProg_) glDeleteProgram(litProg_);
+    if (fadeProg_) glDeleteProgram(fadeProg_);
     if (shadowProg_) glDeleteProgram(shadowProg_);
     if (waterProg_) glDeleteProgram(waterProg_);
-    instanceVbo_ = shadowFbo_ = shadowTex_ = litProg_ = shadowProg_ = waterProg_ = 0;
+    instanceVbo_ = shadowFbo_ = shadowTex_ = litProg_ = fadeProg_ = shadowProg_ = waterProg_ = 0;
 }
 
 void WorldRenderer::buildMeshes() {
@@ -372,6 +373,8 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     lightViewProj_ = lightProj * lightView;
 
     for (auto& b : mainBuckets_) b.clear();
+    for (auto& b : fadeBuckets_) b.clear();
+    for (auto& b : groundBuckets_) b.clear();
     for (auto& b : shadowBuckets_) b.clear();
     // Coarse mesh below ~14 px projected radius.
     const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
@@ -390,7 +393,15 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
         // unit meshes fit a sphere of radius 0.87 (water planes are stretched: never culled)
         const glm::vec3 at(it.model[3]);
         const float reach = it.mesh == gfx::Mesh::Water ? 1e9f : radiusOf(it.model);
-        if (inFrustum(viewProj_, at, reach)) mainBuckets_[size_t(slot)].push_back(inst);
+        if (inFrustum(viewProj_, at, reach)) {
+            // Large pieces (island ground, beach, paths) go after everything standing on them, so
+            // what they hide fails the depth test instead of being shaded and then covered.
+            auto& group = it.mesh == gfx::Mesh::Water ? mainBuckets_
+                          : it.color.a < 0.99f        ? fadeBuckets_
+                          : reach > kGroundReach      ? groundBuckets_
+                                                      : mainBuckets_;
+            group[size_t(slot)].push_back(inst);
+        }
         // casters outside the shadow box cannot darken anything on screen; the coarse mesh
         // casts the same shadow at shadow-map resolution
         if (it.castShadow && it.mesh != gfx::Mesh::Water && inFrustum(lightViewProj_, at, reach))
@@ -399,16 +410,25 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
     // Near to far inside each kind, so ground under props fails the depth test early
     // instead of being shaded and then covered.
     const glm::vec3 camPos = cam.position;
-    for (auto& bucket : mainBuckets_)
-        if (bucket.size() > 1)
-            std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
-                glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
-                return glm::dot(da, da) < glm::dot(db, db);
-            });
+    for (auto* buckets : {&mainBuckets_, &groundBuckets_})
+        for (auto& bucket : *buckets)
+            if (bucket.size() > 1)
+                std::sort(bucket.begin(), bucket.end(), [&](const Instance& a, const Instance& b) {
+                    glm::vec3 da = glm::vec3(a.model[3]) - camPos, db = glm::vec3(b.model[3]) - camPos;
+                    return glm::dot(da, da) < glm::dot(db, db);
+                });
     staging_.clear();
     for (int k = 0; k < kSlots; ++k) {
         mainRanges_[size_t(k)] = {staging_.size(), mainBuckets_[size_t(k)].size()};
         staging_.insert(staging_.end(), mainBuckets_[size_t(k)].begin(), mainBuckets_[size_t(k)].end());
+    }
+    for (int k = 0; k < kSlots; ++k) {
+        groundRanges_[size_t(k)] = {staging_.size(), groundBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), groundBuckets_[size_t(k)].begin(), groundBuckets_[size_t(k)].end());
+    }
+    for (int k = 0; k < kSlots; ++k) {
+        fadeRanges_[size_t(k)] = {staging_.size(), fadeBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), fadeBuckets_[size_t(k)].begin(), fadeBuckets_[size_t(k)].end());
     }
     for (int k = 0; k < kSlots; ++k) {
         shadowRanges_[size_t(k)] = {staging_.size(), shadowBuckets_[size_t(k)].size()};
@@ -458,6 +478,7 @@ void WorldRenderer::setCommonUniforms(GLuint p, const gfx::Frame& frame) {
     glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniformMatrix4fv(glGetUniformLocation(p, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     glUniform1f(glGetUniformLocation(p, "uTime"), frame.time);
+    glUniform1f(glGetUniformLocation(p, "uPulse"), 0.8f + 0.2f * std::sin(frame.time * 5.0f));
     glm::vec3 sun = glm::normalize(l.sunDirection);
     if (!std::isfinite(sun.x)) sun = glm::normalize(glm::vec3(-0.5f, -1.0f, -0.35f));
     glUniform3fv(glGetUniformLocation(p, "uSunDir"), 1, glm::value_ptr(sun));
@@ -472,7 +493,6 @@ void WorldRenderer::setCommonUniforms(GLuint p, const gfx::Frame& frame) {
     glUniform2f(glGetUniformLocation(p, "uFog"), std::min(45.0f, far * 0.3f), std::min(140.0f, far));
     glUniform2f(glGetUniformLocation(p, "uNearFar"), std::max(frame.camera.nearZ, 0.01f), far);
     glUniform2f(glGetUniformLocation(p, "uViewport"), float(viewport_.x), float(viewport_.y));
-    glUniform1f(glGetUniformLocation(p, "uTexel"), 1.0f / float(shadowSize_));
     glUniform1i(glGetUniformLocation(p, "uShadow"), 0);
     glUniform1i(glGetUniformLocation(p, "uSceneDepth"), 1);
     glActiveTexture(GL_TEXTURE0);
@@ -489,6 +509,13 @@ void WorldRenderer::drawOpaque(const gfx::Frame& frame) {
     glFrontFace(GL_CCW);
     for (int k = 0; k < kSlots; ++k)
         if (gfx::Mesh(k / 2) != gfx::Mesh::Water) drawRange(k, mainRanges_[size_t(k)]);
+    for (int k = 0; k < kSlots; ++k) drawRange(k, groundRanges_[size_t(k)]);
+    bool faded = false;
+    for (const Range& r : fadeRanges_) faded = faded || r.count > 0;
+    if (faded) {
+        setCommonUniforms(fadeProg_, frame);
+        for (int k = 0; k < kSlots; ++k) drawRange(k, fadeRanges_[size_t(k)]);
+    }
     glDisable(GL_CULL_FACE);
 }
 

@@ -41,6 +41,7 @@ private:
     // Two detail levels per kind: small-on-screen instances use the coarse one, because
     // software GL is vertex-bound long before it is fill-bound.
     static constexpr int kSlots = kMeshCount * 2;
+    static constexpr float kGroundReach = 6.0f;  // bounding radius of a piece drawn last
 
     void buildMeshes();
     void bindInstances(const MeshGl& m, size_t first);
@@ -48,14 +49,14 @@ private:
     void drawRange(int mesh, const Range& r);
 
     GlInfo gl_;
-    GLuint litProg_ = 0, waterProg_ = 0, shadowProg_ = 0;
+    GLuint litProg_ = 0, fadeProg_ = 0, waterProg_ = 0, shadowProg_ = 0;
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
-    int shadowSize_ = 1024;
+    int shadowSize_ = 768;
     std::array<MeshGl, kSlots> meshes_{};
-    std::array<std::vector<Instance>, kSlots> mainBuckets_, shadowBuckets_;
-    std::array<Range, kSlots> mainRanges_{}, shadowRanges_{};
+    std::array<std::vector<Instance>, kSlots> mainBuckets_, groundBuckets_, fadeBuckets_, shadowBuckets_;
+    std::array<Range, kSlots> mainRanges_{}, groundRanges_{}, fadeRanges_{}, shadowRanges_{};
     std::vector<Instance> staging_;
     glm::mat4 viewProj_{1}, lightViewProj_{1};
     glm::ivec2 viewport_{1};
