@@ -1,4 +1,5 @@
 #include "game/save_transfer.h"
+#include "startup/boot.h"
 
 #include <nlohmann/json.hpp>
 #include <cmath>
@@ -152,6 +153,7 @@ bool checkSaveWithGame(const GameOptions& options, const std::map<std::string, P
                                      Log::quote(k.substr(0, k.find(".unreadable"))));
     }
     if (!problems.empty()) return fail(why, "the game reports a fault on loading it: " + problems.front().text);
+    for (const std::string& k : startupPrefKeys()) touched.insert(k);  // a windowed player's own
     for (auto& [k, v] : values)
         if (!touched.count(k) && !isUnreadableCopy(k)) return fail(why, "the key " + Log::quote(k) + " is none of this game's");
     return true;

@@ -333,4 +333,10 @@ bool SettingManager::callOperation(std::string_view name) {
 
 // ---- registration ----
 
+const std::vector<std::string>& startupPrefKeys() {
+    static const std::vector<std::string> keys{"AgreePrivacy", "DisagreePrivacy", "PrivacyTipsShown", "agreement",
+                                               "agreements", "RealNameChecked", "RealNameBand"};
+    return keys;
+}
+
 }  // namespace pa

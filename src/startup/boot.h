@@ -5,6 +5,7 @@
 // The screens of the chain live in one scene: each step shows the next screen when one is
 // set, and otherwise loads the named scene.
 #include <string>
+#include <vector>
 
 #include "platform/content.h"
 #include "platform/host.h"
@@ -207,5 +208,9 @@ protected:
     void onEnable() override;
     bool wantsUpdate() const override { return false; }
 };
+
+// The keys the start-up screens keep (privacy, agreement, age check). A windowed start reads
+// them before the farm loads, so a headless check of a save never touches them.
+const std::vector<std::string>& startupPrefKeys();
 
 }  // namespace pa

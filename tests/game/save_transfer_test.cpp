@@ -78,10 +78,16 @@ TEST(SaveTransfer, AnExportImportedElsewhereGivesTheSameStoreAndKeepsTheOldOneAs
     json doc = pa::parseJson(read(file), false);
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc["keys"].size(), exported.size()) << "every stored key";
+    // a player of the window also carries what the privacy, agreement and age screens kept,
+    // which a headless start never reads
+    json windowed = exported;
+    for (const char* k : {"AgreePrivacy", "PrivacyTipsShown", "agreements", "RealNameChecked", "RealNameBand"})
+        doc["keys"][k] = windowed[k] = 1;
+    write(file, doc.dump());
 
     Outcome r = game("--import-save " + file.string() + " --data-dir " + to.path.string());
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(store(to.path), exported);
+    EXPECT_EQ(store(to.path), windowed);
     auto kept = backups(to.path);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(pa::parseJson(read(kept[0]), false)["keys"], replaced) << "the replaced store, importable again";
