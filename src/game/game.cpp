@@ -56,6 +56,12 @@ Game::~Game() {
     if (adSdk_) adSdk_->shutdown();
 }
 
+void Game::synthesizeSoundsAhead() {
+    if (clipsAhead_.valid()) return;
+    std::string path = engine_->contentDir() + "/audio/sounds.json";
+    clipsAhead_ = std::async(std::launch::async, [path] { return synthesizeSoundFile(path, 44100, false); });
+}
+
 bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
@@ -74,8 +80,10 @@ bool Game::start() {
     // without synthesis, on this thread.
     const bool lengthsOnly = !s.audio || !s.audio->playsSamples();
     const std::string soundsPath = engine_->contentDir() + "/audio/sounds.json";
-    auto clips = std::async(lengthsOnly ? std::launch::deferred : std::launch::async,
-                            [&soundsPath, lengthsOnly] { return synthesizeSoundFile(soundsPath, 44100, lengthsOnly); });
+    auto clips = clipsAhead_.valid() ? std::move(clipsAhead_)
+                                     : std::async(lengthsOnly ? std::launch::deferred : std::launch::async, [&soundsPath, lengthsOnly] {
+                                           return synthesizeSoundFile(soundsPath, 44100, lengthsOnly);
+                                       });
     if (!prefs_) {
         PrefsOpenReport report;
         prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));

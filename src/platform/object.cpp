@@ -114,7 +114,8 @@ void GameObject::setPosition(const glm::vec3& world) {
         // world point: keep the local one rather than poison it with NaN
         const glm::mat4 m = parent_->worldMatrix();
         if (std::abs(glm::determinant(m)) < 1e-12f) return;
-        local_.position = glm::vec3(glm::inverse(m) * glm::vec4(world, 1.0f));
+        // the parent keeps its inverse while it stands still (the same inverse, so the same point)
+        local_.position = glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1.0f));
     } else {
         local_.position = world;
     }

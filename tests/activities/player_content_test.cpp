@@ -104,3 +104,27 @@ TEST_F(PlayerContent, CoinTemplateWorksWithThePool) {
     EXPECT_TRUE(pool.Destroy(coin));
     EXPECT_EQ(pool.Instantiate(), coin);
 }
+
+TEST_F(PlayerContent, AnUnseenPandaStillSwingsTheHandThatHoldsItsTools) {
+    engine->services().unseen = true;  // as in every headless run
+    ASSERT_TRUE(engine->loadAssets());
+    GameObject* p = engine->instantiate("Player");
+    ASSERT_NE(p, nullptr);
+    GameObject* body = p->findChild("Body");
+    GameObject* hand = p->findChild("Hand");
+    ASSERT_TRUE(body && hand);
+    const glm::vec3 bodyRest = body->localPosition();
+    auto* dir = engine->assets().get<Vector3Variable>("Player/Direction");
+    ASSERT_NE(dir, nullptr);
+    frames(2);
+    dir->Value = {0, 0, 1};
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        const float z = glm::dot(hand->position() - p->position(), p->forward());
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+    }
+    EXPECT_GT(hi - lo, 0.05f);  // the arm swings with the walk: tools work where the hand is
+    EXPECT_EQ(body->localPosition(), bodyRest);  // the body, picture only, is left alone
+}
