@@ -47,6 +47,7 @@ int runDesktop(const GameOptions& optionsIn) {
     auto gamePtr = std::make_unique<Game>(options);
     Game& game = *gamePtr;
     startStamp("game-made");
+    game.synthesizeSoundsAhead();
     Services& s = game.services();
     auto audioReady = desktop::DesktopWindow::openAudioAsync();
     std::unique_ptr<AudioDevice> audio;

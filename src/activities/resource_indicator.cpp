@@ -51,13 +51,20 @@ void ResourceIndicator::lateUpdate() {
     ActivityArea* a = _area.get();
     UiRect* r = uiRectOf(object());
     if (!a || !r) return;
+    if (const uint64_t v = services().view.version(); v != placedView_) {  // the camera moved
+        placedView_ = v;
+        stamped_ = false;
+        project(*a, *r);
+        return;
+    }
     // nothing moved since it was placed (and that placing changed nothing): it stands right
     const glm::vec4 tuning{fullSizeAt, leastScale, 0, 0};
     const OverWorldStamp now = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
-    if (now == placedBefore_ && now == placedAfter_) return;
+    if (stamped_ && now == placedBefore_ && now == placedAfter_) return;
     project(*a, *r);
     placedBefore_ = now;
     placedAfter_ = overWorldStamp(*r, services().view, &a->object(), worldOffset, nullptr, tuning);
+    stamped_ = true;
 }
 
 void ResourceIndicator::project(ActivityArea& area, UiRect& rect) {

@@ -62,6 +62,8 @@ private:
     void show(bool on);
     void project(ActivityArea& area, UiRect& rect);
     bool _shown = true;
+    uint64_t placedView_ = 0;
+    bool stamped_ = false;
     OverWorldStamp placedBefore_, placedAfter_;
 };
 

@@ -1,5 +1,6 @@
 #include "game/autoplay.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -138,26 +139,38 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
     return false;
 }
 
+const std::pair<std::string_view, uint32_t>* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen,
+                                                                     const std::string& text, size_t* count) {
+    if (!indexed_ || screenVersion_ == 0 || screenVersion_ != indexedVersion_) {
+        texts_.clear();
+        for (uint32_t i = 0; i < screen.size(); ++i)
+            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f) texts_.push_back({c.text, i});
+        std::sort(texts_.begin(), texts_.end());
+        indexed_ = true;
+        indexedVersion_ = screenVersion_;
+    }
+    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), std::pair<std::string_view, uint32_t>{text, 0},
+                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (count) *count = size_t(to - from);
+    return from == to ? nullptr : &*from;
+}
+
 // Taps the big work button (bottom centre) or a button whose label is `label`.
 bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
     const glm::vec2 size = input.screenSize;
-    // several buttons with the same label (the upgrade rows): take them in turn
-    int matching = 0;
-    if (!label.empty())
-        for (const auto& c : screen) matching += c.kind == gfx::UiKind::Text && c.text == label && c.color.a >= 0.5f;
-    int skip = matching > 0 ? int(taps_++ % unsigned(matching)) : 0;
+    if (!label.empty()) {
+        // several buttons with the same label (the upgrade rows): take them in turn
+        size_t matching = 0;
+        const auto* first = textShown(screen, label, &matching);
+        if (!first) return false;
+        press(input, screen[first[taps_++ % unsigned(matching)].second].pos);
+        return true;
+    }
     for (const auto& c : screen) {
-        glm::vec2 centre;
-        if (!label.empty()) {
-            if (c.kind != gfx::UiKind::Text || c.text != label || c.color.a < 0.5f) continue;
-            if (skip-- > 0) continue;
-            centre = c.pos;
-        } else {
-            if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
-            if (c.size.x < 60 || c.color.a < 0.5f) continue;
-            centre = c.pos + c.size * 0.5f;
-            if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
-        }
+        if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
+        if (c.size.x < 60 || c.color.a < 0.5f) continue;
+        const glm::vec2 centre = c.pos + c.size * 0.5f;
+        if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
         press(input, centre);
         return true;
     }
@@ -187,13 +200,12 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
 }
 
 bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
-    for (const auto& c : screen)
-        if (c.kind == gfx::UiKind::Text && c.text == text && c.color.a >= 0.5f) return true;
-    return false;
+    return textShown(screen, text, nullptr) != nullptr;
 }
 
-void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt) {
+void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt, uint64_t screenVersion) {
     (void)dt;
+    screenVersion_ = screenVersion;
     input.beginFrame();
     input.keyAxis = {0, 0};
     const double now = engine_.services().clock.time();

@@ -2,7 +2,10 @@
 // The built-in player: looks at the world as a person sees it (where the landmarks stand,
 // what the screen shows) and plays through the same input a person uses: the stick
 // direction and taps on on-screen buttons. It never reads or writes game state.
+#include <cstdint>
 #include <map>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,9 @@ namespace pa {
 class AutoPlayer {
 public:
     explicit AutoPlayer(Engine& engine);
-    // Sets this frame's input from what the last frame showed.
-    void drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt);
+    // Sets this frame's input from what the last frame showed. `screenVersion` changes
+    // whenever the screen does (0: unknown, looked at afresh every call).
+    void drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt, uint64_t screenVersion = 0);
     const std::string& goal() const { return goal_; }
 
     struct Stop {
@@ -38,7 +42,12 @@ private:
     // Taps an icon shown within the top-left part of the screen up to regionMax (fractions).
     bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
                  glm::vec2 regionMax);
-    static bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
+    bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
+    // The readable texts on screen (drawn at least half opaque), each with where it shows in
+    // drawing order; read once per new screen instead of once per text looked for.
+    // Null when it does not show.
+    const std::pair<std::string_view, uint32_t>* textShown(const std::vector<gfx::UiCmd>& screen, const std::string& text,
+                                                           size_t* count);
     // While the tutorial marks a place (its ring on the ground, the arrow and the marker
     // leading to it), goes there and works it until the mark moves on. False when no mark
     // has shown for a while: the route takes over.
@@ -53,6 +62,9 @@ private:
     bool priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const;
 
     Engine& engine_;
+    uint64_t screenVersion_ = 0, indexedVersion_ = 0;
+    bool indexed_ = false;
+    std::vector<std::pair<std::string_view, uint32_t>> texts_;  // by text, then drawing order
     std::vector<Stop> route_;
     size_t stop_ = 0;
     std::string goal_ = "start";

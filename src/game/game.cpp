@@ -56,6 +56,12 @@ Game::~Game() {
     if (adSdk_) adSdk_->shutdown();
 }
 
+void Game::synthesizeSoundsAhead() {
+    if (clipsAhead_.valid()) return;
+    std::string path = engine_->contentDir() + "/audio/sounds.json";
+    clipsAhead_ = std::async(std::launch::async, [path] { return synthesizeSoundFile(path, 44100, false); });
+}
+
 bool Game::start() {
     Services& s = engine_->services();
     s.random.reseed(options_.seed);
@@ -74,8 +80,10 @@ bool Game::start() {
     // without synthesis, on this thread.
     const bool lengthsOnly = !s.audio || !s.audio->playsSamples();
     const std::string soundsPath = engine_->contentDir() + "/audio/sounds.json";
-    auto clips = std::async(lengthsOnly ? std::launch::deferred : std::launch::async,
-                            [&soundsPath, lengthsOnly] { return synthesizeSoundFile(soundsPath, 44100, lengthsOnly); });
+    auto clips = clipsAhead_.valid() ? std::move(clipsAhead_)
+                                     : std::async(lengthsOnly ? std::launch::deferred : std::launch::async, [&soundsPath, lengthsOnly] {
+                                           return synthesizeSoundFile(soundsPath, 44100, lengthsOnly);
+                                       });
     if (!prefs_) {
         PrefsOpenReport report;
         prefs_ = std::make_unique<PrefsGate>(openSqlitePrefs(prefsPathFor(options_), PrefsAccess::ReadWrite, &report));
@@ -147,7 +155,7 @@ void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
     if (!farmerPlaced_ && !options_.lookAt.empty()) placeFarmer();
-    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt);
+    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt, lastUiVersion_);
     ui_->handleInput(scenes());
     engine_->tick(dt);
     aimView(dt, s.input.screenSize);
@@ -157,6 +165,7 @@ void Game::frame(float dt) {
         // buttons off it
         lastUi_.clear();
         ui_->draw(scenes(), lastUi_);
+        ++lastUiVersion_;
         drew = true;
     }
     double t = s.clock.time();
@@ -189,6 +198,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     ui_->draw(all, frame.ui);
     ui_->keepLayout();
     lastUi_ = frame.ui;
+    ++lastUiVersion_;
 }
 
 void Game::startAdverts() {

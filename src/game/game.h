@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     // another instance holds the data directory: then nothing is written to the store, so the
     // player's progress is untouched (startProblem() says which).
     bool start();
+    // For a window: starts synthesising every sound now, on other threads, before the audio
+    // device is open; start() takes the clips when it needs them.
+    void synthesizeSoundsAhead();
     // The store to play on instead of the one in the data directory (before start).
     void usePrefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = std::make_unique<PrefsGate>(std::move(prefs)); }
     // One frame of game time (dt capped by the clock).
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PrefsGate> prefs_;
     std::unique_ptr<AudioDevice> silentAudio_;
+    std::future<std::vector<AudioClip>> clipsAhead_;
     std::unique_ptr<Haptics> noHaptics_;
     std::unique_ptr<AutoPlayer> autoplay_;
     std::unique_ptr<RunStats> stats_;
@@ -124,6 +129,7 @@ private:
     glm::vec3 lookAtLast_{0.0f};
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
+    uint64_t lastUiVersion_ = 1;  // changes with lastUi_ (the autoplay player reads it once per change)
     std::FILE* report_ = nullptr;
     double nextReport_ = 0;
     double nextAutosave_ = 0;

@@ -1,7 +1,10 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
+#include <type_traits>
 
+#include "platform/log.h"
 #include "platform/web.h"
 
 namespace pa {
@@ -17,7 +20,43 @@ bool isHttpsUrl(const std::string& url) {
 
 namespace {
 
+// libcurl and the thirty libraries it brings are loaded with the first request, on its own
+// thread, rather than before the game starts: most runs never ask the web for anything.
+struct Curl {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*init)() = nullptr;
+    CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*perform)(CURL*) = nullptr;
+    CURLcode (*getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*cleanup)(CURL*) = nullptr;
+    const char* (*strerror)(CURLcode) = nullptr;
+    bool ok = false;
+};
 std::once_flag g_curlInit;
+Curl g_curl;
+
+const Curl& curl() {
+    std::call_once(g_curlInit, [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            Log::error(std::string("web: libcurl could not be loaded (") + dlerror() + "); no request can be made");
+            return;
+        }
+        auto get = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name)); };
+        Curl& c = g_curl;
+        get(c.globalInit, "curl_global_init");
+        get(c.init, "curl_easy_init");
+        get(c.setopt, "curl_easy_setopt");
+        get(c.perform, "curl_easy_perform");
+        get(c.getinfo, "curl_easy_getinfo");
+        get(c.cleanup, "curl_easy_cleanup");
+        get(c.strerror, "curl_easy_strerror");
+        c.ok = c.globalInit && c.init && c.setopt && c.perform && c.getinfo && c.cleanup && c.strerror;
+        if (!c.ok) Log::error("web: libcurl lacks a function it should have; no request can be made");
+        else c.globalInit(CURL_GLOBAL_DEFAULT);
+    });
+    return g_curl;
+}
 
 class CurlRequest : public WebRequest {
 public:
@@ -51,34 +90,34 @@ private:
             reply_.error = "refused: not an https address";
             return finish();
         }
-        std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        CURL* c = curl_easy_init();
+        const Curl& lib = curl();
+        CURL* c = lib.ok ? lib.init() : nullptr;
         if (!c) {
             reply_.error = "no web client";
             return finish();
         }
-        curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBytes));
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlRequest::onData);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CurlRequest::onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        if (!limits_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits_.caFile.c_str());
-        const CURLcode rc = curl_easy_perform(c);
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply_.status);
-        curl_easy_cleanup(c);
+        lib.setopt(c, CURLOPT_URL, url_.c_str());
+        lib.setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+        lib.setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        lib.setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        lib.setopt(c, CURLOPT_NOSIGNAL, 1L);
+        lib.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+        lib.setopt(c, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+        lib.setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBytes));
+        lib.setopt(c, CURLOPT_WRITEFUNCTION, &CurlRequest::onData);
+        lib.setopt(c, CURLOPT_WRITEDATA, this);
+        lib.setopt(c, CURLOPT_XFERINFOFUNCTION, &CurlRequest::onProgress);
+        lib.setopt(c, CURLOPT_XFERINFODATA, this);
+        lib.setopt(c, CURLOPT_NOPROGRESS, 0L);
+        if (!limits_.caFile.empty()) lib.setopt(c, CURLOPT_CAINFO, limits_.caFile.c_str());
+        const CURLcode rc = lib.perform(c);
+        lib.getinfo(c, CURLINFO_RESPONSE_CODE, &reply_.status);
+        lib.cleanup(c);
         if (tooBig_ || rc == CURLE_FILESIZE_EXCEEDED) {
             reply_.error = "refused: larger than " + std::to_string(limits_.maxBytes) + " bytes";
             reply_.body.clear();
         } else if (rc != CURLE_OK) {
-            reply_.error = curl_easy_strerror(rc);
+            reply_.error = lib.strerror(rc);
             reply_.body.clear();
         } else if (reply_.status != 200) {
             reply_.error = "status " + std::to_string(reply_.status);

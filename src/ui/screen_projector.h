@@ -20,14 +20,22 @@ inline float parentPixelScale(const UiRect& r) {
     return own > 1e-3f && std::isfinite(own) ? r.pixelScale() / own : r.pixelScale();
 }
 
-// Puts a UI element's pivot at a pixel position, whatever its anchors were: anchored to
-// its parent's top-left corner.
-inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
+// The fields placeUiAtPixel writes, written without telling the layout; true when they
+// changed (the caller tells it, once for all it changed).
+inline bool placeUiAtPixelQuietly(UiRect& r, glm::vec2 pixel) {
     glm::vec2 origin{0};
     if (GameObject* p = r.object().parent())
         if (auto* pr = uiRectOf(*p)) origin = {pr->rect().x, pr->rect().y};
-    r.setAnchors(glm::vec2(0), glm::vec2(0));
-    r.setPosition((pixel - origin) / parentPixelScale(r));
+    const bool anchored = uiAssign(r.anchorMin, glm::vec2(0));
+    const bool reanchored = uiAssign(r.anchorMax, glm::vec2(0));
+    const bool moved = uiAssign(r.position, (pixel - origin) / parentPixelScale(r));
+    return anchored || reanchored || moved;
+}
+
+// Puts a UI element's pivot at a pixel position, whatever its anchors were: anchored to
+// its parent's top-left corner.
+inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
+    if (placeUiAtPixelQuietly(r, pixel)) r.changed();
 }
 
 // How much of its authored size a label over the world keeps at this point: full where a

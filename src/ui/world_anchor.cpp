@@ -27,21 +27,33 @@ void WorldAnchor::place() {
     GameObject* t = target();
     UiRect* r = uiRectOf(object());
     if (!t || !r) return;
+    // the camera moved (most frames while the farmer walks): no use comparing the rest
+    if (const uint64_t v = services().view.version(); v != view_) {
+        view_ = v;
+        stamped_ = false;
+        project(*r, *t);
+        return;
+    }
     GameObject* n = _near ? _near->Value.get() : nullptr;
     const glm::vec4 tuning{_fullSizeAt, _leastScale, _hideBeyond, _hideWithin};
     const OverWorldStamp now = overWorldStamp(*r, services().view, t, _offset, n, tuning);
-    if (now == before_ && now == after_) return;  // nothing moved: it stands where it would go
+    if (stamped_ && now == before_ && now == after_) return;  // nothing moved: it stands where it would go
     project(*r, *t);
     before_ = now;
     after_ = overWorldStamp(*r, services().view, t, _offset, n, tuning);
+    stamped_ = true;
 }
 
 void WorldAnchor::project(UiRect& rect, GameObject& target) {
     UiRect* r = &rect;
     GameObject* t = &target;
     const glm::vec3 at = t->position() + _offset;
-    placeUiAtPixel(*r, services().view.worldToScreen(at));
-    if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) return;
+    // one walk up the tree tells the layout of the move and the new scale together
+    const bool moved = placeUiAtPixelQuietly(*r, services().view.worldToScreen(at));
+    if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) {
+        if (moved) r->changed();
+        return;
+    }
     float k = viewScaleAt(services().view, at, parentPixelScale(*r), _fullSizeAt, _leastScale);
     if (GameObject* n = _near ? _near->Value.get() : nullptr) {
         const float far = glm::length(glm::vec2(at.x - n->position().x, at.z - n->position().z));
@@ -51,7 +63,9 @@ void WorldAnchor::project(UiRect& rect, GameObject& target) {
         if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
     }
     // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns
-    object().setLocalScale(glm::vec3(std::max(k, 0.01f)));
+    const glm::vec3 scale(std::max(k, 0.01f));
+    if (scale != object().localScale()) object().setLocalScale(scale);  // tells the layout
+    else if (moved) r->changed();
 }
 
 }  // namespace pa

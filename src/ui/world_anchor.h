@@ -38,6 +38,8 @@ protected:
 
 private:
     void project(UiRect& r, GameObject& t);
+    uint64_t view_ = 0;
+    bool stamped_ = false;
     OverWorldStamp before_, after_;
 };
 

@@ -109,3 +109,37 @@ TEST(RenderInWindow, SplashIsTheSameBeforeAndAfterTheWarmUp) {
     EXPECT_TRUE(first.rgb == later.rgb) << "the warm-up showed through a later frame";
     fs::remove_all(dir);
 }
+
+// The sun stands to the upper left, so the farmer at the start casts his shadow on the path to
+// his lower right, with lit path around it. A shadow map that misses (wrong coordinates, bias,
+// size) leaves only lit path; one that covers everything leaves none.
+TEST(RenderInWindow, TheFarmerCastsAShadowOnThePath) {
+#ifndef PA_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
+#endif
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = fs::temp_directory_path() / ("pa-shadow-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path shot = dir / "shot.png";
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
+                      " --quiet --scene Main --frames 40 --screenshot " + shot.string() + " --size 1280x720 --data-dir " +
+                      (dir / "data").string() + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+    Picture pic = load(shot.string());
+    ASSERT_EQ(pic.w, 1280);
+    ASSERT_EQ(pic.h, 720);
+
+    // the sandy path's hue (red over green over blue), by how much of the sun reaches it
+    int lit = 0, shade = 0;
+    for (int y = 300; y < 400; ++y)
+        for (int x = 600; x < 720; ++x) {
+            const unsigned char* p = &pic.rgb[size_t(y * pic.w + x) * 3];
+            if (!(p[0] > p[1] && p[1] > p[2] && p[0] - p[2] > 30)) continue;
+            if (p[0] >= 212) ++lit;
+            else if (p[0] < 175) ++shade;
+        }
+    EXPECT_GT(lit, 2000) << "no lit path beside the farmer";
+    EXPECT_GT(shade, 150) << "no shadow under the farmer";
+    fs::remove_all(dir);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -45,3 +47,16 @@ TEST(Log, QuotedValuesAreEscapedAndCut) {
 
 }  // namespace
 }  // namespace pa
+
+// A windowed start logs from the window, the game's start and the audio open at once.
+TEST(Log, LinesFromSeveralThreadsAreAllCaptured) {
+    pa::LogCapture capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) pa::Log::info("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(capture.lines().size(), 8000u);
+    EXPECT_TRUE(capture.contains("thread 3 line 1999"));
+}

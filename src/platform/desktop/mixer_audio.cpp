@@ -1,10 +1,13 @@
 #include "platform/desktop/mixer_audio.h"
 
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -13,16 +16,64 @@
 namespace pa::desktop {
 namespace {
 
+// SDL_mixer and the twenty libraries it brings (decoders, a synthesiser) are loaded on the
+// audio thread, while the window opens, rather than before the game starts.
+struct Mixer {
+    int (*allocateChannels)(int) = nullptr;
+    int (*haltChannel)(int) = nullptr;
+    void (*freeChunk)(Mix_Chunk*) = nullptr;
+    void (*closeAudio)() = nullptr;
+    Mix_Chunk* (*quickLoadRaw)(Uint8*, Uint32) = nullptr;
+    int (*playChannel)(int, Mix_Chunk*, int) = nullptr;
+    int (*volume)(int, int) = nullptr;
+    int (*playing)(int) = nullptr;
+    int (*openAudio)(int, Uint16, int, int) = nullptr;
+    int (*querySpec)(int*, Uint16*, int*) = nullptr;
+    bool ok = false;
+};
+std::once_flag g_mixerLoad;
+Mixer g_mixer;
+
+const Mixer& mix() { return g_mixer; }
+
+bool loadMixer() {
+    std::call_once(g_mixerLoad, [] {
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            Log::info(std::string("audio: SDL_mixer could not be loaded (") + dlerror() + ")");
+            return;
+        }
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        };
+        Mixer& m = g_mixer;
+        get(m.allocateChannels, "Mix_AllocateChannels");
+        get(m.haltChannel, "Mix_HaltChannel");
+        get(m.freeChunk, "Mix_FreeChunk");
+        get(m.closeAudio, "Mix_CloseAudio");
+        get(m.quickLoadRaw, "Mix_QuickLoad_RAW");
+        get(m.playChannel, "Mix_PlayChannel");
+        get(m.volume, "Mix_Volume");
+        get(m.playing, "Mix_Playing");
+        get(m.openAudio, "Mix_OpenAudio");
+        get(m.querySpec, "Mix_QuerySpec");
+        m.ok = m.allocateChannels && m.haltChannel && m.freeChunk && m.closeAudio && m.quickLoadRaw && m.playChannel && m.volume && m.playing && m.openAudio && m.querySpec;
+        if (!m.ok) Log::info("audio: SDL_mixer lacks a function it should have");
+    });
+    return g_mixer.ok;
+}
+
+
 class MixerAudio final : public AudioDevice {
 public:
     MixerAudio(int rate, Uint16 format, int channels) : rate_(rate), format_(format), channels_(channels) {
-        Mix_AllocateChannels(kChannels);
+        mix().allocateChannels(kChannels);
         voiceOf_.assign(kChannels, 0);
     }
     ~MixerAudio() override {
-        Mix_HaltChannel(-1);
-        for (auto& [name, c] : clips_) Mix_FreeChunk(c.chunk);
-        Mix_CloseAudio();
+        mix().haltChannel(-1);
+        for (auto& [name, c] : clips_) mix().freeChunk(c.chunk);
+        mix().closeAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -44,12 +95,12 @@ public:
             return;
         }
         c.data.resize(size_t(cvt.needed ? cvt.len_cvt : cvt.len));
-        c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
+        c.chunk = mix().quickLoadRaw(c.data.data(), Uint32(c.data.size()));
         if (!c.chunk) return;
         auto old = clips_.find(clip.name);
         if (old != clips_.end()) {
-            Mix_HaltChannel(-1);
-            Mix_FreeChunk(old->second.chunk);
+            mix().haltChannel(-1);
+            mix().freeChunk(old->second.chunk);
             clips_.erase(old);
         }
         clips_.emplace(clip.name, std::move(c));
@@ -62,19 +113,19 @@ public:
             Log::warn("audio: no clip named '" + clip + "'");
             return 0;
         }
-        int ch = Mix_PlayChannel(-1, it->second.chunk, loop ? -1 : 0);
+        int ch = mix().playChannel(-1, it->second.chunk, loop ? -1 : 0);
         if (ch < 0 || ch >= kChannels) return 0;  // all channels busy: drop the sound
-        Mix_Volume(ch, toMix(volume));
+        mix().volume(ch, toMix(volume));
         VoiceId id = ++next_;
         voiceOf_[size_t(ch)] = id;
         return id;
     }
     void setVolume(VoiceId v, float volume) override {
-        if (int ch = channelOf(v); ch >= 0) Mix_Volume(ch, toMix(volume));
+        if (int ch = channelOf(v); ch >= 0) mix().volume(ch, toMix(volume));
     }
     void stop(VoiceId v) override {
         if (int ch = channelOf(v); ch >= 0) {
-            Mix_HaltChannel(ch);
+            mix().haltChannel(ch);
             voiceOf_[size_t(ch)] = 0;
         }
     }
@@ -90,7 +141,7 @@ private:
     int channelOf(VoiceId v) const {
         if (v <= 0) return -1;
         for (int ch = 0; ch < kChannels; ++ch)
-            if (voiceOf_[size_t(ch)] == v) return Mix_Playing(ch) ? ch : -1;
+            if (voiceOf_[size_t(ch)] == v) return mix().playing(ch) ? ch : -1;
         return -1;
     }
 
@@ -115,7 +166,7 @@ private:
 
 bool tryOpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (mix().openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -125,6 +176,10 @@ bool tryOpenMixer() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> openMixerAudio() {
+    if (!loadMixer()) {
+        Log::info("audio: no mixer; audio is silent");
+        return makeSilentAudio();
+    }
     bool ok = tryOpenMixer();
     if (!ok) {
         std::string why = SDL_GetError();
@@ -138,7 +193,7 @@ std::unique_ptr<AudioDevice> openMixerAudio() {
     }
     int rate = 44100, channels = 2;
     Uint16 format = AUDIO_S16SYS;
-    Mix_QuerySpec(&rate, &format, &channels);
+    mix().querySpec(&rate, &format, &channels);
     return std::make_unique<MixerAudio>(rate, format, channels);
 }
 

@@ -38,11 +38,11 @@ out vec4 vShade;    // sun wrap, n.l, rim, fog
 out vec3 vAmbient;  // linear sky/ground fill plus rim
 out vec3 vWorld;
 out vec3 vNormal;
-out vec3 vLocal;
+out float vStripe;  // belt stripes: position along the stripes, offset by the scroll
 // per instance: flat, so software GL does not interpolate them
 flat out vec4 vColor;
 flat out vec4 vParams;
-out vec4 vLight;
+out vec3 vLight;  // shadow-map coordinates (the sun's projection is orthographic: no divide)
 
 // Gentle swell: three long sines; returns height and its slope.
 vec3 wave(vec2 p, float t) {
@@ -68,10 +68,10 @@ void main() {
 #endif
     vWorld = w.xyz;
     vNormal = n;
-    vLocal = aPos;
+    vStripe = aPos.x * 4.0 + iParams.y;
     vColor = iColor;
     vParams = iParams;
-    vLight = uLightViewProj * w;
+    vLight = (uLightViewProj * w).xyz * 0.5 + 0.5;
 #if !defined(WATER) && !defined(SHADOW_PASS)
     // Everything but the shadow is lit per vertex: smooth enough on low-poly shapes, and
     // it keeps the per-pixel work on software GL to two shadow taps.
@@ -105,10 +105,10 @@ void main() { fragColor = vec4(1.0); }
 const char* kWorldFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec3 vLocal;
+in float vStripe;
 flat in vec4 vColor;
 flat in vec4 vParams;
-in vec4 vLight;
+in vec3 vLight;
 in vec4 vShade;
 in vec3 vAmbient;
 layout(location=0) out vec4 fragColor;
@@ -131,7 +131,7 @@ vec3 toLin(vec3 c) { return c * c; }
 vec3 toSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }
 
 float shadowAt(float ndl) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0015 * (1.0 - clamp(ndl, 0.0, 1.0));
     // One bilinear compare tap on a 768 map gives the soft edge two taps gave on 1024, and the
@@ -140,7 +140,7 @@ float shadowAt(float ndl) {
 }
 
 float shadowFast() {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     return texture(uShadow, vec3(p.xy, p.z - 0.001));
 }
@@ -162,7 +162,7 @@ void main() {
     if (vColor.a * 16.0 < kDither[q.x + q.y * 4] + 0.5) discard;
 #endif
     vec3 albedo = vColor.rgb;
-    if (vParams.y != 0.0 && fract(vLocal.x * 4.0 + vParams.y) < 0.5) albedo *= 0.74;
+    if (vParams.y != 0.0 && fract(vStripe) < 0.5) albedo *= 0.74;
     float ndl = vShade.y;
     float sh = shadowAt(ndl);
     sh = min(sh, smoothstep(-0.05, 0.15, ndl) * 0.6 + 0.4 * sh);
@@ -175,6 +175,20 @@ void main() {
     fragColor = vec4(mix(sqrt(col), uFogColor, vShade.w), 1.0);
 }
 #else
+// sin to about 0.1 %: a parabola per half period, refined once. The ripples and the foam line
+// take three per pixel, and software GL's own sin costs several times as much.
+float fastSin(float x) {
+    float y = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;  // x = pi * y, modulo a whole turn
+    float p = 4.0 * y * (1.0 - abs(y));
+    return p * (0.775 + 0.225 * abs(p));
+}
+// x^60 by squaring, the same value as pow() without its log and exp
+float pow60(float x) {
+    float x4 = x * x;
+    x4 *= x4;
+    float x8 = x4 * x4, x16 = x8 * x8;
+    return x16 * x16 * x16 * x8 * x4;
+}
 void main() {
     vec3 N = normalize(vNormal);
     vec3 L = -uSunDir;
@@ -183,15 +197,15 @@ void main() {
     float scene = linearDepth(texture(uSceneDepth, gl_FragCoord.xy / uViewport).r);
     float depth = max(scene - linearDepth(gl_FragCoord.z), 0.0);
     float shore = 1.0 - smoothstep(0.0, 1.4, depth);
-    float foam = 1.0 - smoothstep(0.05, 0.22, depth + 0.05 * sin(uTime * 1.6 + vWorld.x * 1.3 + vWorld.z));
+    float foam = 1.0 - smoothstep(0.05, 0.22, depth + 0.05 * fastSin(uTime * 1.6 + vWorld.x * 1.3 + vWorld.z));
     // Deeper water a shade darker; the shore band lighter, then a thin foam line.
     base *= mix(1.0, 0.82, smoothstep(2.0, 8.0, depth));
     base = mix(base, vec3(0.62, 0.89, 0.95), shore);
     base = mix(base, vec3(0.93, 0.98, 0.98), foam * 0.8);
     // Fine ripples only in the shading, so the surface glints without more vertices.
     float t = uTime;
-    N = normalize(N + vec3(0.09 * sin(vWorld.x * 1.7 + vWorld.z * 0.6 + t * 1.3), 0.0,
-                           0.09 * sin(vWorld.z * 2.1 - vWorld.x * 0.5 - t * 1.1)));
+    N = normalize(N + vec3(0.09 * fastSin(vWorld.x * 1.7 + vWorld.z * 0.6 + t * 1.3), 0.0,
+                           0.09 * fastSin(vWorld.z * 2.1 - vWorld.x * 0.5 - t * 1.1)));
     float alpha = max(mix(0.92, 0.5, shore), foam * 0.9) * smoothstep(0.0, 0.04, depth);
     vec3 albedo = toLin(base);
     float ndl = dot(N, L);
@@ -202,7 +216,7 @@ void main() {
     float rim = 1.0 - max(dot(N, V), 0.0);
     col += toLin(uSky) * rim * rim * rim * 0.05;
     vec3 H = normalize(L + V);
-    col += toLin(uSunColor) * pow(max(dot(N, H), 0.0), 60.0) * 0.3 * sh;
+    col += toLin(uSunColor) * pow60(max(dot(N, H), 0.0)) * 0.3 * sh;
     col = toSrgb(col);
     float f = clamp((length(uCamPos - vWorld) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     fragColor = vec4(mix(col, uFogColor, f), alpha);
