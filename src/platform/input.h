@@ -27,6 +27,11 @@ struct InputState {
     float uiScale = 1.0f;            // short side / 1080 times the display's DPI factor
     std::string typedText;           // text typed this frame (UTF-8), for a focused text input
     bool backspace = false;          // Backspace went down this frame
+    // Typing that came before this frame's first press: it belongs to the field focused
+    // before that press, not to the one the press may focus.
+    std::string typedBeforePress;
+    bool backspaceBeforePress = false;
+    bool pressSeen = false;
     // Pointers the UI took this frame (went down over an interactable widget): the
     // movement stick ignores them.
     std::vector<int64_t> uiCaptured;
@@ -52,8 +57,9 @@ struct InputState {
             for (auto& p : pointers)
                 if (p.id == c) still.push_back(c);
         uiCaptured.swap(still);
-        padConfirm = back = toggleFullscreen = backspace = false;
+        padConfirm = back = toggleFullscreen = backspace = backspaceBeforePress = pressSeen = false;
         typedText.clear();
+        typedBeforePress.clear();
     }
 };
 

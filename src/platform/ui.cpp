@@ -714,6 +714,11 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
         return true;
     });
 
+    // what was typed before the press goes to the field that had the focus then
+    if (TextInput* f = focus_.get();
+        f && f->isActiveAndEnabled() && f->interactable && (!in.typedBeforePress.empty() || in.backspaceBeforePress))
+        f->applyTyping(in.typedBeforePress, in.backspaceBeforePress);
+
     for (auto& p : in.pointers) {
         if (p.pressed) {
             bool blocked = false;

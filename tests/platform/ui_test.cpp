@@ -263,6 +263,24 @@ TEST_F(UiTest, TextInputTakesTypingWhileFocused) {
     EXPECT_FALSE(in->focused());
 }
 
+// Fast typing: the letters typed before a click on another field, in the same frame, stay in
+// the field that had the focus; those after it reach the new one.
+TEST_F(UiTest, TypingBeforeAPressInTheSameFrameStaysInTheOldField) {
+    auto* a = box("a", canvas, {100, 100}, {400, 100})->addComponent<TextInput>();
+    auto* b = box("b", canvas, {100, 300}, {400, 100})->addComponent<TextInput>();
+    tap({150, 150});
+    ASSERT_TRUE(a->focused());
+    services.input.beginFrame();
+    services.input.typedBeforePress = "ab";
+    services.input.pressSeen = true;
+    services.input.pointers.push_back({0, {150, 350}, true, true, false});
+    services.input.typedText = "c";
+    step();
+    EXPECT_EQ(a->text, "ab");
+    EXPECT_EQ(b->text, "c");
+    EXPECT_TRUE(b->focused());
+}
+
 TEST_F(UiTest, ToggleFlipsAndTellsListenersOfChangesOnly) {
     auto* t = box("t", canvas, {100, 100}, {400, 100})->addComponent<Toggle>();
     std::vector<bool> heard;

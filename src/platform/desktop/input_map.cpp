@@ -1,6 +1,7 @@
 #include "platform/desktop/input_map.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pa::desktop {
 namespace {
@@ -12,7 +13,12 @@ Pointer& pointerFor(InputState& in, int64_t id, glm::vec2 pos) {
     return in.pointers.back();
 }
 
-void press(Pointer& p, bool down) {
+void press(InputState& in, Pointer& p, bool down) {
+    if (down && !std::exchange(in.pressSeen, true)) {
+        in.typedBeforePress = std::move(in.typedText);
+        in.typedText.clear();
+        in.backspaceBeforePress = std::exchange(in.backspace, false);
+    }
     if (down) {
         p.down = p.pressed = true;
     } else {
@@ -53,7 +59,7 @@ WindowRequest mapEvent(const SDL_Event& e, const InputGeometry& g, InputState& i
             const glm::vec2 pos = glm::vec2(float(e.button.x), float(e.button.y)) * g.pixelRatio;
             Pointer& p = pointerFor(input, 0, pos);
             p.position = pos;
-            press(p, e.type == SDL_MOUSEBUTTONDOWN);
+            press(input, p, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_FINGERDOWN:
@@ -62,7 +68,7 @@ WindowRequest mapEvent(const SDL_Event& e, const InputGeometry& g, InputState& i
             const glm::vec2 pos(e.tfinger.x * g.drawable.x, e.tfinger.y * g.drawable.y);
             Pointer& p = pointerFor(input, int64_t(e.tfinger.fingerId) + 1, pos);
             p.position = pos;
-            if (e.type != SDL_FINGERMOTION) press(p, e.type == SDL_FINGERDOWN);
+            if (e.type != SDL_FINGERMOTION) press(input, p, e.type == SDL_FINGERDOWN);
             break;
         }
         case SDL_KEYDOWN: {

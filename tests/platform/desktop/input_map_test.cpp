@@ -135,6 +135,14 @@ TEST(InputMap, KeysButtonsAndTypingBecomeTheGamesActions) {
     m(key(SDLK_BACKSPACE));
     EXPECT_EQ(m.input.typedText, "pa\xc3\xa9");
     EXPECT_TRUE(m.input.backspace);
+    // a click splits the frame's typing: what came before it belongs to the old field
+    m(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
+    std::strcpy(t.text.text, "x");
+    m(t);
+    EXPECT_EQ(m.input.typedBeforePress, "pa\xc3\xa9");
+    EXPECT_TRUE(m.input.backspaceBeforePress);
+    EXPECT_EQ(m.input.typedText, "x");
+    EXPECT_FALSE(m.input.backspace);
 }
 
 TEST(InputMap, FocusAndMinimisingPauseAndClosingQuits) {
