@@ -2,12 +2,11 @@
 // over every run of a store, so a restart neither forgets nor repeats them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/fields.h"
+#include "support/game_binary.h"
 #include "support/store_faults.h"
 
 namespace {
@@ -15,24 +14,8 @@ namespace {
 using nlohmann::json;
 using pa::test::TempDir;
 
-std::string game(const std::string& args) {
-    std::string cmd = std::string(PA_BINARY_PATH) + " --quiet " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-json lastLine(const std::string& out) {
-    const size_t end = out.find_last_not_of('\n');
-    if (end == std::string::npos) return json();
-    size_t start = out.rfind('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return pa::parseJson(out.substr(start, end - start + 1), false);
-}
+std::string game(const std::string& args) { return pa::test::runGame(args); }
+json lastLine(const std::string& out) { return pa::test::lastJsonLine(out); }
 
 TEST(Milestones, AFreshGameNotesItsStepsInPlaySecondsAndARestartCarriesThemOn) {
     TempDir dir("pa-milestones");
