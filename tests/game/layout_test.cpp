@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
 #include "tutorial/task_list.h"
 
 using namespace pa;
@@ -250,12 +250,12 @@ TEST_F(LayoutTest, ATallScreenFramesAboutTheGroundAWideOneDoes) {
 // kept root also laid out afresh: a field written at run time without telling the layout
 // would show as a difference here.
 TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
-    const auto dir = std::filesystem::temp_directory_path() / ("pa-kept-" + std::to_string(::getpid()));
+    pa::test::TempDir dir("pa-kept");
     GameOptions o;
     o.headless = true;
     o.autoplay = true;
     o.scene = "Main";
-    o.dataDir = dir.string();
+    o.dataDir = dir.str();
     o.autosaveSeconds = 0;
     o.seed = 7;
     {
@@ -277,5 +277,4 @@ TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
         // and a root laid out again copies the parts of it that did not change
         EXPECT_GT(game.ui().subtreesReused(), game.ui().rootsLaidOut() / 4);
     }
-    std::filesystem::remove_all(dir);
 }

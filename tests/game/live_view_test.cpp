@@ -10,9 +10,9 @@
 #include "activities/resource_indicator.h"
 #include "game/game.h"
 #include "platform/view.h"
+#include "support/temp_dir.h"
 #include "ui/screen_projector.h"
 
-namespace fs = std::filesystem;
 
 namespace pa {
 namespace {
@@ -24,12 +24,12 @@ glm::vec2 drawnAt(const gfx::Frame& f, glm::vec3 world) {
 }
 
 TEST(LiveViewInPlay, MarkersStandOverTheirAreaWhereTheFrameDrawsIt) {
-    const fs::path dir = fs::temp_directory_path() / ("pa-view-" + std::to_string(::getpid()));
+    pa::test::TempDir dir("pa-view");
     GameOptions o;
     o.headless = true;
     o.autoplay = true;
     o.scene = "Main";
-    o.dataDir = dir.string();
+    o.dataDir = dir.str();
     o.autosaveSeconds = 0;
     {
         Game game(o);
@@ -74,8 +74,6 @@ TEST(LiveViewInPlay, MarkersStandOverTheirAreaWhereTheFrameDrawsIt) {
         EXPECT_GT(checked, 0) << "no marker on screen to check";
         game.quit();
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

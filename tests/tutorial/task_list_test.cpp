@@ -136,17 +136,23 @@ bool apartRects(const glm::vec4& b, const glm::vec4& c) {
     return b.x + b.z <= c.x + e || c.x + c.z <= b.x + e || b.y + b.w <= c.y + e || c.y + c.w <= b.y + e;
 }
 
+// The shipped scene with its own UI, one frame in.
+struct TaskPanel : ::testing::Test {
+    std::unique_ptr<PrefsStore> prefs = makeMemoryPrefs();
+    Engine engine{PA_CONTENT_DIR};
+    UiSystem ui{engine.services()};
+    void SetUp() override {
+        engine.services().prefs = prefs.get();
+        registerGameTypes(engine.types());
+        ASSERT_TRUE(engine.loadAssets());
+        ASSERT_TRUE(engine.loadScene("Main"));
+        engine.tick(1.0f / 60);
+    }
+};
+
 // The shipped list's panel at the shapes a player's screen comes in: on screen, below the
 // counters, clear of the buttons that show while walking.
-TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
-    auto prefs = makeMemoryPrefs();
-    Engine engine{PA_CONTENT_DIR};
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets());
-    ASSERT_TRUE(engine.loadScene("Main"));
-    UiSystem ui(engine.services());
-    engine.tick(1.0f / 60);
+TEST_F(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
     Scene& s = *engine.activeScene();
     GameObject* panel = s.findByContentId("taskPanel");
     ASSERT_NE(panel, nullptr);
@@ -200,15 +206,7 @@ TEST(TaskPanel, StaysOnScreenAndClearOfTheHudAtEveryShape) {
 }
 
 // Collapsed, the list shows the entry to do and where it stands; a tap on the panel opens it.
-TEST(TaskPanel, CollapsedShowsTheEntryToDoAndATapOpensTheList) {
-    auto prefs = makeMemoryPrefs();
-    Engine engine{PA_CONTENT_DIR};
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets());
-    ASSERT_TRUE(engine.loadScene("Main"));
-    UiSystem ui(engine.services());
-    engine.tick(1.0f / 60);
+TEST_F(TaskPanel, CollapsedShowsTheEntryToDoAndATapOpensTheList) {
     Scene& s = *engine.activeScene();
     TaskList* list = TaskList::Instance();
     ASSERT_NE(list, nullptr);
