@@ -477,9 +477,16 @@ bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
     return true;
 }
 
-void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
+void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld) {
     hits_.clear();
     layoutCurrent_ = false;
+    if (overWorld)
+        for (Scene* s : scenes) {
+            if (!s) continue;
+            auto& list = s->registry(UiOverWorld::kRegistry);
+            for (size_t i = 0; i < list.size(); ++i)
+                if (Component* c = list[i]; c->isActiveAndEnabled()) static_cast<UiOverWorld*>(c)->placeOverWorld();
+        }
     struct Root {
         UiCanvas* canvas;
         size_t order;
@@ -703,7 +710,9 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
         return;
     }
     idleFrames_ = 0;
-    if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr);
+    // a refresh nobody looks at leaves the markers over the world where they were
+    const bool idle = in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace;
+    if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr, !idle);
     std::vector<Ref<UiElement>> activate;
 
     // pointers that vanished without a release let go of what they held
@@ -776,7 +785,7 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     }
 }
 
-void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out); }
+void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out, true); }
 
 void registerUiKitTypes(TypeRegistry& t) {
     t.component<UiCanvas>("UiCanvas");

@@ -198,6 +198,21 @@ inline UiRect* uiRectOf(const GameObject& o) {
     return nullptr;
 }
 
+// UI that follows a point of the world (a marker over a worker or a stall). The layout places
+// each of these just before it runs, instead of every frame: what nobody lays out, nobody sees.
+class UiOverWorld : public Component {
+public:
+    virtual void placeOverWorld() = 0;
+    static constexpr const char* kRegistry = "UiOverWorld";
+
+protected:
+    void onEnable() override { scene().registry(kRegistry).push_back(this); }
+    void onDisable() override {
+        auto& list = scene().registry(kRegistry);
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+};
+
 // Places its children left to right in rows that wrap at its width, each row centred; its
 // own height becomes the rows' height (it grows down from its top edge). Children keep their
 // sizes; their anchors and positions are ignored.
@@ -616,7 +631,8 @@ private:
         glm::vec2 start, last;
         bool dragging = false;
     };
-    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out);
+    // `overWorld`: place the markers over the world first (every layout someone sees or taps)
+    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld);
     void visit(GameObject* obj, const UiContext& parent, bool isRoot);
     bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
     void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);
