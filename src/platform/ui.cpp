@@ -487,11 +487,35 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             for (size_t i = 0; i < list.size(); ++i)
                 if (Component* c = list[i]; c->isActiveAndEnabled()) static_cast<UiOverWorld*>(c)->placeOverWorld();
         }
-    struct Root {
-        UiCanvas* canvas;
-        size_t order;
+    // canvases that draw a tree of their own: a canvas inside another canvas is drawn as part
+    // of its tree (the enabled canvases' objects sit in a small open-addressed set, so each
+    // ancestor costs one probe or two)
+    size_t count = 0;
+    for (Scene* s : scenes)
+        if (s) count += s->registry(UiCanvas::kRegistry).size();
+    size_t slots = 16;
+    while (slots < count * 2) slots *= 2;
+    canvasObjects_.assign(slots, nullptr);
+    const auto slotOf = [mask = slots - 1](const GameObject* o) {
+        return size_t((reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
     };
-    std::vector<Root> roots;
+    for (Scene* s : scenes) {
+        if (!s) continue;
+        for (Component* comp : s->registry(UiCanvas::kRegistry)) {
+            if (!comp->enabled() || comp->destroyPending()) continue;
+            GameObject* o = &comp->object();
+            size_t i = slotOf(o);
+            while (canvasObjects_[i] && canvasObjects_[i] != o) i = (i + 1) & (slots - 1);
+            canvasObjects_[i] = o;
+        }
+    }
+    const auto isCanvas = [&](const GameObject* o) {
+        for (size_t i = slotOf(o);; i = (i + 1) & (slots - 1)) {
+            if (canvasObjects_[i] == o) return true;
+            if (!canvasObjects_[i]) return false;
+        }
+    };
+    roots_.clear();
     size_t n = 0;
     for (Scene* s : scenes) {
         if (!s) continue;
@@ -499,19 +523,20 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             auto* c = static_cast<UiCanvas*>(comp);
             GameObject* o = &c->object();
             if (o->destroyPending() || !o->activeInHierarchy() || !c->enabled()) continue;
-            // a canvas inside another canvas is drawn as part of its tree
             bool nested = false;
-            for (GameObject* p = o->parent(); p && !nested; p = p->parent())
-                if (UiCanvas* pc = partOf<UiCanvas>(p, Component::UiPart::Canvas); pc && pc->enabled()) nested = true;
-            if (!nested) roots.push_back({c, n++});
+            for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = isCanvas(p);
+            if (!nested) roots_.push_back({c, n++});
         }
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    // by sort order, ties in scene order
+    std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+        return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder
+                                                          : a.order < b.order;
+    });
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
-    for (auto& r : roots) {
+    for (auto& r : roots_) {
         UiCanvas& c = *r.canvas;
         const bool kept = keptLayoutHolds(c, screen);
         if (kept) ++rootsKept_;

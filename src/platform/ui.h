@@ -647,6 +647,13 @@ private:
     bool reuse_ = false;
     // where the visit of the current root writes
     UiCanvas* root_ = nullptr;
+    // kept between layouts for their storage
+    struct Root {
+        UiCanvas* canvas;
+        size_t order;
+    };
+    std::vector<Root> roots_;
+    std::vector<GameObject*> canvasObjects_;
     Track* track(int64_t id);
 
     Services& services_;

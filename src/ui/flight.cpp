@@ -276,7 +276,15 @@ void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
     if (auto* r = uiRectOf(object()))
-        if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
+        if (r->rect().z > 0) {
+            // the rectangle changes only with a layout: most frames there is nothing new to tell
+            const glm::vec2 at = uiCenterPixel(*r);
+            if (toldIn_ == _locations && at == toldAt_ && toldFor_ == resource) return;
+            _locations->Set(resource, at);
+            toldIn_ = _locations;
+            toldFor_ = resource;
+            toldAt_ = at;
+        }
 }
 
 }  // namespace pa

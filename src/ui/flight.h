@@ -192,6 +192,10 @@ private:
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
     bool _held = false;    // some were held since the start: the counter stays
+    // what this counter last told the flights (each counter owns its resource's entry)
+    ResourecUIlocations* toldIn_ = nullptr;
+    std::string toldFor_;
+    glm::vec2 toldAt_{0};
 };
 
 }  // namespace pa

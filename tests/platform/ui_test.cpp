@@ -308,6 +308,28 @@ TEST_F(UiTest, CanvasesDrawBySortOrderAndFadedGroupsMultiply) {
     EXPECT_FLOAT_EQ(cmds[1].color.r, 1);
 }
 
+TEST_F(UiTest, ACanvasInsideAnotherDrawsOnceWithItsTree) {
+    // the inner canvas sits two objects below the outer one and would draw first on its own
+    GameObject* mid = box("mid", canvas, {0, 0}, {50, 50});
+    GameObject* inner = box("inner", mid, {0, 0}, {50, 50});
+    inner->addComponent<UiCanvas>()->sortOrder = -3;
+    inner->addComponent<Panel>()->color = {0, 0, 1, 1};
+    box("after", canvas, {0, 0}, {10, 10})->addComponent<Panel>()->color = {1, 0, 0, 1};
+    step();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_FLOAT_EQ(cmds[0].color.b, 1) << "drawn in its place in the outer tree";
+    EXPECT_FLOAT_EQ(cmds[1].color.r, 1);
+    // with the outer canvas off, the inner one is a tree of its own again
+    canvas->get<UiCanvas>()->setEnabled(false);
+    GameObject* other = scene.createObject("other");
+    other->addComponent<UiCanvas>()->sortOrder = -3;  // same order: scene order decides
+    box("o", other, {0, 0}, {10, 10})->addComponent<Panel>()->color = {0, 1, 0, 1};
+    step();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_FLOAT_EQ(cmds[0].color.b, 1);
+    EXPECT_FLOAT_EQ(cmds[1].color.g, 1);
+}
+
 TEST_F(UiTest, LabelShrinksLongTextAndButtonsRunContentBindings) {
     auto* l = box("l", canvas, {0, 0}, {200, 60})->addComponent<Label>();
     l->text = std::string(15, 'x');
