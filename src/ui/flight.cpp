@@ -222,9 +222,12 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
     }
 }
 
+void AddToInventoryAnimation::placeOverWorld() {
+    if (auto* r = uiRectOf(object())) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
+}
+
 void AddToInventoryAnimation::lateUpdate() {
-    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
-    else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
+    if (!uiRectOf(object()) && scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 
 // ---- counters ----

@@ -122,7 +122,7 @@ private:
 };
 
 // "+N" with the resource icon, rising and fading above a building.
-class AddToInventoryAnimation : public Component {
+class AddToInventoryAnimation : public UiOverWorld {
 public:
     ResourcesIcons* _icons = nullptr;
     Ref<Image> _iconImage;
@@ -145,9 +145,11 @@ public:
     void PlayAddToInventoryEffect();
     glm::vec3 worldPosition() const { return _worldPosition; }
     float alpha() const;
+    void placeOverWorld() override;
 
 protected:
     void onStart() override;
+    // without a UI rectangle it is an object of the world that rises itself
     void lateUpdate() override;
 
 private:
