@@ -480,6 +480,8 @@ bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
 void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld) {
     hits_.clear();
     layoutCurrent_ = false;
+    framesSinceLayout_ = 0;
+    ++layouts_;
     if (overWorld)
         for (Scene* s : scenes) {
             if (!s) continue;
@@ -727,17 +729,18 @@ UiSystem::Track* UiSystem::track(int64_t id) {
 
 void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     auto& in = services_.input;
-    // with no pointer, no press in progress and no typing there is nothing to hit-test; the
-    // layout is still refreshed a few times a second for whoever reads widget rectangles
-    if (in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace &&
-        ++idleFrames_ < kIdleLayoutFrames) {
+    // only a press, a release or typing needs the layout now (a held finger drags what it
+    // holds without a hit test); short of that, when nothing else laid the UI out for a few
+    // frames, it is refreshed for whoever reads widget rectangles (the counters flights aim at)
+    bool hitTesting = !in.typedText.empty() || in.backspace || !in.typedBeforePress.empty() || in.backspaceBeforePress;
+    for (const auto& p : in.pointers) hitTesting = hitTesting || p.pressed || p.released;
+    if (hitTesting) {
+        if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr, true);
+    } else {
+        // a refresh nobody looks at leaves the markers over the world where they were
+        if (++framesSinceLayout_ > kIdleLayoutFrames && !layoutCurrent_) layout(scenes, nullptr, false);
         layoutCurrent_ = false;
-        return;
     }
-    idleFrames_ = 0;
-    // a refresh nobody looks at leaves the markers over the world where they were
-    const bool idle = in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace;
-    if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr, !idle);
     std::vector<Ref<UiElement>> activate;
 
     // pointers that vanished without a release let go of what they held

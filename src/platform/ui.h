@@ -612,18 +612,21 @@ public:
     int64_t rootsKept() const { return rootsKept_; }
     // Unchanged subtrees copied from the last layout of a root laid out again.
     int64_t subtreesReused() const { return subtreesReused_; }
+    // Layout passes (draws, input that hit-tests, refreshes of a stale layout).
+    int64_t layouts() const { return layouts_; }
 
     static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
 
 private:
-    static constexpr int kIdleLayoutFrames = 5;
-    int idleFrames_ = kIdleLayoutFrames;
+    static constexpr int kIdleLayoutFrames = 6;
+    int framesSinceLayout_ = kIdleLayoutFrames;
     bool layoutCurrent_ = false;
     bool checkCache_ = false;
     int64_t cacheMisses_ = 0;
     int64_t rootsLaidOut_ = 0;
     int64_t rootsKept_ = 0;
     int64_t subtreesReused_ = 0;
+    int64_t layouts_ = 0;
     struct Track {
         int64_t id;
         Ref<UiElement> pressed;
