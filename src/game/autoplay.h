@@ -69,6 +69,8 @@ private:
     uint64_t screenVersion_ = 0, indexedVersion_ = 0;
     bool indexed_ = false;
     std::vector<ShownText> texts_;
+    std::vector<size_t> askedHashes_;  // of every text looked up, sorted
+    uint64_t askedLengths_ = 0;         // their lengths, one bit each (63: longer)
     std::vector<Stop> route_;
     size_t stop_ = 0;
     std::string goal_ = "start";

@@ -163,8 +163,7 @@ void Game::frame(float dt) {
     if (autoplay_ && s.clock.frame() % 6 == 0) {
         // what a person would see (glancing ten times a second): the autoplay player reads
         // buttons off it
-        lastUi_.clear();
-        ui_->draw(scenes(), lastUi_);
+        ui_->drawOver(scenes(), lastUi_);
         ++lastUiVersion_;
         drew = true;
     }
