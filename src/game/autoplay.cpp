@@ -128,6 +128,7 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     float len = glm::length(flat);
     // the camera looks along +Z, so stick up is world +Z and stick right is world -X
     input.keyAxis = len > 1e-3f ? glm::vec2(-flat.x, flat.y) / std::max(len, 1.0f) : glm::vec2(0);
+    steered_ = true;
 }
 
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
@@ -159,11 +160,12 @@ const std::pair<std::string_view, uint32_t>* AutoPlayer::textShown(const std::ve
 bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
     const glm::vec2 size = input.screenSize;
     if (!label.empty()) {
-        // several buttons with the same label (the upgrade rows): take them in turn
+        // several buttons with the same label (the upgrade rows): take them in turn, each label
+        // its own turns, so taps on other buttons in between skip no row
         size_t matching = 0;
         const auto* first = textShown(screen, label, &matching);
         if (!first) return false;
-        press(input, screen[first[taps_++ % unsigned(matching)].second].pos);
+        press(input, screen[first[turns_[label]++ % unsigned(matching)].second].pos);
         return true;
     }
     for (const auto& c : screen) {
@@ -199,12 +201,32 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
     return false;
 }
 
+std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
+    textShown(screen, std::string(), nullptr);  // reads the screen when it is new
+    std::string all;
+    for (const auto& [text, at] : texts_) {
+        all.append(text);
+        all.push_back('\n');
+    }
+    return all;
+}
+
 bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
     return textShown(screen, text, nullptr) != nullptr;
 }
 
 void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt, uint64_t screenVersion) {
     (void)dt;
+    steered_ = false;
+    const bool wasPressing = pressing_;
+    play(input, screen, screenVersion);
+    // a tap is made with the other thumb: the walk goes on through the press and the release,
+    // so taps cost no walking at any frame rate
+    if (!steered_ && (wasPressing || pressing_)) input.keyAxis = stick_;
+    else stick_ = input.keyAxis;
+}
+
+void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, uint64_t screenVersion) {
     screenVersion_ = screenVersion;
     input.beginFrame();
     input.keyAxis = {0, 0};
@@ -403,6 +425,11 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
         markPlace_.reset();
     }
     if (now < lingerUntil_) {
+        // a row it cannot pay yet ("3 more coins needed") bought nothing: the next row gets
+        // its turn
+        if (boughtUpgrade_ && now - lastTap_ > 0.3 && now - lastTap_ < 0.7 &&
+            screenText(screen).find(" more coins needed\n") != std::string::npos)
+            boughtUpgrade_ = false;
         // one upgrade per visit to the board, so the coins still pay for a farmhand soon
         if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
             boughtUpgrade_ = true;
