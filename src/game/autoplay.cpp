@@ -216,7 +216,7 @@ bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string&
 }
 
 void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt, uint64_t screenVersion) {
-    (void)dt;
+    dt_ = dt;
     steered_ = false;
     const bool wasPressing = pressing_;
     play(input, screen, screenVersion);
@@ -224,6 +224,12 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
     // so taps cost no walking at any frame rate
     if (!steered_ && (wasPressing || pressing_)) input.keyAxis = stick_;
     else stick_ = input.keyAxis;
+}
+
+bool AutoPlayer::movedOn(const glm::vec3& here) const {
+    // walking, not pressed against something: faster than 3 m/s since the last frame, measured
+    // as a speed so a longer frame does not count a slide along a wall as walking
+    return glm::length(here - lastPos_) > 3.0f * (dt_ > 0 ? dt_ : 1.0f / 60);
 }
 
 void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, uint64_t screenVersion) {
@@ -305,7 +311,7 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
         if (dist > 1.2f) {
             walkTo(input, to);
             // walked into something and stopped: count it as arrived
-            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            if (movedOn(here)) stuckSince_ = now;
             lastPos_ = here;
             if (now - stuckSince_ < 3.0) return;
         }
@@ -445,7 +451,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
     if (markArrived_ < 0) {
         if (dist > 0.6f) {
             walkTo(input, to);
-            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            if (movedOn(here)) stuckSince_ = now;
             lastPos_ = here;
             if (now - stuckSince_ < 3.0) return true;
         }

@@ -35,6 +35,7 @@ public:
 
 private:
     void play(InputState& input, const std::vector<gfx::UiCmd>& screen, uint64_t screenVersion);
+    bool movedOn(const glm::vec3& here) const;
     GameObject* find(const std::string& name);
     GameObject* player();
     bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
@@ -76,6 +77,7 @@ private:
     double lastAdTap_ = -10;
     bool pressing_ = false;
     bool steered_ = false;  // this frame's stick was set by a walk
+    float dt_ = 0;          // this frame's step
     glm::vec2 stick_{0};    // the last stick set outside a tap
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
