@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
 #include "ai/timed_workers.h"
 #include "platform/log.h"
@@ -140,18 +141,29 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
     return false;
 }
 
-const std::pair<std::string_view, uint32_t>* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen,
-                                                                     const std::string& text, size_t* count) {
+const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text,
+                                                     size_t* count) {
+    // by hash, then text, then drawing order: a look-up compares texts only on equal hashes
+    const auto before = [](const ShownText& a, const ShownText& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        const int c = a.text.compare(b.text);
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
     if (!indexed_ || screenVersion_ == 0 || screenVersion_ != indexedVersion_) {
         texts_.clear();
+        const std::hash<std::string_view> hash;
         for (uint32_t i = 0; i < screen.size(); ++i)
-            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f) texts_.push_back({c.text, i});
-        std::sort(texts_.begin(), texts_.end());
+            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f)
+                texts_.push_back({hash(c.text), c.text, i});
+        std::sort(texts_.begin(), texts_.end(), before);
         indexed_ = true;
         indexedVersion_ = screenVersion_;
     }
-    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), std::pair<std::string_view, uint32_t>{text, 0},
-                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    const ShownText key{std::hash<std::string_view>{}(text), text, 0};
+    const auto sameText = [](const ShownText& a, const ShownText& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
+    };
+    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), key, sameText);
     if (count) *count = size_t(to - from);
     return from == to ? nullptr : &*from;
 }
@@ -165,7 +177,7 @@ bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& scre
         size_t matching = 0;
         const auto* first = textShown(screen, label, &matching);
         if (!first) return false;
-        press(input, screen[first[turns_[label]++ % unsigned(matching)].second].pos);
+        press(input, screen[first[turns_[label]++ % unsigned(matching)].index].pos);
         return true;
     }
     for (const auto& c : screen) {

@@ -50,8 +50,12 @@ private:
     // The readable texts on screen (drawn at least half opaque), each with where it shows in
     // drawing order; read once per new screen instead of once per text looked for.
     // Null when it does not show.
-    const std::pair<std::string_view, uint32_t>* textShown(const std::vector<gfx::UiCmd>& screen, const std::string& text,
-                                                           size_t* count);
+    struct ShownText {
+        size_t hash;
+        std::string_view text;
+        uint32_t index;
+    };
+    const ShownText* textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text, size_t* count);
     // While the tutorial marks a place (its ring on the ground, the arrow and the marker
     // leading to it), goes there and works it until the mark moves on. False when no mark
     // has shown for a while: the route takes over.
@@ -68,7 +72,7 @@ private:
     Engine& engine_;
     uint64_t screenVersion_ = 0, indexedVersion_ = 0;
     bool indexed_ = false;
-    std::vector<std::pair<std::string_view, uint32_t>> texts_;  // by text, then drawing order
+    std::vector<ShownText> texts_;
     std::vector<Stop> route_;
     size_t stop_ = 0;
     std::string goal_ = "start";

@@ -224,9 +224,12 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
     }
 }
 
+void AddToInventoryAnimation::placeOverWorld() {
+    if (auto* r = uiRectOf(object())) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
+}
+
 void AddToInventoryAnimation::lateUpdate() {
-    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
-    else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
+    if (!uiRectOf(object()) && scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 
 // ---- counters ----
@@ -278,7 +281,15 @@ void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
     if (auto* r = uiRectOf(object()))
-        if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
+        if (r->rect().z > 0) {
+            // the rectangle changes only with a layout: most frames there is nothing new to tell
+            const glm::vec2 at = uiCenterPixel(*r);
+            if (toldIn_ == _locations && at == toldAt_ && toldFor_ == resource) return;
+            _locations->Set(resource, at);
+            toldIn_ = _locations;
+            toldFor_ = resource;
+            toldAt_ = at;
+        }
 }
 
 }  // namespace pa
