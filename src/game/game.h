@@ -136,6 +136,12 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     WorkerKinds workersAtQuit_;
+    // Each scene's worker components, searched for again only when its objects change.
+    struct WorkerComponents {
+        uint64_t version = 0;
+        std::vector<Component*> warehouses, choppers, wizards;
+    };
+    mutable WorkerComponents workerLists_[2];
     int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;
