@@ -276,7 +276,19 @@ void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
     if (auto* r = uiRectOf(object()))
-        if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
+        if (r->rect().z > 0) placeFlightTarget(uiCenterPixel(*r));
+}
+
+void ResourceCounter::placeFlightTarget(glm::vec2 at) {
+    // the same write as Set, without a search while the table keeps its entries where they are
+    auto& table = _locations->_items;
+    if (table.shape() != targetShape_) {
+        _locations->Set(resource, at);
+        targetIndex_ = table.indexOf(resource);
+        targetShape_ = table.shape();
+        return;
+    }
+    table.valueAt(targetIndex_) = at;
 }
 
 }  // namespace pa

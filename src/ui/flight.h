@@ -192,6 +192,9 @@ private:
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
     bool _held = false;    // some were held since the start: the counter stays
+    void placeFlightTarget(glm::vec2 at);
+    uint64_t targetShape_ = 0;  // the locations table's shape when targetIndex_ was found
+    size_t targetIndex_ = 0;
 };
 
 }  // namespace pa
