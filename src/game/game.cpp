@@ -291,10 +291,10 @@ void Game::lookForMilestones() {
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
-std::vector<Scene*> Game::scenes() const {
-    std::vector<Scene*> out{&engine_->persistent()};
-    if (engine_->activeScene()) out.push_back(engine_->activeScene());
-    return out;
+const std::vector<Scene*>& Game::scenes() const {
+    scenes_.assign(1, &engine_->persistent());
+    if (engine_->activeScene()) scenes_.push_back(engine_->activeScene());
+    return scenes_;
 }
 
 void Game::creditInFlight() {
