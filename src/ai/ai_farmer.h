@@ -3,6 +3,7 @@
 // and harvest it, carry the crop back in a basket and rest until they can start again.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/ai_state.h"
@@ -112,7 +113,7 @@ public:
     virtual bool IsAvailableWarehouseSpace() const;
     virtual bool BasketIsFull() const;
     virtual bool BasketHasResources() const;
-    virtual void OpenTalkingBubble(const std::string& message);
+    virtual void OpenTalkingBubble(std::string_view message);
     virtual void CloseTalkingBubble();
 
     void EnterArea(AIActivityArea* area);
@@ -150,6 +151,7 @@ protected:
     Ref<ResourceBasket> _basket;
     std::vector<glm::vec3> _road;
     std::unique_ptr<IAIState<AIFarmer>> _currentState;
+    std::string _bubbleText;  // what the bubble's label was last given: a waiting worker says it every frame
     bool _roadBlocked = false;
     bool _roadWarned = false;
     double _blockedSince = -1;

@@ -77,7 +77,7 @@ struct FakeFarmer : AIFarmer {
     bool IsAvailableWarehouseSpace() const override { return w->capacity - w->stored > 0; }
     bool BasketIsFull() const override { return w->basket >= std::min(w->basketMax, w->capacity - w->stored); }
     bool BasketHasResources() const override { return w->basket > 0; }
-    void OpenTalkingBubble(const std::string& m) override { w->bubble = m; }
+    void OpenTalkingBubble(std::string_view m) override { w->bubble = m; }
     void CloseTalkingBubble() override { w->bubble.clear(); }
 
     void onStart() override {
