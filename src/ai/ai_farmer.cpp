@@ -228,10 +228,12 @@ bool AIFarmer::BasketHasResources() const { return _basket && _basket->HasResour
 
 void AIFarmer::OpenTalkingBubble(std::string_view message) {
     if (!_bubble) return;
-    if (message != _bubbleText) {
-        _bubbleText = message;
-        _bubble->Message(_bubbleText);
-    }
+    _bubble->Message(std::string(message));
+    KeepTalkingBubbleOpen();
+}
+
+void AIFarmer::KeepTalkingBubbleOpen() {
+    if (!_bubble) return;
     GameObject& o = _bubble->object();
     if (!o.activeSelf()) o.setActive(true);
     if (BubbleWindow* w = _bubble->_window.get(); w && !w->IsOpen()) w->Open();

@@ -115,6 +115,8 @@ public:
     virtual bool BasketHasResources() const;
     virtual void OpenTalkingBubble(std::string_view message);
     virtual void CloseTalkingBubble();
+    // Opens the bubble again if the farmer walked it shut, keeping what it says.
+    void KeepTalkingBubbleOpen();
 
     void EnterArea(AIActivityArea* area);
     const std::vector<glm::vec3>& Road() const { return _road; }
@@ -151,7 +153,6 @@ protected:
     Ref<ResourceBasket> _basket;
     std::vector<glm::vec3> _road;
     std::unique_ptr<IAIState<AIFarmer>> _currentState;
-    std::string _bubbleText;  // what the bubble's label was last given: a waiting worker says it every frame
     bool _roadBlocked = false;
     bool _roadWarned = false;
     double _blockedSince = -1;
@@ -166,6 +167,7 @@ public:
 
 private:
     bool _isInplace = false;
+    const char* _said = nullptr;  // the reason the bubble gives, said once
 };
 
 class WaypointsMovementState : public IAIState<AIFarmer> {

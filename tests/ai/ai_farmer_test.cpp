@@ -212,6 +212,22 @@ TEST_F(AiFarmerTest, IdleSaysWhyAndWalksHomeTurningOnceClose) {
     world.stored = 0;
 }
 
+TEST_F(AiFarmerTest, AWaitingWorkersBubbleFollowsTheReasonItWaits) {
+    world.seeds = 100;
+    world.stored = 100;
+    make(farmRoad(), {-1, 0, 4});
+    run(0.5f);
+    EXPECT_EQ(world.bubble, AIFarmer::kWarehouseFull);
+    world.seeds = 0;
+    run(0.1f);
+    EXPECT_EQ(world.bubble, AIFarmer::kNoResources);
+    world.seeds = 100;
+    run(0.1f);
+    EXPECT_EQ(world.bubble, AIFarmer::kWarehouseFull);
+    EXPECT_NE(dynamic_cast<IdleState*>(farmer->CurrentState()), nullptr);
+    world.stored = 0;
+}
+
 TEST_F(AiFarmerTest, AFullWarehouseStopsTheWorkerAfterDeliveringUntilEmptied) {
     world.capacity = 2;
     make(farmRoad());

@@ -83,7 +83,7 @@ TEST(EconomyContent, AWorkersBubbleShowsItsMessage) {
     ui.draw({&engine.persistent()}, cmds);
     for (auto& c : cmds) EXPECT_NE(c.text, AIFarmer::kNoResources);
 
-    // said again every frame while it waits; a new reason replaces the old one, also after a close
+    // a new reason replaces the old one, also after a close
     auto said = [&] { return farmer->_bubble->_window->_messageText->text; };
     for (const char* say : {AIFarmer::kWarehouseFull, AIFarmer::kWarehouseFull, AIFarmer::kNoResources})
         farmer->OpenTalkingBubble(say);
@@ -93,6 +93,11 @@ TEST(EconomyContent, AWorkersBubbleShowsItsMessage) {
     EXPECT_EQ(said(), AIFarmer::kNoResources);
     EXPECT_TRUE(farmer->_bubble->object().activeSelf());
     farmer->OpenTalkingBubble(AIFarmer::kWarehouseFull);
+    EXPECT_EQ(said(), AIFarmer::kWarehouseFull);
+    // the farmer walking past shuts it; the waiting worker opens it again, saying the same
+    farmer->_bubble->_window->Close();
+    farmer->KeepTalkingBubbleOpen();
+    EXPECT_TRUE(farmer->_bubble->_window->IsOpen());
     EXPECT_EQ(said(), AIFarmer::kWarehouseFull);
 }
 
