@@ -216,8 +216,8 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
 std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
     textShown(screen, std::string(), nullptr);  // reads the screen when it is new
     std::string all;
-    for (const auto& [text, at] : texts_) {
-        all.append(text);
+    for (const auto& t : texts_) {
+        all.append(t.text);
         all.push_back('\n');
     }
     return all;
