@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/beat.h"
 #include "platform/log.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_projector.h"
@@ -131,6 +132,7 @@ Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::
     if (located) from = (*_locations)[resourceName];
     else if (n > 0) Log::warn("No counter location for \"" + resourceName + "\"; icons start at the corner");
     const std::string icon = _icons ? (*_icons)[resourceName] : std::string{};
+    Beat gap;  // icons leave at their pace at any frame rate: a slow device is credited as soon
     for (int i = 0; i < n; ++i) {
         GameObject* o = scene().createObject(resourceName + " icon", &object());
         auto* r = o->addComponent<UiRect>();
@@ -140,7 +142,7 @@ Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::
         placeUiAtPixel(*r, from);
         _generatedObjects[id].emplace_back(o);
         startRoutine(IconFlight(id, Ref<GameObject>(o), from, _duration.Value(services().random)), "IconFlight");
-        co_await Wait::seconds(_gapTime.Value(services().random));
+        co_await Wait::seconds(gap.next(scene().time(), _gapTime.Value(services().random)));
     }
     co_await Wait::until([this, id] {
         auto it = _generatedObjects.find(id);

@@ -48,6 +48,39 @@ TEST_F(SceneTest, LifecycleRunsCreateEnableStartBeforeUpdateAndDestroyIsDeferred
     EXPECT_EQ(g_log, (std::vector<std::string>{"p:disable", "p:destroy"}));
 }
 
+// Lists found by searching the scene are kept while this number stands: every change of what
+// the scene holds must move it, and a frame that changes nothing must leave it.
+TEST_F(SceneTest, TheStructureVersionMovesWithEveryObjectAndComponentAddedOrDestroyed) {
+    GameObject* a = scene.createObject("a");
+    Probe* p = a->addComponent<Probe>();
+    frame();
+    uint64_t last = scene.structureVersion();
+    const auto moved = [&](const char* what) {
+        EXPECT_NE(scene.structureVersion(), last) << what;
+        last = scene.structureVersion();
+    };
+    frame();
+    a->setActive(false);
+    a->setLocalPosition({1, 2, 3});
+    EXPECT_EQ(scene.structureVersion(), last) << "ticks, moves and deactivation change nothing it holds";
+    a->setActive(true);
+    GameObject* b = scene.createObject("b", a);
+    moved("object created");
+    b->addComponent<Probe>("q");
+    moved("component attached");
+    scene.destroy(p);
+    moved("component marked for destruction");
+    frame();
+    moved("component gone");
+    scene.destroy(b);
+    moved("object marked for destruction");
+    frame();
+    moved("object gone");
+
+    Scene other(services);
+    EXPECT_NE(other.structureVersion(), scene.structureVersion()) << "never the same number in two scenes";
+}
+
 TEST_F(SceneTest, InactiveObjectIsCreatedOnFirstActivation) {
     scene.beginBuild();
     GameObject* o = scene.createObject("a");
@@ -155,6 +188,60 @@ TEST_F(SceneTest, TriggerEnterAndExitCarryTheOtherTagAndDisableSendsExit) {
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:enter:Player"), 1);
     body->setEnabled(false);
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1);
+}
+
+TEST_F(SceneTest, ACharacterWalkingThroughTwoAreasHearsOneEnterAndOneExitForEach) {
+    // the pairs persist from step to step: staying inside must send nothing more
+    for (const char* name : {"a", "b"}) {
+        GameObject* area = scene.createObject(name);
+        area->tag = name;
+        auto* trig = area->addComponent<Collider>();
+        trig->isTrigger = true;
+        trig->radius = 2;
+        area->setPosition({name[0] == 'a' ? 0.0f : 3.0f, 0, 0});
+    }
+    GameObject* player = scene.createObject("player");
+    player->addComponent<Probe>("player");
+    player->addComponent<Collider>()->dynamic = true;
+    player->setPosition({-10, 0, 0});
+    frame();
+    struct Step {
+        float x;
+        std::vector<std::string> heard;
+    };
+    const Step walk[] = {
+        {-1, {"player:enter:a"}},
+        {-0.5f, {}},
+        {1.5f, {"player:enter:b"}},
+        {1.6f, {}},
+        {4, {"player:exit:a"}},
+        {4.1f, {}},
+        {10, {"player:exit:b"}},
+        {1.5f, {"player:enter:a", "player:enter:b"}},
+    };
+    for (const Step& s : walk) {
+        g_log.clear();
+        player->setPosition({s.x, 0, 0});
+        for (int i = 0; i < 3; ++i) frame();
+        std::erase(g_log, "player:update");
+        EXPECT_EQ(g_log, s.heard) << "at x " << s.x;
+    }
+}
+
+TEST_F(SceneTest, SettingThePlaceAnObjectStandsOnTellsNoChange) {
+    GameObject* island = scene.createObject("island");
+    island->setPosition({60, 0, 0});
+    GameObject* worker = scene.createObject("worker", island);
+    worker->setPosition({61, 0, 2});
+    for (GameObject* o : {island, worker}) {
+        const glm::vec3 at = o->position();
+        const uint64_t v = o->transformVersion();
+        o->setPosition(at);
+        EXPECT_EQ(o->transformVersion(), v) << o->name;
+        o->setPosition(at + glm::vec3(0.5f, 0, 0));
+        EXPECT_NE(o->transformVersion(), v) << o->name;
+        EXPECT_NEAR(o->position().x, at.x + 0.5f, 1e-5f) << o->name;
+    }
 }
 
 TEST_F(SceneTest, ADestroyedObjectLeavesTheTriggersItStoodIn) {
