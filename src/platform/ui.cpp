@@ -517,8 +517,10 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             if (!canvasObjects_[i]) return false;
         }
     };
-    roots_.clear();
+    // the same roots in the same scene order with the same sort orders as last time keep
+    // last time's drawing order (most layouts)
     size_t n = 0;
+    bool same = true;
     for (Scene* s : scenes) {
         if (!s) continue;
         for (Component* comp : s->registry(UiCanvas::kRegistry)) {
@@ -527,14 +529,27 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             if (o->destroyPending() || !o->activeInHierarchy() || !c->enabled()) continue;
             bool nested = false;
             for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = isCanvas(p);
-            if (!nested) roots_.push_back({c, n++});
+            if (nested) continue;
+            if (n < collected_.size() && collected_[n].first == c && collected_[n].second == c->sortOrder) {
+                ++n;
+                continue;
+            }
+            same = false;
+            collected_.resize(n);
+            collected_.emplace_back(c, c->sortOrder);
+            ++n;
         }
     }
-    // by sort order, ties in scene order
-    std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
-        return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder
-                                                          : a.order < b.order;
-    });
+    if (!same || n != collected_.size() || n != roots_.size()) {
+        collected_.resize(n);
+        roots_.clear();
+        for (size_t i = 0; i < n; ++i) roots_.push_back({collected_[i].first, i});
+        // by sort order, ties in scene order
+        std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+            return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder
+                                                              : a.order < b.order;
+        });
+    }
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();

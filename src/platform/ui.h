@@ -658,6 +658,7 @@ private:
         size_t order;
     };
     std::vector<Root> roots_;
+    std::vector<std::pair<UiCanvas*, int>> collected_;  // the roots in scene order, as last found
     std::vector<GameObject*> canvasObjects_;
     Track* track(int64_t id);
 
