@@ -253,13 +253,13 @@ void ThirdPersonController::Step(float dt) {
     const float rad = glm::radians(_targetRotation);
     const glm::vec3 along{std::sin(rad), 0.0f, std::cos(rad)};
     glm::vec3 delta = along * (_speed * dt) + glm::vec3(0, _verticalVelocity * dt, 0);
-    glm::vec3 pos = object().position() + delta;
+    const glm::vec3 before = object().position();  // turning on the spot leaves it
+    glm::vec3 pos = before + delta;
     // stand on the ground rather than sinking into it
     if (Grounded && _verticalVelocity <= 0.0f && pos.y < groundY) pos.y = groundY;
     // buildings, fences and big props stop the farmer; he slides along them
     if (const Collider* body = this->body(); body && body->dynamic && !body->isTrigger)
         pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f));
-    const glm::vec3 before = object().position();
     object().setPosition(pos);
     _velocity = (pos - before) / dt;
 
