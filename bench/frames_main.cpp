@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/timed_workers.h"
+#include "core/inventory.h"
 #include "economy/warehouse.h"
 #include "game/game.h"
 #include "platform/scene.h"
@@ -40,9 +41,29 @@ std::unique_ptr<Game> startIsland(int workers, const std::string& dir) {
     auto g = std::make_unique<Game>(o);
     if (!g->start()) return nullptr;
     const Template* t = g->engine().assets().findTemplate("FarmerWorker");
-    for (int i = 0; i < workers && t; ++i)
+    // the first is hired at its warehouse as a player hires one (paid for with coins given for
+    // it), so the game counts its workers as hired; the rest are placed beside it
+    int placed = 0;
+    if (workers > 0)
+        for (Warehouse* w : g->engine().activeScene()->findComponents<Warehouse>(true))
+            if (w->_workerPrefab == t && w->_inventory && !w->HasWorker()) {
+                w->_inventory->AddResource(w->_currency, w->GetHirePrice());
+                w->HireWorker();
+                placed = w->HasWorker() ? 1 : 0;
+                break;
+            }
+    for (int i = placed; i < workers && t; ++i)
         g->engine().instantiate(t, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f), glm::quat(1, 0, 0, 0));
     return g;
+}
+
+// What the workers brought to their warehouses: the same order of production at every build.
+long long delivered(Game& g) {
+    long long n = 0;
+    for (Scene* s : {&g.engine().persistent(), g.engine().activeScene()})
+        if (s)
+            for (Warehouse* w : s->findComponents<Warehouse>(true)) n += w->TotalAmount();
+    return n;
 }
 
 // Plays a fresh store until every island is open (at most six game hours); true when they are.
@@ -146,6 +167,10 @@ int main(int argc, char** argv) {
         const double median = k % 2 ? sorted[k / 2] : (sorted[k / 2 - 1] + sorted[k / 2]) / 2;
         std::printf("%s%d,%.1f,%.1f,%zu\n", world ? "world" : "", n, median, sorted.back(), k);
         std::fflush(stdout);
+        std::fprintf(stderr, "%d workers: %lld delivered to warehouses, %d hired; minutes (us):", n, delivered(*g),
+                     g->workersHired());
+        for (double m : perMinute) std::fprintf(stderr, " %.0f", m);
+        std::fprintf(stderr, "\n");
         if (world)
             for (int i = 0; i < 20; ++i) {
                 const auto t0 = std::chrono::steady_clock::now();

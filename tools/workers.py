@@ -70,7 +70,8 @@ def _bubble(h, oid, text, icon):
         h.obj("Bubble Canvas", components=[{"type": "UiCanvas", "sortOrder": -1}], children=[
             h.obj("Bubble Panel", components=[
                 h.rect((0, 0), (0.5, 1), (0, 0), (300, 120)),
-                {"type": "WorldAnchor", "_offset": [0, 2.5, 0]},
+                # its target named, so placing it each frame walks no parents to find it
+                {"type": "WorldAnchor", "_target": f"#{oid}Bubble", "_offset": [0, 2.5, 0]},
             ], children=[
                 h.obj("Hire", components=[
                     h.rect((0, 0), (0.5, 0.5), (0, 0), (0, 0), anchor_max=(1, 1)),

@@ -226,9 +226,14 @@ bool AIFarmer::IsAvailableWarehouseSpace() const { return _warehouse && _warehou
 bool AIFarmer::BasketIsFull() const { return _basket && _basket->IsFull(); }
 bool AIFarmer::BasketHasResources() const { return _basket && _basket->HasResources(); }
 
-void AIFarmer::OpenTalkingBubble(const std::string& message) {
+void AIFarmer::OpenTalkingBubble(std::string_view message) {
     if (!_bubble) return;
-    _bubble->Message(message);
+    _bubble->Message(std::string(message));
+    KeepTalkingBubbleOpen();
+}
+
+void AIFarmer::KeepTalkingBubbleOpen() {
+    if (!_bubble) return;
     GameObject& o = _bubble->object();
     if (!o.activeSelf()) o.setActive(true);
     if (BubbleWindow* w = _bubble->_window.get(); w && !w->IsOpen()) w->Open();

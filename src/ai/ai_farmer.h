@@ -3,6 +3,7 @@
 // and harvest it, carry the crop back in a basket and rest until they can start again.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/ai_state.h"
@@ -112,8 +113,10 @@ public:
     virtual bool IsAvailableWarehouseSpace() const;
     virtual bool BasketIsFull() const;
     virtual bool BasketHasResources() const;
-    virtual void OpenTalkingBubble(const std::string& message);
+    virtual void OpenTalkingBubble(std::string_view message);
     virtual void CloseTalkingBubble();
+    // Opens the bubble again if the farmer walked it shut, keeping what it says.
+    void KeepTalkingBubbleOpen();
 
     void EnterArea(AIActivityArea* area);
     const std::vector<glm::vec3>& Road() const { return _road; }
@@ -164,6 +167,7 @@ public:
 
 private:
     bool _isInplace = false;
+    const char* _said = nullptr;  // the reason the bubble gives, said once
 };
 
 class WaypointsMovementState : public IAIState<AIFarmer> {

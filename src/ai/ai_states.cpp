@@ -18,8 +18,14 @@ IAIState<AIFarmer>* IdleState::DoState(AIFarmer& owner) {
         owner.CloseTalkingBubble();
         return new GoToFarmState(owner);
     }
-    if (owner.RoadBlocked()) owner.OpenTalkingBubble(AIFarmer::kNoRoad);
-    else owner.OpenTalkingBubble(!seeds ? AIFarmer::kNoResources : AIFarmer::kWarehouseFull);
+    // a waiting worker says why once; later frames only keep the bubble open
+    const char* say = owner.RoadBlocked() ? AIFarmer::kNoRoad : !seeds ? AIFarmer::kNoResources : AIFarmer::kWarehouseFull;
+    if (say != _said) {
+        owner.OpenTalkingBubble(say);
+        _said = say;
+    } else {
+        owner.KeepTalkingBubbleOpen();
+    }
 
     if (!_isInplace) {
         GameObject& me = owner.object();

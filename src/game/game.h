@@ -125,6 +125,7 @@ private:
     std::unique_ptr<CameraBrain> camera_;
     std::unique_ptr<Milestones> milestones_;
     double nextMilestoneLook_ = 0;
+    double nextGlance_ = 0.1;  // game time of the autoplay player's next look at the screen
     bool farmerPlaced_ = false;
     int lookAtFrames_ = 0;
     glm::vec3 lookAtLast_{0.0f};

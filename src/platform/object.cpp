@@ -107,16 +107,18 @@ glm::vec3 GameObject::position() const {
 glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_.rotation : local_.rotation; }
 glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * local_.scale : local_.scale; }
 void GameObject::setPosition(const glm::vec3& world) {
+    glm::vec3 p = world;
     if (parent_) {
         // under a parent scaled to nothing (an island growing in) no local point reaches the
         // world point: keep the local one rather than poison it with NaN
         const glm::mat4 m = parent_->worldMatrix();
         if (std::abs(glm::determinant(m)) < 1e-12f) return;
         // the parent keeps its inverse while it stands still (the same inverse, so the same point)
-        local_.position = glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1.0f));
-    } else {
-        local_.position = world;
+        p = glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1.0f));
     }
+    // a character standing still sets the point it stands on every frame: no change to tell
+    if (std::memcmp(&local_.position, &p, sizeof p) == 0) return;
+    local_.position = p;
     touched();
 }
 void GameObject::setRotation(const glm::quat& world) {

@@ -252,8 +252,10 @@ void PhysicsWorld::remove(Collider* c) {
     const uint32_t id = c->id_;
     std::vector<Pair> gone;
     if (c->pairs_ > 0)
-        for (auto& p : pairs_)
+        for (auto& [p, stamp] : pairs_)
             if (p.a == id || p.b == id) gone.push_back(p);
+    // exits in id order, whatever order the pairs were found in
+    std::sort(gone.begin(), gone.end(), [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
     for (auto& p : gone) {
         pairs_.erase(p);
         if (Collider* other = byId(p.a == id ? p.b : p.a)) --other->pairs_;
@@ -438,7 +440,8 @@ void PhysicsWorld::step() {
     for (Collider* c : dynamics_)
         if (c->grid_ != kindOf(c)) queue(c);
     flush();
-    nextPairs_.clear();
+    const uint32_t stamp = ++stepStamp_;
+    std::vector<Pair> exits, enters;  // empty most steps: nothing allocated
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
         const Aabb box = bounds_[size_t(c->slot_)];
@@ -448,7 +451,10 @@ void PhysicsWorld::step() {
             // two dynamic colliders: count the pair once
             if (other->dynamic && other->id_ < c->id_) return;
             const size_t i = size_t(c->slot_), j = size_t(other->slot_);
-            if (shapesOverlap(shapes_[i], bounds_[i], shapes_[j], bounds_[j])) nextPairs_.insert({c->id_, other->id_});
+            if (!shapesOverlap(shapes_[i], bounds_[i], shapes_[j], bounds_[j])) return;
+            auto [it, fresh] = pairs_.try_emplace(Pair{c->id_, other->id_}, stamp);
+            if (fresh) enters.push_back(it->first);
+            else it->second = stamp;
         };
         // two solid colliders never make a pair: a solid one looks at triggers only
         visitGrid(grids_[StaticTrigger], box, test);
@@ -458,11 +464,13 @@ void PhysicsWorld::step() {
             visitGrid(grids_[DynamicSolid], box, test);
         }
     }
-    std::vector<Pair> exits, enters;
-    for (auto& p : pairs_)
-        if (!nextPairs_.count(p)) exits.push_back(p);
-    for (auto& p : nextPairs_)
-        if (!pairs_.count(p)) enters.push_back(p);
+    for (auto it = pairs_.begin(); it != pairs_.end();)
+        if (it->second != stamp) {
+            exits.push_back(it->first);
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
     auto count = [this](const Pair& p, int d) {
         if (Collider* a = byId(p.a)) a->pairs_ += d;
         if (Collider* b = byId(p.b)) b->pairs_ += d;
@@ -473,7 +481,6 @@ void PhysicsWorld::step() {
     auto byIds = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
     std::sort(exits.begin(), exits.end(), byIds);
     std::sort(enters.begin(), enters.end(), byIds);
-    pairs_.swap(nextPairs_);
     for (auto& p : exits) {
         Collider* a = byId(p.a);
         Collider* b = byId(p.b);

@@ -157,7 +157,10 @@ private:
     std::vector<Collider*> deferred_;
     std::vector<Aabb> bounds_;                    // by slot
     std::vector<WorldShape> shapes_;              // by slot
-    std::unordered_set<Pair, PairHash> pairs_, nextPairs_;
+    // the touching pairs, each with the step that last found it: a pair that goes on touching
+    // costs a lookup, not a node built and freed every step
+    std::unordered_map<Pair, uint32_t, PairHash> pairs_;
+    uint32_t stepStamp_ = 0;
     uint32_t queryStamp_ = 0;
     std::vector<uint32_t> seen_;                  // by slot: last query stamp
 };

@@ -77,7 +77,7 @@ struct FakeFarmer : AIFarmer {
     bool IsAvailableWarehouseSpace() const override { return w->capacity - w->stored > 0; }
     bool BasketIsFull() const override { return w->basket >= std::min(w->basketMax, w->capacity - w->stored); }
     bool BasketHasResources() const override { return w->basket > 0; }
-    void OpenTalkingBubble(const std::string& m) override { w->bubble = m; }
+    void OpenTalkingBubble(std::string_view m) override { w->bubble = m; }
     void CloseTalkingBubble() override { w->bubble.clear(); }
 
     void onStart() override {
@@ -209,6 +209,22 @@ TEST_F(AiFarmerTest, IdleSaysWhyAndWalksHomeTurningOnceClose) {
         scene.destroy(&farmer->object());
         run(0.05f);
     }
+    world.stored = 0;
+}
+
+TEST_F(AiFarmerTest, AWaitingWorkersBubbleFollowsTheReasonItWaits) {
+    world.seeds = 100;
+    world.stored = 100;
+    make(farmRoad(), {-1, 0, 4});
+    run(0.5f);
+    EXPECT_EQ(world.bubble, AIFarmer::kWarehouseFull);
+    world.seeds = 0;
+    run(0.1f);
+    EXPECT_EQ(world.bubble, AIFarmer::kNoResources);
+    world.seeds = 100;
+    run(0.1f);
+    EXPECT_EQ(world.bubble, AIFarmer::kWarehouseFull);
+    EXPECT_NE(dynamic_cast<IdleState*>(farmer->CurrentState()), nullptr);
     world.stored = 0;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "ui/notices.h"
+#include "ui/window.h"
 
 using namespace pa;
 
@@ -80,6 +82,23 @@ TEST(EconomyContent, AWorkersBubbleShowsItsMessage) {
     cmds.clear();
     ui.draw({&engine.persistent()}, cmds);
     for (auto& c : cmds) EXPECT_NE(c.text, AIFarmer::kNoResources);
+
+    // a new reason replaces the old one, also after a close
+    auto said = [&] { return farmer->_bubble->_window->_messageText->text; };
+    for (const char* say : {AIFarmer::kWarehouseFull, AIFarmer::kWarehouseFull, AIFarmer::kNoResources})
+        farmer->OpenTalkingBubble(say);
+    EXPECT_EQ(said(), AIFarmer::kNoResources);
+    farmer->CloseTalkingBubble();
+    farmer->OpenTalkingBubble(AIFarmer::kNoResources);
+    EXPECT_EQ(said(), AIFarmer::kNoResources);
+    EXPECT_TRUE(farmer->_bubble->object().activeSelf());
+    farmer->OpenTalkingBubble(AIFarmer::kWarehouseFull);
+    EXPECT_EQ(said(), AIFarmer::kWarehouseFull);
+    // the farmer walking past shuts it; the waiting worker opens it again, saying the same
+    farmer->_bubble->_window->Close();
+    farmer->KeepTalkingBubbleOpen();
+    EXPECT_TRUE(farmer->_bubble->_window->IsOpen());
+    EXPECT_EQ(said(), AIFarmer::kWarehouseFull);
 }
 
 }  // namespace

@@ -190,6 +190,60 @@ TEST_F(SceneTest, TriggerEnterAndExitCarryTheOtherTagAndDisableSendsExit) {
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "area:exit:Player"), 1);
 }
 
+TEST_F(SceneTest, ACharacterWalkingThroughTwoAreasHearsOneEnterAndOneExitForEach) {
+    // the pairs persist from step to step: staying inside must send nothing more
+    for (const char* name : {"a", "b"}) {
+        GameObject* area = scene.createObject(name);
+        area->tag = name;
+        auto* trig = area->addComponent<Collider>();
+        trig->isTrigger = true;
+        trig->radius = 2;
+        area->setPosition({name[0] == 'a' ? 0.0f : 3.0f, 0, 0});
+    }
+    GameObject* player = scene.createObject("player");
+    player->addComponent<Probe>("player");
+    player->addComponent<Collider>()->dynamic = true;
+    player->setPosition({-10, 0, 0});
+    frame();
+    struct Step {
+        float x;
+        std::vector<std::string> heard;
+    };
+    const Step walk[] = {
+        {-1, {"player:enter:a"}},
+        {-0.5f, {}},
+        {1.5f, {"player:enter:b"}},
+        {1.6f, {}},
+        {4, {"player:exit:a"}},
+        {4.1f, {}},
+        {10, {"player:exit:b"}},
+        {1.5f, {"player:enter:a", "player:enter:b"}},
+    };
+    for (const Step& s : walk) {
+        g_log.clear();
+        player->setPosition({s.x, 0, 0});
+        for (int i = 0; i < 3; ++i) frame();
+        std::erase(g_log, "player:update");
+        EXPECT_EQ(g_log, s.heard) << "at x " << s.x;
+    }
+}
+
+TEST_F(SceneTest, SettingThePlaceAnObjectStandsOnTellsNoChange) {
+    GameObject* island = scene.createObject("island");
+    island->setPosition({60, 0, 0});
+    GameObject* worker = scene.createObject("worker", island);
+    worker->setPosition({61, 0, 2});
+    for (GameObject* o : {island, worker}) {
+        const glm::vec3 at = o->position();
+        const uint64_t v = o->transformVersion();
+        o->setPosition(at);
+        EXPECT_EQ(o->transformVersion(), v) << o->name;
+        o->setPosition(at + glm::vec3(0.5f, 0, 0));
+        EXPECT_NE(o->transformVersion(), v) << o->name;
+        EXPECT_NEAR(o->position().x, at.x + 0.5f, 1e-5f) << o->name;
+    }
+}
+
 TEST_F(SceneTest, ADestroyedObjectLeavesTheTriggersItStoodIn) {
     // a swapped character or a removed worker must not stay counted inside an area
     GameObject* area = scene.createObject("area");
