@@ -5,6 +5,7 @@
 
 #include "activities/tool_targets.h"
 #include "activities/upgrades.h"
+#include "core/beat.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "ui/audio_manager.h"
@@ -216,10 +217,12 @@ void ActivityAnimationController::playOnce(const std::string& sound) {
 }
 
 Routine ActivityAnimationController::ChoppingRoutine(Ref<ToolTrail> trail, std::string trigger, float radius) {
+    Beat swing;  // swings follow one another every kSwingSeconds at any frame rate
     for (;;) {
         if (ToolTrail* t = trail.get()) t->SetEmitting(false);
         std::vector<Collider*> hits = query(object().position(), radius);
         if (hits.empty()) {
+            swing.reset();
             co_await Wait::frame();
             continue;
         }
@@ -235,7 +238,7 @@ Routine ActivityAnimationController::ChoppingRoutine(Ref<ToolTrail> trail, std::
                 Ref<Component> ref(dynamic_cast<Component*>(obj));
                 if (std::find(targets.begin(), targets.end(), ref) == targets.end()) targets.push_back(ref);
             }
-        co_await Wait::seconds(kSwingSeconds);
+        co_await Wait::seconds(swing.next(scene().time(), kSwingSeconds));
         for (auto& ref : targets)
             if (Component* obj = ref.get(); obj && !obj->object().destroyPending())
                 dynamic_cast<IChopTarget*>(obj)->Chop(nullptr);
@@ -276,19 +279,20 @@ void ShootWand(GameObject* wand, GameObject& from) {
 }
 
 Routine ActivityAnimationController::MagicRoutine() {
+    Beat beat;
     for (;;) {
         const glm::vec3 ahead = object().position() + object().forward() * 1.0f;
         std::vector<Collider*> hits = query(ahead, kMagicRadius);
         if (hits.empty()) {
+            beat.reset();
             co_await Wait::frame();
             continue;
         }
         faceHorizontally(hits.front()->object().position());
         setTrigger(kMagic);
-        co_await Wait::seconds(kSwingSeconds);
+        co_await Wait::seconds(beat.next(scene().time(), kSwingSeconds));
         ShootWand(wand.get(), object());
-        co_await Wait::seconds(1.0f);
-        co_await Wait::frame();
+        co_await Wait::seconds(beat.next(scene().time(), 1.0f));
     }
 }
 

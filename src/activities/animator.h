@@ -56,6 +56,7 @@ public:
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name) { triggers_.erase(name); }
     bool IsTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
+    bool HasTriggers() const { return !triggers_.empty(); }
     // Reads and clears a trigger, as a state machine consumes it.
     bool ConsumeTrigger(std::string_view name) {
         if (triggers_.empty()) return false;
@@ -126,9 +127,16 @@ private:
         Ref<GameObject> obj;
         glm::vec3 basePos{0};
         glm::quat baseRot{1, 0, 0, 0};
+        // the last pose asked for and what it set, so a still part skips its rotation maths
+        bool posed = false;
+        glm::vec3 askedOffset{0}, askedEuler{0};
+        glm::vec3 setPos{0};
+        glm::quat setRot{1, 0, 0, 0};
     };
+    enum class Action : uint8_t { None, Chop, Mine, Hammer, Farm, Grow, Release, Magic };
     void bind(Part& p, const char* name);
     void pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg) const;
+    glm::vec3 rightArm(float swing, float s, float walk, bool heavy, float chop) const;
 
     Ref<Animator> animator_;
     Part body_, head_, armL_, armR_, legL_, legR_;
@@ -138,6 +146,7 @@ private:
     bool unseen_ = false;
     float phase_ = 0, time_ = 0, actionTime_ = 0;
     std::string action_;  // the looping work swing, empty when none
+    Action actionKind_ = Action::None;
 };
 
 }  // namespace pa

@@ -47,7 +47,7 @@ void ResourceIndicator::show(bool on) {
         for (GameObject* c : object().children()) c->setActive(on);
 }
 
-void ResourceIndicator::lateUpdate() {
+void ResourceIndicator::placeOverWorld() {
     ActivityArea* a = _area.get();
     UiRect* r = uiRectOf(object());
     if (!a || !r) return;

@@ -13,7 +13,7 @@
 namespace pa {
 
 // What an area gives and takes per use, hidden while the player works in it.
-class ResourceIndicator : public Component {
+class ResourceIndicator : public UiOverWorld {
 public:
     Ref<ActivityArea> _area;
     Ref<Image> resourceImage;
@@ -56,7 +56,7 @@ public:
 protected:
     void onStart() override;
     void onDestroy() override;
-    void lateUpdate() override;
+    void placeOverWorld() override;
 
 private:
     void show(bool on);

@@ -2,11 +2,26 @@
 
 namespace pa {
 
+namespace {
+bool readConsent(const PrefsStore& prefs) {
+    if (prefs.getInt("DisagreePrivacy", 0) == 1) return false;
+    if (prefs.hasKey("AgreePrivacy") && prefs.getInt("AgreePrivacy", 1) == 0) return false;
+    return prefs.getInt("agreements", 0) == 1;
+}
+}  // namespace
+
 bool ConsentGiven(const PrefsStore* prefs) {
     if (!prefs) return false;
-    if (prefs->getInt("DisagreePrivacy", 0) == 1) return false;
-    if (prefs->hasKey("AgreePrivacy") && prefs->getInt("AgreePrivacy", 1) == 0) return false;
-    return prefs->getInt("agreements", 0) == 1;
+    // asked several times a frame: the store is read again only once it changed
+    thread_local const PrefsStore* seenStore = nullptr;
+    thread_local uint64_t seenRevision = 0;
+    thread_local bool seenAnswer = false;
+    const uint64_t revision = prefs->revision();
+    if (revision != 0 && prefs == seenStore && revision == seenRevision) return seenAnswer;
+    seenAnswer = readConsent(*prefs);
+    seenStore = prefs;
+    seenRevision = revision;
+    return seenAnswer;
 }
 
 void StoreConsent(PrefsStore& prefs, bool agreed) {

@@ -71,14 +71,16 @@ void FarmExtender::StopDeducting() {
 }
 
 Routine FarmExtender::Deduct() {
+    PacedCount pace;
     while (requiredResources > 0 && _inventoryDataContext && _inventoryDataContext->GetCount(resource) > 0) {
         if (!_soundPlaying && !_countSFX.empty()) {
             _soundPlaying = true;
             if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound(_countSFX, false, false);
         }
-        // never more than the rest: a long frame must not overpay
+        // fastest at first, slower as the rest shrinks (the same at any frame rate); never
+        // more than the rest: a long frame must not overpay
         const int32_t held = _inventoryDataContext->GetCount(resource);
-        int64_t k = int64_t(double(scene().dt()) * double(requiredResources)) + 1;
+        int64_t k = pace.take(PacedCount::shrinking(requiredResources - pace.owed(), kLastPerSecond, scene().dt()));
         k = std::clamp<int64_t>(k, 0, std::min(held, requiredResources));
         _inventoryDataContext->AddResource(resource, -k);
         requiredResources -= int32_t(k);

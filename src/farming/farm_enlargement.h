@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/beat.h"
 #include "core/inventory.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -95,6 +96,7 @@ protected:
     bool wantsUpdate() const override { return false; }
 
 private:
+    static constexpr double kLastPerSecond = 60;  // the pace of the last few units
     Routine Deduct();
     void report(bool success);
     void showPrice();

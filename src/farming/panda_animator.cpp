@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "activities/animator.h"
+#include "core/beat.h"
 
 namespace pa {
 
@@ -31,12 +32,13 @@ void PandaAnimator::StartEating(int32_t count) {
 Routine PandaAnimator::Eating() {
     if (Animator* a = _animator.get()) a->SetTrigger(IsEating);
     if (SawingProgressUI* ui = _progressUI.get()) ui->StartProgress(_bambooCount);
-    co_await Wait::seconds(kLeadIn);
+    Beat beat;
+    co_await Wait::seconds(beat.next(scene().time(), kLeadIn));
     while (_bambooCount > 0) {
         setProgress(0);
         stopRoutines("Progress");
         startRoutine(Progress(kPerStick), "Progress");
-        co_await Wait::seconds(kPerStick);
+        co_await Wait::seconds(beat.next(scene().time(), kPerStick));
         --_bambooCount;
         showCount();
         if (OnPandaEatBamboo) OnPandaEatBamboo();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
 #include "ai/timed_workers.h"
 #include "platform/log.h"
@@ -128,6 +129,7 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     float len = glm::length(flat);
     // the camera looks along +Z, so stick up is world +Z and stick right is world -X
     input.keyAxis = len > 1e-3f ? glm::vec2(-flat.x, flat.y) / std::max(len, 1.0f) : glm::vec2(0);
+    steered_ = true;
 }
 
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
@@ -139,18 +141,29 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
     return false;
 }
 
-const std::pair<std::string_view, uint32_t>* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen,
-                                                                     const std::string& text, size_t* count) {
+const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text,
+                                                     size_t* count) {
+    // by hash, then text, then drawing order: a look-up compares texts only on equal hashes
+    const auto before = [](const ShownText& a, const ShownText& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        const int c = a.text.compare(b.text);
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
     if (!indexed_ || screenVersion_ == 0 || screenVersion_ != indexedVersion_) {
         texts_.clear();
+        const std::hash<std::string_view> hash;
         for (uint32_t i = 0; i < screen.size(); ++i)
-            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f) texts_.push_back({c.text, i});
-        std::sort(texts_.begin(), texts_.end());
+            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f)
+                texts_.push_back({hash(c.text), c.text, i});
+        std::sort(texts_.begin(), texts_.end(), before);
         indexed_ = true;
         indexedVersion_ = screenVersion_;
     }
-    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), std::pair<std::string_view, uint32_t>{text, 0},
-                                             [](const auto& a, const auto& b) { return a.first < b.first; });
+    const ShownText key{std::hash<std::string_view>{}(text), text, 0};
+    const auto sameText = [](const ShownText& a, const ShownText& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
+    };
+    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), key, sameText);
     if (count) *count = size_t(to - from);
     return from == to ? nullptr : &*from;
 }
@@ -159,11 +172,12 @@ const std::pair<std::string_view, uint32_t>* AutoPlayer::textShown(const std::ve
 bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
     const glm::vec2 size = input.screenSize;
     if (!label.empty()) {
-        // several buttons with the same label (the upgrade rows): take them in turn
+        // several buttons with the same label (the upgrade rows): take them in turn, each label
+        // its own turns, so taps on other buttons in between skip no row
         size_t matching = 0;
         const auto* first = textShown(screen, label, &matching);
         if (!first) return false;
-        press(input, screen[first[taps_++ % unsigned(matching)].second].pos);
+        press(input, screen[first[turns_[label]++ % unsigned(matching)].index].pos);
         return true;
     }
     for (const auto& c : screen) {
@@ -199,12 +213,38 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
     return false;
 }
 
+std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
+    textShown(screen, std::string(), nullptr);  // reads the screen when it is new
+    std::string all;
+    for (const auto& t : texts_) {
+        all.append(t.text);
+        all.push_back('\n');
+    }
+    return all;
+}
+
 bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
     return textShown(screen, text, nullptr) != nullptr;
 }
 
 void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen, float dt, uint64_t screenVersion) {
-    (void)dt;
+    dt_ = dt;
+    steered_ = false;
+    const bool wasPressing = pressing_;
+    play(input, screen, screenVersion);
+    // a tap is made with the other thumb: the walk goes on through the press and the release,
+    // so taps cost no walking at any frame rate
+    if (!steered_ && (wasPressing || pressing_)) input.keyAxis = stick_;
+    else stick_ = input.keyAxis;
+}
+
+bool AutoPlayer::movedOn(const glm::vec3& here) const {
+    // walking, not pressed against something: faster than 3 m/s since the last frame, measured
+    // as a speed so a longer frame does not count a slide along a wall as walking
+    return glm::length(here - lastPos_) > 3.0f * (dt_ > 0 ? dt_ : 1.0f / 60);
+}
+
+void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, uint64_t screenVersion) {
     screenVersion_ = screenVersion;
     input.beginFrame();
     input.keyAxis = {0, 0};
@@ -283,7 +323,7 @@ void AutoPlayer::drive(InputState& input, const std::vector<gfx::UiCmd>& screen,
         if (dist > 1.2f) {
             walkTo(input, to);
             // walked into something and stopped: count it as arrived
-            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            if (movedOn(here)) stuckSince_ = now;
             lastPos_ = here;
             if (now - stuckSince_ < 3.0) return;
         }
@@ -403,6 +443,11 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
         markPlace_.reset();
     }
     if (now < lingerUntil_) {
+        // a row it cannot pay yet ("3 more coins needed") bought nothing: the next row gets
+        // its turn
+        if (boughtUpgrade_ && now - lastTap_ > 0.3 && now - lastTap_ < 0.7 &&
+            screenText(screen).find(" more coins needed\n") != std::string::npos)
+            boughtUpgrade_ = false;
         // one upgrade per visit to the board, so the coins still pay for a farmhand soon
         if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
             boughtUpgrade_ = true;
@@ -418,7 +463,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
     if (markArrived_ < 0) {
         if (dist > 0.6f) {
             walkTo(input, to);
-            if (glm::length(here - lastPos_) > 0.05f) stuckSince_ = now;
+            if (movedOn(here)) stuckSince_ = now;
             lastPos_ = here;
             if (now - stuckSince_ < 3.0) return true;
         }

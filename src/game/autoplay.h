@@ -34,6 +34,8 @@ public:
     };
 
 private:
+    void play(InputState& input, const std::vector<gfx::UiCmd>& screen, uint64_t screenVersion);
+    bool movedOn(const glm::vec3& here) const;
     GameObject* find(const std::string& name);
     GameObject* player();
     bool tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label);
@@ -43,11 +45,17 @@ private:
     bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
                  glm::vec2 regionMax);
     bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
+    // Every readable text on screen, in text order, one a line.
+    std::string screenText(const std::vector<gfx::UiCmd>& screen);
     // The readable texts on screen (drawn at least half opaque), each with where it shows in
     // drawing order; read once per new screen instead of once per text looked for.
     // Null when it does not show.
-    const std::pair<std::string_view, uint32_t>* textShown(const std::vector<gfx::UiCmd>& screen, const std::string& text,
-                                                           size_t* count);
+    struct ShownText {
+        size_t hash;
+        std::string_view text;
+        uint32_t index;
+    };
+    const ShownText* textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text, size_t* count);
     // While the tutorial marks a place (its ring on the ground, the arrow and the marker
     // leading to it), goes there and works it until the mark moves on. False when no mark
     // has shown for a while: the route takes over.
@@ -64,7 +72,7 @@ private:
     Engine& engine_;
     uint64_t screenVersion_ = 0, indexedVersion_ = 0;
     bool indexed_ = false;
-    std::vector<std::pair<std::string_view, uint32_t>> texts_;  // by text, then drawing order
+    std::vector<ShownText> texts_;
     std::vector<Stop> route_;
     size_t stop_ = 0;
     std::string goal_ = "start";
@@ -72,6 +80,9 @@ private:
     double lastTap_ = -10;
     double lastAdTap_ = -10;
     bool pressing_ = false;
+    bool steered_ = false;  // this frame's stick was set by a walk
+    float dt_ = 0;          // this frame's step
+    glm::vec2 stick_{0};    // the last stick set outside a tap
     glm::vec2 pressAt_{0};
     double stuckSince_ = 0;
     glm::vec3 lastPos_{0};
@@ -80,7 +91,7 @@ private:
     double pathAt_ = -1;
     size_t pathIndex_ = 1;
     int spotIndex_ = 0;
-    unsigned taps_ = 0;
+    std::map<std::string, unsigned> turns_;  // taps on each label
     std::map<std::string, Ref<GameObject>> seen_;  // landmarks remembered once seen
     Ref<GameObject> player_;
     double spotSince_ = 0;

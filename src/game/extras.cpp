@@ -78,11 +78,21 @@ Game::WorkerKinds Game::workerKinds() const {
     // chopper or wizard counts while its advert's time runs
     if (quit_) return workersAtQuit_;
     WorkerKinds k;
-    for (Scene* s : {&engine_->persistent(), engine_->activeScene()}) {
+    Scene* scenes[2] = {&engine_->persistent(), engine_->activeScene()};
+    for (int i = 0; i < 2; ++i) {
+        Scene* s = scenes[i];
         if (!s) continue;
-        for (Warehouse* w : s->findComponents<Warehouse>(true)) k.farmhands += w->HasWorker() ? 1 : 0;
-        for (AIChopper* c : s->findComponents<AIChopper>(true)) k.choppers += c->isActive ? 1 : 0;
-        for (AIWizard* w : s->findComponents<AIWizard>(true)) k.wizards += w->isActive ? 1 : 0;
+        WorkerComponents& list = workerLists_[i];
+        if (list.version != s->structureVersion()) {
+            list.version = s->structureVersion();
+            const auto asComponents = [](auto found) { return std::vector<Component*>(found.begin(), found.end()); };
+            list.warehouses = asComponents(s->findComponents<Warehouse>(true));
+            list.choppers = asComponents(s->findComponents<AIChopper>(true));
+            list.wizards = asComponents(s->findComponents<AIWizard>(true));
+        }
+        for (Component* w : list.warehouses) k.farmhands += static_cast<Warehouse*>(w)->HasWorker() ? 1 : 0;
+        for (Component* c : list.choppers) k.choppers += static_cast<AIChopper*>(c)->isActive ? 1 : 0;
+        for (Component* w : list.wizards) k.wizards += static_cast<AIWizard*>(w)->isActive ? 1 : 0;
     }
     return k;
 }

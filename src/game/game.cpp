@@ -160,18 +160,21 @@ void Game::frame(float dt) {
     engine_->tick(dt);
     aimView(dt, s.input.screenSize);
     bool drew = false;
-    if (autoplay_ && s.clock.frame() % 6 == 0) {
-        // what a person would see (glancing ten times a second): the autoplay player reads
-        // buttons off it
+    const double t = s.clock.time();
+    // what a person would see, glancing five times a game second (about a person's reaction
+    // time) at any frame rate: the autoplay player reads buttons off it (the slack keeps a
+    // step's rounding from skipping one)
+    if (autoplay_ && t + 1e-4 >= nextGlance_) {
+        constexpr double kGlance = 0.2;
+        nextGlance_ = nextGlance_ + kGlance > t ? nextGlance_ + kGlance : t + kGlance;
         lastUi_.clear();
         ui_->draw(scenes(), lastUi_);
         ++lastUiVersion_;
         drew = true;
     }
-    double t = s.clock.time();
     if (t >= nextMilestoneLook_) {
         lookForMilestones();
-        nextMilestoneLook_ = t + 1.0;
+        nextMilestoneLook_ = nextMilestoneLook_ + 1.0 > t ? nextMilestoneLook_ + 1.0 : t + 1.0;
     }
     if (report_ && t >= nextReport_) {
         writeReportRow();
@@ -290,10 +293,10 @@ void Game::lookForMilestones() {
 
 void Game::writeReportRow() { std::fputs(stats_->reportRow(workersHired()).c_str(), report_); }
 
-std::vector<Scene*> Game::scenes() const {
-    std::vector<Scene*> out{&engine_->persistent()};
-    if (engine_->activeScene()) out.push_back(engine_->activeScene());
-    return out;
+const std::vector<Scene*>& Game::scenes() const {
+    scenes_.assign(1, &engine_->persistent());
+    if (engine_->activeScene()) scenes_.push_back(engine_->activeScene());
+    return scenes_;
 }
 
 void Game::creditInFlight() {
@@ -369,7 +372,7 @@ int runHeadless(const GameOptions& options) {
     Game game(options);
     auto t0 = std::chrono::steady_clock::now();
     if (!game.start()) return game.startExitCode();
-    const float step = 1.0f / 60.0f;
+    const float step = 1.0f / float(options.stepHz);
     const double seconds = options.seconds > 0 ? options.seconds : 60.0;
     while (!g_stop && !game.engine().quitRequested() && game.services().clock.time() + 1e-9 < seconds) {
         game.frame(step);

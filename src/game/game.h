@@ -95,7 +95,8 @@ private:
     // Moves the camera brain on and aims the live view with its camera for this screen.
     void aimView(float dt, glm::vec2 screen);
     // Both scenes the frame runs: the persistent one, then the active one.
-    std::vector<Scene*> scenes() const;
+    const std::vector<Scene*>& scenes() const;
+    mutable std::vector<Scene*> scenes_;  // refilled by scenes(), kept to spare an allocation a frame
     // Gains still flying to a counter go into the inventory before anything saves.
     void creditInFlight();
     // Runs one save (pause or quit) and notes whether it reached the disk.
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<CameraBrain> camera_;
     std::unique_ptr<Milestones> milestones_;
     double nextMilestoneLook_ = 0;
+    double nextGlance_ = 0.1;  // game time of the autoplay player's next look at the screen
     bool farmerPlaced_ = false;
     int lookAtFrames_ = 0;
     glm::vec3 lookAtLast_{0.0f};
@@ -136,6 +138,12 @@ private:
     bool contentOk_ = false;
     bool quit_ = false;
     WorkerKinds workersAtQuit_;
+    // Each scene's worker components, searched for again only when its objects change.
+    struct WorkerComponents {
+        uint64_t version = 0;
+        std::vector<Component*> warehouses, choppers, wizards;
+    };
+    mutable WorkerComponents workerLists_[2];
     int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;

@@ -13,6 +13,7 @@ std::string usageText() {
     return "usage: panda-acres [options]\n"
            "  --headless            run without a window (the default when there is no display)\n"
            "  --seconds S           run S seconds of game time, then quit (saving)\n"
+           "  --step HZ             headless game steps per game second (default 30, 10 to 240)\n"
            "  --seed N              seed of the run's random source (default 1)\n"
            "  --data-dir DIR        where progress is stored (default $XDG_DATA_HOME/panda-acres)\n"
            "  --autoplay            the built-in player plays the game\n"
@@ -88,6 +89,9 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
         else if (a == "--seconds") {
             if (!parseDecimal(next(), true, 1e9, d) || d <= 0) return fail("--seconds needs a number of seconds above 0");
             o.seconds = d;
+        } else if (a == "--step") {
+            if (!parseCount(next(), 240, n) || n < 10) return fail("--step needs a whole number of steps a second from 10 to 240");
+            o.stepHz = int(n);
         } else if (a == "--seed") {
             if (!parseCount(next(), UINT64_MAX, n)) return fail("--seed needs a whole number from 0 to 18446744073709551615");
             o.seed = n;

@@ -25,8 +25,6 @@ glm::mat4 Transform::matrix() const {
 
 // ---- Component ----
 
-Scene& Component::scene() const { return object_->scene(); }
-Services& Component::services() const { return object_->scene().services(); }
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -53,7 +51,7 @@ bool Component::isInvoking(std::string_view name) const { return scene().isInvok
 
 // ---- GameObject ----
 
-GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {}
+GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene), services_(&scene.services()) {}
 GameObject::~GameObject() { life_->alive = false; }
 
 bool GameObject::activeInHierarchy() const {

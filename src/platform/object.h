@@ -67,8 +67,8 @@ public:
     virtual ~Component() = default;
 
     GameObject& object() const { return *object_; }
-    Scene& scene() const;
-    Services& services() const;
+    inline Scene& scene() const;
+    inline Services& services() const;
     const Life& life() const { return life_; }
 
     bool enabled() const { return enabled_; }
@@ -284,6 +284,7 @@ private:
     void propagateActive(bool wasActive);
 
     Scene* scene_;
+    Services* services_;  // the scene's, asked for by components every frame
     Life life_ = std::make_shared<LifeToken>();
     Transform local_;
     GameObject* parent_ = nullptr;
@@ -306,5 +307,8 @@ private:
     void touched();
     void addSubtreeColliders(int n);
 };
+
+inline Scene& Component::scene() const { return object_->scene(); }
+inline Services& Component::services() const { return *object_->services_; }
 
 }  // namespace pa

@@ -35,6 +35,9 @@ public:
         return it->second;
     }
 
+    // A number that changes with every write that may change a value, never shared by two
+    // stores; 0 when the store does not tell. Lets a reader asking every frame keep its answer.
+    virtual uint64_t revision() const { return 0; }
     // False for the in-memory store (including the fallback when the disk is unusable).
     virtual bool persistent() const { return false; }
     // Writes or batches that did not reach the disk since open. Each was logged, and the
@@ -72,6 +75,7 @@ public:
     std::optional<PrefValue> value(const std::string& key) const override { return inner_->value(key); }
     bool persistent() const override { return inner_->persistent(); }
     int failedWrites() const override { return inner_->failedWrites(); }
+    uint64_t revision() const override { return inner_->revision(); }
 
 private:
     std::unique_ptr<PrefsStore> inner_;

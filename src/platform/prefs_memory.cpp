@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -8,11 +9,26 @@
 namespace pa {
 namespace {
 
+uint64_t nextRevision() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
 class MemoryPrefs final : public PrefsStore {
 public:
-    void setInt(const std::string& key, int32_t value) override { values_[key] = int64_t{value}; }
-    void setFloat(const std::string& key, float value) override { values_[key] = double{value}; }
-    void setString(const std::string& key, const std::string& value) override { values_[key] = value; }
+    void setInt(const std::string& key, int32_t value) override {
+        values_[key] = int64_t{value};
+        revision_ = nextRevision();
+    }
+    void setFloat(const std::string& key, float value) override {
+        values_[key] = double{value};
+        revision_ = nextRevision();
+    }
+    void setString(const std::string& key, const std::string& value) override {
+        values_[key] = value;
+        revision_ = nextRevision();
+    }
+    uint64_t revision() const override { return revision_; }
 
     int32_t getInt(const std::string& key, int32_t fallback) const override {
         auto it = values_.find(key);
@@ -35,7 +51,10 @@ public:
         return v ? *v : fallback;
     }
     bool hasKey(const std::string& key) const override { return values_.count(key) != 0; }
-    void deleteKey(const std::string& key) override { values_.erase(key); }
+    void deleteKey(const std::string& key) override {
+        values_.erase(key);
+        revision_ = nextRevision();
+    }
 
     // Nothing can fail half-way in memory, so a batch only has to balance.
     void beginBatch() override { ++depth_; }
@@ -56,6 +75,7 @@ public:
 private:
     std::map<std::string, PrefValue> values_;
     int depth_ = 0;
+    uint64_t revision_ = nextRevision();
 };
 
 }  // namespace

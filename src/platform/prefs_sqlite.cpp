@@ -352,6 +352,7 @@ public:
     std::optional<PrefValue> value(const std::string& key) const override { return cache_->value(key); }
     bool persistent() const override { return true; }
     int failedWrites() const override { return failedWrites_; }
+    uint64_t revision() const override { return cache_->revision(); }
 
     void beginBatch() override {
         if (depth_++ > 0) return;

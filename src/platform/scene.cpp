@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/log.h"
 
@@ -41,12 +42,18 @@ std::suspend_always Routine::promise_type::await_transform(Routine r) {
     return {};
 }
 
-Scene::Scene(Services& services, std::string name) : services_(services), name_(std::move(name)) {}
+Scene::Scene(Services& services, std::string name) : services_(services), name_(std::move(name)) { structureChanged(); }
+
+void Scene::structureChanged() {
+    static std::atomic<uint64_t> next{0};
+    structure_ = ++next;
+}
 
 Scene::~Scene() { unloadAll(); }
 
 GameObject* Scene::createObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    structureChanged();
     GameObject* o = objects_.back().get();
     if (parent) o->setParent(parent, false);
     return o;
@@ -73,6 +80,7 @@ void Scene::collectTree(GameObject* obj, std::vector<GameObject*>& out) {
 }
 
 void Scene::componentAttached(Component* c) {
+    structureChanged();
     if (building_ > 0) return;
     if (!c->object_->activeInHierarchy()) return;
     runCreate(c);
@@ -237,6 +245,7 @@ void Scene::destroy(GameObject* obj) {
         for (auto& c : o->components_) c->destroyPending_ = true;
     }
     listsDirty_ = true;
+    structureChanged();
     pendingDestroyObjects_.push_back(obj);
 }
 
@@ -245,6 +254,7 @@ void Scene::destroy(Component* c) {
     c->destroyPending_ = true;
     if (c->uiPart() != Component::UiPart::None) c->object().uiChanged();
     listsDirty_ = true;
+    structureChanged();
     pendingDestroyComponents_.push_back(c);
 }
 
@@ -303,6 +313,7 @@ void Scene::finishDestroy() {
             if (o->life_->alive) destroyNow(o);
     }
     if (!any) return;
+    structureChanged();
     compactUpdatables();
     // drop dead components from live objects, then dead objects
     for (auto& o : objects_) {
@@ -334,6 +345,7 @@ void Scene::unloadAll() {
     lateUpdatables_.clear();
     objects_.clear();
     pendingStart_.clear();
+    structureChanged();
 }
 
 // ---- lookups ----

@@ -72,6 +72,10 @@ public:
     void unloadAll();  // destroys everything now (scene change, shutdown)
 
     uint64_t frameCount() const { return frames_; }
+    // A new number whenever an object or a component is added or destroyed in this scene;
+    // never the same number in two scenes, so a list found by searching can be kept while it
+    // still reads the same.
+    uint64_t structureVersion() const { return structure_; }
 
     // Named lists that components of one kind keep of themselves (UI canvases, for example),
     // so systems need not search every object each frame. Kept in enable order.
@@ -156,6 +160,8 @@ private:
     RoutineId nextRoutine_ = 1;
     int building_ = 0;
     uint64_t frames_ = 0;
+    uint64_t structure_ = 0;
+    void structureChanged();
     bool inEndOfFrame_ = false;
 };
 

@@ -164,8 +164,18 @@ private:
 };
 
 // Final soft low-pass (no harsh highs) and a peak normalise to a per-clip level.
+// A silent canvas stays silent through the filter and the gain: its length is all there is.
+AudioClip silent(const std::string& name, size_t samples, int rate) {
+    AudioClip clip;
+    clip.name = name;
+    clip.sampleRate = rate;
+    clip.samples.assign(samples, 0);
+    return clip;
+}
+
 AudioClip finish(const std::string& name, Canvas& c, float peak, float lowpassHz = 6000.0f) {
     auto& b = c.data();
+    if (tLengthsOnly) return silent(name, b.size(), c.rate());
     float a = 1.0f - std::exp(-kTau * lowpassHz / float(c.rate()));
     float lp = 0;
     for (auto& s : b) {
@@ -194,6 +204,7 @@ float midi(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
 
 // Normalise to `peak` with no end fade: a loop must not dip at its seam.
 AudioClip normalised(const std::string& name, std::vector<float>& b, int rate, float peak) {
+    if (tLengthsOnly) return silent(name, b.size(), rate);
     float m = 0;
     for (float s : b) m = std::max(m, std::abs(s));
     AudioClip clip;

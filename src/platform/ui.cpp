@@ -477,14 +477,47 @@ bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
     return true;
 }
 
-void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out) {
+void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld) {
     hits_.clear();
     layoutCurrent_ = false;
-    struct Root {
-        UiCanvas* canvas;
-        size_t order;
+    framesSinceLayout_ = 0;
+    ++layouts_;
+    if (overWorld)
+        for (Scene* s : scenes) {
+            if (!s) continue;
+            auto& list = s->registry(UiOverWorld::kRegistry);
+            for (size_t i = 0; i < list.size(); ++i)
+                if (Component* c = list[i]; c->isActiveAndEnabled()) static_cast<UiOverWorld*>(c)->placeOverWorld();
+        }
+    // canvases that draw a tree of their own: a canvas inside another canvas is drawn as part
+    // of its tree (the enabled canvases' objects sit in a small open-addressed set, so each
+    // ancestor costs one probe or two)
+    size_t count = 0;
+    for (Scene* s : scenes)
+        if (s) count += s->registry(UiCanvas::kRegistry).size();
+    size_t slots = 16;
+    while (slots < count * 2) slots *= 2;
+    canvasObjects_.assign(slots, nullptr);
+    const auto slotOf = [mask = slots - 1](const GameObject* o) {
+        return size_t((reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
     };
-    std::vector<Root> roots;
+    for (Scene* s : scenes) {
+        if (!s) continue;
+        for (Component* comp : s->registry(UiCanvas::kRegistry)) {
+            if (!comp->enabled() || comp->destroyPending()) continue;
+            GameObject* o = &comp->object();
+            size_t i = slotOf(o);
+            while (canvasObjects_[i] && canvasObjects_[i] != o) i = (i + 1) & (slots - 1);
+            canvasObjects_[i] = o;
+        }
+    }
+    const auto isCanvas = [&](const GameObject* o) {
+        for (size_t i = slotOf(o);; i = (i + 1) & (slots - 1)) {
+            if (canvasObjects_[i] == o) return true;
+            if (!canvasObjects_[i]) return false;
+        }
+    };
+    roots_.clear();
     size_t n = 0;
     for (Scene* s : scenes) {
         if (!s) continue;
@@ -492,19 +525,20 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             auto* c = static_cast<UiCanvas*>(comp);
             GameObject* o = &c->object();
             if (o->destroyPending() || !o->activeInHierarchy() || !c->enabled()) continue;
-            // a canvas inside another canvas is drawn as part of its tree
             bool nested = false;
-            for (GameObject* p = o->parent(); p && !nested; p = p->parent())
-                if (UiCanvas* pc = partOf<UiCanvas>(p, Component::UiPart::Canvas); pc && pc->enabled()) nested = true;
-            if (!nested) roots.push_back({c, n++});
+            for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = isCanvas(p);
+            if (!nested) roots_.push_back({c, n++});
         }
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    // by sort order, ties in scene order
+    std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+        return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder
+                                                          : a.order < b.order;
+    });
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
-    for (auto& r : roots) {
+    for (auto& r : roots_) {
         UiCanvas& c = *r.canvas;
         const bool kept = keptLayoutHolds(c, screen);
         if (kept) ++rootsKept_;
@@ -695,15 +729,18 @@ UiSystem::Track* UiSystem::track(int64_t id) {
 
 void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     auto& in = services_.input;
-    // with no pointer, no press in progress and no typing there is nothing to hit-test; the
-    // layout is still refreshed a few times a second for whoever reads widget rectangles
-    if (in.pointers.empty() && tracks_.empty() && in.typedText.empty() && !in.backspace &&
-        ++idleFrames_ < kIdleLayoutFrames) {
+    // only a press, a release or typing needs the layout now (a held finger drags what it
+    // holds without a hit test); short of that, when nothing else laid the UI out for a few
+    // frames, it is refreshed for whoever reads widget rectangles (the counters flights aim at)
+    bool hitTesting = !in.typedText.empty() || in.backspace || !in.typedBeforePress.empty() || in.backspaceBeforePress;
+    for (const auto& p : in.pointers) hitTesting = hitTesting || p.pressed || p.released;
+    if (hitTesting) {
+        if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr, true);
+    } else {
+        // a refresh nobody looks at leaves the markers over the world where they were
+        if (++framesSinceLayout_ > kIdleLayoutFrames && !layoutCurrent_) layout(scenes, nullptr, false);
         layoutCurrent_ = false;
-        return;
     }
-    idleFrames_ = 0;
-    if (!std::exchange(layoutCurrent_, false)) layout(scenes, nullptr);
     std::vector<Ref<UiElement>> activate;
 
     // pointers that vanished without a release let go of what they held
@@ -776,7 +813,7 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
     }
 }
 
-void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out); }
+void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out, true); }
 
 void registerUiKitTypes(TypeRegistry& t) {
     t.component<UiCanvas>("UiCanvas");

@@ -198,6 +198,21 @@ inline UiRect* uiRectOf(const GameObject& o) {
     return nullptr;
 }
 
+// UI that follows a point of the world (a marker over a worker or a stall). The layout places
+// each of these just before it runs, instead of every frame: what nobody lays out, nobody sees.
+class UiOverWorld : public Component {
+public:
+    virtual void placeOverWorld() = 0;
+    static constexpr const char* kRegistry = "UiOverWorld";
+
+protected:
+    void onEnable() override { scene().registry(kRegistry).push_back(this); }
+    void onDisable() override {
+        auto& list = scene().registry(kRegistry);
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+};
+
 // Places its children left to right in rows that wrap at its width, each row centred; its
 // own height becomes the rows' height (it grows down from its top edge). Children keep their
 // sizes; their anchors and positions are ignored.
@@ -597,18 +612,21 @@ public:
     int64_t rootsKept() const { return rootsKept_; }
     // Unchanged subtrees copied from the last layout of a root laid out again.
     int64_t subtreesReused() const { return subtreesReused_; }
+    // Layout passes (draws, input that hit-tests, refreshes of a stale layout).
+    int64_t layouts() const { return layouts_; }
 
     static constexpr float kDragThreshold = 12;  // pixels before a press becomes a scroll
 
 private:
-    static constexpr int kIdleLayoutFrames = 5;
-    int idleFrames_ = kIdleLayoutFrames;
+    static constexpr int kIdleLayoutFrames = 6;
+    int framesSinceLayout_ = kIdleLayoutFrames;
     bool layoutCurrent_ = false;
     bool checkCache_ = false;
     int64_t cacheMisses_ = 0;
     int64_t rootsLaidOut_ = 0;
     int64_t rootsKept_ = 0;
     int64_t subtreesReused_ = 0;
+    int64_t layouts_ = 0;
     struct Track {
         int64_t id;
         Ref<UiElement> pressed;
@@ -616,7 +634,8 @@ private:
         glm::vec2 start, last;
         bool dragging = false;
     };
-    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out);
+    // `overWorld`: place the markers over the world first (every layout someone sees or taps)
+    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld);
     void visit(GameObject* obj, const UiContext& parent, bool isRoot);
     bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
     void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);
@@ -631,6 +650,13 @@ private:
     bool reuse_ = false;
     // where the visit of the current root writes
     UiCanvas* root_ = nullptr;
+    // kept between layouts for their storage
+    struct Root {
+        UiCanvas* canvas;
+        size_t order;
+    };
+    std::vector<Root> roots_;
+    std::vector<GameObject*> canvasObjects_;
     Track* track(int64_t id);
 
     Services& services_;

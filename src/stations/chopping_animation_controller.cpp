@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/beat.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "stations/chopping.h"
@@ -84,10 +85,12 @@ void ChoppingAnimationController::StopActivity() {
 }
 
 Routine ChoppingAnimationController::ChopRoutine(Ref<ToolTrail> trail, std::string trigger) {
+    Beat swing;  // swings follow one another every kSwingSeconds at any frame rate
     for (;;) {
         if (ToolTrail* t = trail.get()) t->SetEmitting(false);
         std::vector<Collider*> hits = scene().physics().overlapSphere(object().position(), kReach, treeMask, false);
         if (hits.empty()) {
+            swing.reset();
             co_await Wait::frame();
             continue;
         }
@@ -101,7 +104,7 @@ Routine ChoppingAnimationController::ChopRoutine(Ref<ToolTrail> trail, std::stri
                 Ref<ChoppingObject> ref(obj);
                 if (std::find(targets.begin(), targets.end(), ref) == targets.end()) targets.push_back(ref);
             }
-        co_await Wait::seconds(kSwingSeconds);
+        co_await Wait::seconds(swing.next(scene().time(), kSwingSeconds));
         IAIChopper* worker = chopper();
         for (auto& ref : targets)
             if (ChoppingObject* obj = ref.get(); obj && worker && !obj->object().destroyPending()) obj->Chop(worker);
@@ -110,19 +113,20 @@ Routine ChoppingAnimationController::ChopRoutine(Ref<ToolTrail> trail, std::stri
 }
 
 Routine ChoppingAnimationController::MagicRoutine() {
+    Beat beat;
     for (;;) {
         const glm::vec3 ahead = object().position() + object().forward() * 1.0f;
         std::vector<Collider*> hits = scene().physics().overlapSphere(ahead, kMagicRadius, treeMask, false);
         if (hits.empty()) {
+            beat.reset();
             co_await Wait::frame();
             continue;
         }
         faceHorizontally(hits.front()->object().position());
         setTrigger(kMagic);
-        co_await Wait::seconds(kSwingSeconds);
+        co_await Wait::seconds(beat.next(scene().time(), kSwingSeconds));
         ShootWand(wand.get(), object());
-        co_await Wait::seconds(1.0f);
-        co_await Wait::frame();
+        co_await Wait::seconds(beat.next(scene().time(), 1.0f));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/beat.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -122,10 +123,11 @@ bool FactoryInputActivity::canUnload(FactoryInputArea& a) const {
 }
 
 Routine FactoryInputActivity::Serve() {
+    Beat beat;
     while (true) {
         auto* a = dynamic_cast<FactoryInputArea*>(_currentArea.get());
         if (!a || !canUnload(*a)) break;
-        co_await Wait::seconds(a->ProductionDuration);
+        co_await Wait::seconds(beat.next(scene().time(), a->ProductionDuration));
         // checked again: another character may have filled the input meanwhile
         a = dynamic_cast<FactoryInputArea*>(_currentArea.get());
         if (!a || !canUnload(*a)) break;
@@ -143,10 +145,11 @@ bool FactoryOutputActivity::canLoad(FactoryOutputArea& a) const {
 }
 
 Routine FactoryOutputActivity::Serve() {
+    Beat beat;
     while (true) {
         auto* a = dynamic_cast<FactoryOutputArea*>(_currentArea.get());
         if (!a || !canLoad(*a)) break;
-        co_await Wait::seconds(a->ProductionDuration);
+        co_await Wait::seconds(beat.next(scene().time(), a->ProductionDuration));
         a = dynamic_cast<FactoryOutputArea*>(_currentArea.get());
         if (!a || !canLoad(*a)) break;
         pointPiles(a->object());
@@ -166,10 +169,11 @@ bool SiloActivity::canFill(SiloArea& a) const {
 Routine SiloActivity::Serve() {
     if (auto* a = dynamic_cast<SiloArea*>(_currentArea.get()); a && a->BasketSize() <= 0)
         Log::warn("Silo " + a->object().name + " has no basket size for \"" + a->_resource + "\": it makes no baskets");
+    Beat beat;
     while (true) {
         auto* a = dynamic_cast<SiloArea*>(_currentArea.get());
         if (!a || !canFill(*a)) break;
-        co_await Wait::seconds(a->currentProductionDuration);
+        co_await Wait::seconds(beat.next(scene().time(), a->currentProductionDuration));
         a = dynamic_cast<SiloArea*>(_currentArea.get());
         if (!a || !canFill(*a)) break;
         pointPiles(a->object());

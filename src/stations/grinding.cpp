@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/beat.h"
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/object_pool.h"
@@ -390,6 +391,7 @@ void GrindingActivity::showDots(int32_t upTo) {
 void GrindingActivity::hideDots() { showDots(0); }
 
 Routine GrindingActivity::Stones() {
+    Beat beat;
     for (int32_t i = 0; _sent < RequiredResourcesCount; ++i) {
         if (ConveyorBelt* b = _belt.get()) b->TranslateResources(kStone);
         ++_sent;
@@ -405,7 +407,7 @@ Routine GrindingActivity::Stones() {
         }
         ++_translatedIndex;
         const int32_t step = std::max(int32_t(std::lround(_batchSize)), 1);
-        co_await Wait::seconds(i % step == 0 ? _batchwaitTime : _waitTime);
+        co_await Wait::seconds(beat.next(scene().time(), i % step == 0 ? _batchwaitTime : _waitTime));
     }
     _isStarted = false;
     // nothing left to land: a batch smaller than one group, or a machine that makes nothing

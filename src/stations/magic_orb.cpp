@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/beat.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -435,8 +436,10 @@ Routine FairyMushroom::Drop() {
     hasResources = false;
     stopRoutines("Regain");
     startRoutine(RegainAfter(timeToRegainResources), "Regain");
+    Beat beat;  // a mushroom a second at any frame rate
+    beat.next(scene().time(), 0.0f);
     for (int32_t i = 0; i < resourcesCount; ++i) {
-        if (i > 0) co_await Wait::seconds(1.0f);
+        if (i > 0) co_await Wait::seconds(beat.next(scene().time(), 1.0f));
         Engine* engine = services().engine;
         if (!engine || !resource) {
             Log::warn("FairyMushroom " + object().name + " has no mushroom to drop");

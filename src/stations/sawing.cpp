@@ -79,10 +79,13 @@ void SawLog::Initialize() {
     _step = 0;
 }
 
+float SawLog::MoveSeconds() const { return _moveTime * unit(); }
+
 bool SawLog::Move(std::function<void()> onMoved, float& progress, float delay) {
     const int32_t steps = StepCount();
     progress = std::clamp(float(_step) / float(steps), 0.0f, 1.0f);
-    const float seconds = _moveTime * unit();
+    const float seconds = std::max(MoveSeconds() + std::min(delay, 0.0f), 0.0f);
+    delay = std::max(delay, 0.0f);
     const glm::vec3 by = object().right() * _sliceLength;
     scene().tweens().move(&object(), object().position() + by, seconds).delay(delay).onComplete(std::move(onMoved));
     const glm::vec3 from = _planPosition, to = _planPosition + by;
@@ -187,6 +190,7 @@ void SawingActivity::AddLogs(int32_t count) {
         return;
     }
     _isWorking = true;
+    _pace.reset();
     setBlade(true);
     if (SawingProgressUI* ui = _sawingProgressUI.get()) ui->StartProgress(_produceAmount * GetLogCount());
     sawLog();
@@ -201,20 +205,25 @@ void SawingActivity::step() {
     SawLog* l = _log.get();
     if (!l) {
         // a saw without its log still pays, one log per stroke time
-        invoke("Saw", unit() * 0.7f, [this] { logDone(); });
+        invoke("Saw", _pace.next(scene().time(), unit() * 0.7f), [this] { logDone(); });
         return;
     }
-    _isLastPiece = l->Move([this] { stroke(); }, progress, unit() * 0.1f);
+    _isLastPiece = l->Move([this] { stroke(); }, progress, slideDelay(*l));
     if (SawingProgressUI* ui = _sawingProgressUI.get()) ui->UpdateProgress(progress);
+}
+
+float SawingActivity::slideDelay(const SawLog& l) {
+    // the pause before a slide takes up what the last frame ran late
+    return _pace.next(scene().time(), unit() * 0.1f + l.MoveSeconds()) - l.MoveSeconds();
 }
 
 void SawingActivity::stroke() {
     GameObject* b = _sawAnimation.get();
     if (!b) {
-        invoke("Stroke", unit() * 0.15f, [this] { cut(); });
+        invoke("Stroke", _pace.next(scene().time(), unit() * 0.15f), [this] { cut(); });
         return;
     }
-    const float t = unit() * 0.05f;
+    const float t = _pace.next(scene().time(), unit() * 0.1f) / 2;
     const glm::vec3 p = b->localPosition();
     Ref<SawingActivity> self(this);
     scene().tweens().localMove(b, {p.x, kBladeDown, p.z}, t);
@@ -235,7 +244,7 @@ void SawingActivity::cut() {
         return;
     }
     Ref<SawingActivity> self(this);
-    l->Move([self] { if (self) self->logDone(); }, progress, unit() * 0.1f);
+    l->Move([self] { if (self) self->logDone(); }, progress, slideDelay(*l));
     if (SawingProgressUI* ui = _sawingProgressUI.get()) ui->UpdateProgress(progress);
 }
 

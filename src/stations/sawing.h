@@ -8,6 +8,7 @@
 
 #include "activities/activity.h"
 #include "activities/activity_upgrader.h"
+#include "core/beat.h"
 #include "core/callback.h"
 #include "core/event_channels.h"
 #include "core/save_system.h"
@@ -65,8 +66,10 @@ public:
     int32_t StepCount() const;
     void Initialize();
     // Slides the log one step after delay seconds, runs onMoved when there; progress is the
-    // fill before the step. True when this is the last step with a stroke.
+    // fill before the step. True when this is the last step with a stroke. A delay below 0
+    // (a late frame) shortens the slide itself.
     bool Move(std::function<void()> onMoved, float& progress, float delay);
+    float MoveSeconds() const;
     void Cut();
 
     float RemainingLength() const { return _remainingLength; }
@@ -157,6 +160,7 @@ private:
     bool isBamboo() const;
     void sawLog();
     void step();
+    float slideDelay(const SawLog& l);
     void stroke();
     void cut();
     void logDone();
@@ -164,6 +168,7 @@ private:
     void setBlade(bool on);
     float unit() const;
 
+    Beat _pace;  // steps and strokes follow one another at the machine's pace at any frame rate
     bool _isLastPiece = false;
     int32_t _logCount = 0;
     int32_t _cutLogsCount = 0;

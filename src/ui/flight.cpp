@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/beat.h"
 #include "platform/log.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_projector.h"
@@ -131,6 +132,7 @@ Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::
     if (located) from = (*_locations)[resourceName];
     else if (n > 0) Log::warn("No counter location for \"" + resourceName + "\"; icons start at the corner");
     const std::string icon = _icons ? (*_icons)[resourceName] : std::string{};
+    Beat gap;  // icons leave at their pace at any frame rate: a slow device is credited as soon
     for (int i = 0; i < n; ++i) {
         GameObject* o = scene().createObject(resourceName + " icon", &object());
         auto* r = o->addComponent<UiRect>();
@@ -140,7 +142,7 @@ Routine UIResoureceGenerator::Burst(uint64_t id, std::string resourceName, std::
         placeUiAtPixel(*r, from);
         _generatedObjects[id].emplace_back(o);
         startRoutine(IconFlight(id, Ref<GameObject>(o), from, _duration.Value(services().random)), "IconFlight");
-        co_await Wait::seconds(_gapTime.Value(services().random));
+        co_await Wait::seconds(gap.next(scene().time(), _gapTime.Value(services().random)));
     }
     co_await Wait::until([this, id] {
         auto it = _generatedObjects.find(id);
@@ -222,9 +224,12 @@ void AddToInventoryAnimation::PlayAddToInventoryEffect() {
     }
 }
 
+void AddToInventoryAnimation::placeOverWorld() {
+    if (auto* r = uiRectOf(object())) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
+}
+
 void AddToInventoryAnimation::lateUpdate() {
-    if (auto* r = object().get<UiRect>()) placeUiAtPixel(*r, services().view.worldToScreen(_worldPosition));
-    else if (scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
+    if (!uiRectOf(object()) && scene().tweens().isTweening(this)) object().setPosition(_worldPosition);
 }
 
 // ---- counters ----
@@ -276,7 +281,15 @@ void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
     if (auto* r = uiRectOf(object()))
-        if (r->rect().z > 0) _locations->Set(resource, uiCenterPixel(*r));
+        if (r->rect().z > 0) {
+            // the rectangle changes only with a layout: most frames there is nothing new to tell
+            const glm::vec2 at = uiCenterPixel(*r);
+            if (toldIn_ == _locations && at == toldAt_ && toldFor_ == resource) return;
+            _locations->Set(resource, at);
+            toldIn_ = _locations;
+            toldFor_ = resource;
+            toldAt_ = at;
+        }
 }
 
 }  // namespace pa

@@ -122,7 +122,7 @@ private:
 };
 
 // "+N" with the resource icon, rising and fading above a building.
-class AddToInventoryAnimation : public Component {
+class AddToInventoryAnimation : public UiOverWorld {
 public:
     ResourcesIcons* _icons = nullptr;
     Ref<Image> _iconImage;
@@ -145,9 +145,11 @@ public:
     void PlayAddToInventoryEffect();
     glm::vec3 worldPosition() const { return _worldPosition; }
     float alpha() const;
+    void placeOverWorld() override;
 
 protected:
     void onStart() override;
+    // without a UI rectangle it is an object of the world that rises itself
     void lateUpdate() override;
 
 private:
@@ -192,6 +194,10 @@ private:
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
     bool _held = false;    // some were held since the start: the counter stays
+    // what this counter last told the flights (each counter owns its resource's entry)
+    ResourecUIlocations* toldIn_ = nullptr;
+    std::string toldFor_;
+    glm::vec2 toldAt_{0};
 };
 
 }  // namespace pa

@@ -73,6 +73,8 @@ Routine Shaker::Shaking() {
     WindUpdate();
 }
 
+bool Shaker::wantsUpdate() const { return !services().unseen; }
+
 void Shaker::update() {
     _time += services().clock.dt();
     // tilt about the horizontal axis across the sway direction; applied as a change on top

@@ -57,6 +57,8 @@ public:
 protected:
     void onCreate() override;
     void update() override;
+    // the sway turns meshes only: a run nobody sees leaves it out of the frame
+    bool wantsUpdate() const override;
 
 private:
     void WindUpdate();

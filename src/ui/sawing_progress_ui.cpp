@@ -50,10 +50,10 @@ void SawingProgressUI::StopProgress() {
     if (Label* l = _count.get()) l->object().setActive(false);
 }
 
-void SawingProgressUI::lateUpdate() {
+void SawingProgressUI::placeOverWorld() {
     GameObject* a = worldAnchor.get();
-    auto* r = object().get<UiRect>();
-    if (a && r) placeUiAtPixel(*r, services().view.worldToScreen(a->position() + worldOffset));
+    auto* r = a ? uiRectOf(object()) : nullptr;
+    if (r) placeUiAtPixel(*r, services().view.worldToScreen(a->position() + worldOffset));
 }
 
 }  // namespace pa

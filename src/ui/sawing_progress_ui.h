@@ -7,7 +7,7 @@
 namespace pa {
 
 // A fill and a count above a machine.
-class SawingProgressUI : public Component {
+class SawingProgressUI : public UiOverWorld {
 public:
     Ref<ProgressBar> _progress;
     Ref<Label> _count;
@@ -34,8 +34,7 @@ public:
     float GetCurrentProgress() const;
     void StopProgress();
 
-protected:
-    void lateUpdate() override;
+    void placeOverWorld() override;
 
 private:
     void tweenWidth(float w);

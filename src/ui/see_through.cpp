@@ -44,8 +44,9 @@ GameObject* SeeThrough::fadeRoot() {
     return &object();
 }
 
+bool SeeThrough::wantsUpdate() const { return !services().unseen; }
+
 void SeeThrough::lateUpdate() {
-    if (services().unseen) return;  // a fade only the picture shows
     const float target = Covering() ? _fadedAlpha : 1.0f;
     if (alpha_ == target) return;
     const float step = std::max(0.0f, _fadeSpeed) * services().clock.dt();

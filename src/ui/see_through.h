@@ -36,6 +36,8 @@ public:
 
 protected:
     void lateUpdate() override;
+    // the fade is all the picture's: a run nobody sees leaves it out of the frame
+    bool wantsUpdate() const override;
 
 private:
     GameObject* fadeRoot();

@@ -1,13 +1,13 @@
 #pragma once
 // Keeps a UI element over a point of the world (a speech bubble over a worker, a note over
-// a stall): after every frame its pivot goes to where the point shows on screen.
+// a stall): before every layout its pivot goes to where the point shows on screen.
 #include "platform/ui.h"
 #include "ui/screen_projector.h"
 #include "platform/variables.h"
 
 namespace pa {
 
-class WorldAnchor : public Component {
+class WorldAnchor : public UiOverWorld {
 public:
     Ref<GameObject> _target;  // the nearest ancestor without a UI rectangle when not set
     glm::vec3 _offset{0, 2, 0};
@@ -33,8 +33,11 @@ public:
     void place();
 
 protected:
-    void onEnable() override { place(); }
-    void lateUpdate() override { place(); }
+    void onEnable() override {
+        UiOverWorld::onEnable();
+        place();
+    }
+    void placeOverWorld() override { place(); }
 
 private:
     void project(UiRect& r, GameObject& t);

@@ -69,6 +69,7 @@ void AreaExtender::StopDeducting() {
 }
 
 Routine AreaExtender::Deduct() {
+    PacedCount pace;
     for (;;) {
         const int32_t stock = _inventoryDataContext ? _inventoryDataContext->GetCount(resource) : 0;
         if (requiredResources <= 0 || stock <= 0) {
@@ -80,8 +81,9 @@ Routine AreaExtender::Deduct() {
             co_return;
         }
         playSound();
-        // fastest at first, slower as the rest shrinks; never more than the rest
-        int64_t n = int64_t(double(scene().dt()) * double(requiredResources)) + 1;
+        // fastest at first, slower as the rest shrinks (the same at any frame rate); never
+        // more than the rest
+        int64_t n = pace.take(PacedCount::shrinking(requiredResources - pace.owed(), kLastPerSecond, scene().dt()));
         n = std::clamp<int64_t>(n, 0, std::min(stock, requiredResources));
         _inventoryDataContext->AddResource(resource, -n);
         requiredResources -= int32_t(n);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/beat.h"
 #include "core/event_channels.h"
 #include "core/inventory.h"
 #include "core/save_system.h"
@@ -81,6 +82,7 @@ protected:
     void OnDestroyed() override { stopSound(); }
 
 private:
+    static constexpr double kLastPerSecond = 60;  // the pace of the last few units
     Routine Deduct();
     IAreaExtender* target();
     void playSound();

@@ -86,7 +86,10 @@ void IslandExtendArea::update() {
     if (!_isUnlocked || _completed || !inventory) return;
     const int32_t stock = inventory->GetCount(resource);
     if (stock > 0 && !scene().physics().overlapSphere(object().position(), radius, 1u << playerLayer).empty()) {
-        if (!_isInside) _startAmount = stock;
+        if (!_isInside) {
+            _startAmount = stock;
+            _pace.reset();
+        }
         _isInside = true;
         Pay();
         return;
@@ -117,10 +120,10 @@ void IslandExtendArea::Pay() {
             _soundPlaying = true;
             if (AudioManager* a = AudioManager::Instance(services(), &scene())) a->PlaySound(_countSFX, false, false);
         }
-        // one unit a frame at first, faster as the paid amount grows; never past the price
+        // sixty units a second at first, faster as the paid amount grows (the same at any
+        // frame rate); never past the price
         const int32_t stock = inventory->GetCount(resource);
-        int64_t n = int64_t(double(scene().dt()) * double(requiredCount));
-        n = std::clamp<int64_t>(n, 1, std::max(stock, 1));
+        int64_t n = _pace.take(PacedCount::growing(requiredCount + _pace.owed(), kFirstPerSecond, scene().dt()));
         n = std::min<int64_t>(n, int64_t(numOfRequiredResource) - requiredCount);
         n = std::min<int64_t>(n, stock);
         if (n <= 0) return;

@@ -9,6 +9,7 @@
 
 #include "activities/upgrades.h"
 #include "analytics/land_events.h"
+#include "core/beat.h"
 #include "core/callback.h"
 #include "core/catalogues.h"
 #include "core/event_channels.h"
@@ -122,6 +123,8 @@ private:
     void stopSound();
     void reportStop(bool success);
 
+    static constexpr int32_t kFirstPerSecond = 60;
+    PacedCount _pace;
     int32_t _treasureBoxRewardValue = 0;
     int32_t requiredCount = 0;
     bool _isInside = false;

@@ -94,7 +94,7 @@ TEST_F(EnlargementTest, APadPaysFastestFirstAndThePaidStepGrowsTheFieldOnce) {
     inv->AddResource("Coin", 1000);
     FarmExtender* pad = pads[0].get();
     pad->StartDeductingResources();
-    EXPECT_EQ(pad->requiredResources, 589) << "600/60 + 1 on the first frame";
+    EXPECT_EQ(pad->requiredResources, 590) << "(600 + 60) a second over the first frame: 10 whole";
     std::vector<int32_t> paid;
     for (int i = 0; i < 400 && pads[0]; ++i) {
         int32_t before = pads[0]->requiredResources;
@@ -102,7 +102,7 @@ TEST_F(EnlargementTest, APadPaysFastestFirstAndThePaidStepGrowsTheFieldOnce) {
         if (pads[0]) paid.push_back(before - pads[0]->requiredResources);
     }
     ASSERT_FALSE(paid.empty());
-    EXPECT_EQ(paid.back(), 1) << "below 60 it pays 1 a frame";
+    EXPECT_EQ(paid.back(), 1) << "at the end it pays about 60 a second";
     EXPECT_FALSE(pads[0]) << "a paid pad leaves";
     EXPECT_EQ(inv->GetCount("Coin"), 400);
     EXPECT_TRUE(steps[0]->IsUpgraded());

@@ -276,5 +276,7 @@ TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
         EXPECT_GT(game.ui().rootsKept(), game.ui().rootsLaidOut() / 4);
         // and a root laid out again copies the parts of it that did not change
         EXPECT_GT(game.ui().subtreesReused(), game.ui().rootsLaidOut() / 4);
+        // between the player's looks (every sixth frame) only its taps lay the UI out
+        EXPECT_LT(game.ui().layouts(), 60 * 600 / 6 * 5 / 4);
     }
 }

@@ -64,7 +64,8 @@ TEST(LiveViewInPlay, MarkersStandOverTheirAreaWhereTheFrameDrawsIt) {
                         if (pr->pixelScale() > 0) scale = pr->pixelScale();
                     }
                 const glm::vec2 at = origin + r->position * scale;
-                EXPECT_LT(glm::distance(at, expected), 12.0f) << m->object().name;
+                // placed by the frame's own layout, with the frame's camera: not a frame behind it
+                EXPECT_LT(glm::distance(at, expected), 0.5f) << m->object().name;
                 // and the old stand-in camera would have put it somewhere else
                 LiveView unaimed;
                 EXPECT_GT(glm::distance(unaimed.worldToScreen(anchor), expected), 40.0f);

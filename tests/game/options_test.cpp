@@ -31,6 +31,10 @@ TEST(Options, NumbersMustBeWholeAndInRange) {
         {{"--seconds", "inf"}, false},
         {{"--seconds", "10s"}, false},
         {{"--seconds"}, false},
+        {{"--step", "30"}, true},
+        {{"--step", "5"}, false},
+        {{"--step", "1000"}, false},
+        {{"--step", "29.97"}, false},
         {{"--seed", "0"}, true},
         {{"--seed", "18446744073709551615"}, true},
         {{"--seed", "18446744073709551616"}, false},  // overflow once wrapped
@@ -70,8 +74,9 @@ TEST(Options, NumbersMustBeWholeAndInRange) {
 }
 
 TEST(Options, ValuesLandWhereTheyBelong) {
-    auto o = parse({"--seconds", "2.5", "--seed", "18446744073709551615", "--size", "800x600", "--frames", "3"});
+    auto o = parse({"--seconds", "2.5", "--seed", "18446744073709551615", "--size", "800x600", "--frames", "3", "--step", "20"});
     ASSERT_TRUE(o);
+    EXPECT_EQ(o->stepHz, 20);
     EXPECT_EQ(o->seconds, 2.5);
     EXPECT_EQ(o->seed, 18446744073709551615ull);
     EXPECT_EQ(o->width, 800);

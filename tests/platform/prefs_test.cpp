@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -136,6 +137,35 @@ TEST_P(PrefsContract, NestedBatchesShowWritesAndBalance) {
     store->setInt("c", 3);
     EXPECT_EQ(store->all().size(), 2u);
     EXPECT_EQ(store->failedWrites(), 0);
+}
+
+// Readers that ask every frame keep their answer while the revision stands, so every write
+// must move it, and a store made later must not start at a number an earlier one had.
+TEST_P(PrefsContract, EveryWriteMovesTheRevisionAndNoTwoStoresShareOne) {
+    std::set<uint64_t> seen{store->revision()};
+    const std::function<void()> writes[] = {
+        [&] { store->setInt("i", 1); },
+        [&] { store->setInt("i", 1); },  // the same value still counts: nothing compares
+        [&] { store->setFloat("f", 0.5f); },
+        [&] { store->setString("s", "x"); },
+        [&] { store->deleteKey("s"); },
+    };
+    for (size_t i = 0; i < std::size(writes); ++i) {
+        writes[i]();
+        EXPECT_TRUE(seen.insert(store->revision()).second) << "write " << i;
+    }
+    const uint64_t still = store->revision();
+    (void)store->getInt("i");
+    (void)store->all();
+    EXPECT_EQ(store->revision(), still) << "reads leave it";
+    EXPECT_NE(still, 0u);
+
+    auto other = makeMemoryPrefs();
+    EXPECT_FALSE(seen.count(other->revision()));
+    PrefsGate gate(std::move(other));
+    const uint64_t before = gate.revision();
+    gate.setInt("i", 2);
+    EXPECT_NE(gate.revision(), before) << "the gate passes it through";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PrefsContract, ::testing::Values(StoreKind{"Memory", false}, StoreKind{"Sqlite", true}),

@@ -48,6 +48,39 @@ TEST_F(SceneTest, LifecycleRunsCreateEnableStartBeforeUpdateAndDestroyIsDeferred
     EXPECT_EQ(g_log, (std::vector<std::string>{"p:disable", "p:destroy"}));
 }
 
+// Lists found by searching the scene are kept while this number stands: every change of what
+// the scene holds must move it, and a frame that changes nothing must leave it.
+TEST_F(SceneTest, TheStructureVersionMovesWithEveryObjectAndComponentAddedOrDestroyed) {
+    GameObject* a = scene.createObject("a");
+    Probe* p = a->addComponent<Probe>();
+    frame();
+    uint64_t last = scene.structureVersion();
+    const auto moved = [&](const char* what) {
+        EXPECT_NE(scene.structureVersion(), last) << what;
+        last = scene.structureVersion();
+    };
+    frame();
+    a->setActive(false);
+    a->setLocalPosition({1, 2, 3});
+    EXPECT_EQ(scene.structureVersion(), last) << "ticks, moves and deactivation change nothing it holds";
+    a->setActive(true);
+    GameObject* b = scene.createObject("b", a);
+    moved("object created");
+    b->addComponent<Probe>("q");
+    moved("component attached");
+    scene.destroy(p);
+    moved("component marked for destruction");
+    frame();
+    moved("component gone");
+    scene.destroy(b);
+    moved("object marked for destruction");
+    frame();
+    moved("object gone");
+
+    Scene other(services);
+    EXPECT_NE(other.structureVersion(), scene.structureVersion()) << "never the same number in two scenes";
+}
+
 TEST_F(SceneTest, InactiveObjectIsCreatedOnFirstActivation) {
     scene.beginBuild();
     GameObject* o = scene.createObject("a");

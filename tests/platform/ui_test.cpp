@@ -308,6 +308,28 @@ TEST_F(UiTest, CanvasesDrawBySortOrderAndFadedGroupsMultiply) {
     EXPECT_FLOAT_EQ(cmds[1].color.r, 1);
 }
 
+TEST_F(UiTest, ACanvasInsideAnotherDrawsOnceWithItsTree) {
+    // the inner canvas sits two objects below the outer one and would draw first on its own
+    GameObject* mid = box("mid", canvas, {0, 0}, {50, 50});
+    GameObject* inner = box("inner", mid, {0, 0}, {50, 50});
+    inner->addComponent<UiCanvas>()->sortOrder = -3;
+    inner->addComponent<Panel>()->color = {0, 0, 1, 1};
+    box("after", canvas, {0, 0}, {10, 10})->addComponent<Panel>()->color = {1, 0, 0, 1};
+    step();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_FLOAT_EQ(cmds[0].color.b, 1) << "drawn in its place in the outer tree";
+    EXPECT_FLOAT_EQ(cmds[1].color.r, 1);
+    // with the outer canvas off, the inner one is a tree of its own again
+    canvas->get<UiCanvas>()->setEnabled(false);
+    GameObject* other = scene.createObject("other");
+    other->addComponent<UiCanvas>()->sortOrder = -3;  // same order: scene order decides
+    box("o", other, {0, 0}, {10, 10})->addComponent<Panel>()->color = {0, 1, 0, 1};
+    step();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_FLOAT_EQ(cmds[0].color.b, 1);
+    EXPECT_FLOAT_EQ(cmds[1].color.g, 1);
+}
+
 TEST_F(UiTest, LabelShrinksLongTextAndButtonsRunContentBindings) {
     auto* l = box("l", canvas, {0, 0}, {200, 60})->addComponent<Label>();
     l->text = std::string(15, 'x');
@@ -410,4 +432,48 @@ TEST_F(UiTest, AKeptLayoutServesUntilItsTreeChanges) {
     step();
     EXPECT_EQ(ui.keptLayoutMismatches(), 1);
     EXPECT_TRUE(cap.contains("differs from a fresh one"));
+}
+
+// Input lays the UI out only when something needs a hit test; otherwise a layout that has gone
+// stale for a few frames is refreshed, so rectangles stay readable in a run that never draws.
+TEST_F(UiTest, InputLaysOutForPressesReleasesAndTypingOrAStaleLayout) {
+    auto* r = box("b", canvas, {100, 100}, {200, 100})->get<UiRect>();
+    const auto layouts = [&] { return ui.rootsLaidOut() + ui.rootsKept(); };
+    const auto input = [&] {
+        const int64_t before = layouts();
+        ui.handleInput({&scene});
+        services.input.beginFrame();
+        return layouts() > before;
+    };
+    // never drawn: the refresh alone lays it out, then again only once it is stale
+    int laid = 0;
+    for (int i = 0; i < 21; ++i) laid += input();
+    EXPECT_EQ(laid, 3);
+    EXPECT_EQ(r->rect(), glm::vec4(100, 100, 200, 100));
+    // drawn every sixth frame: the refresh has nothing to do
+    ui.draw({&scene}, cmds);
+    laid = 0;
+    for (int i = 0; i < 36; ++i) {
+        laid += input();
+        if (i % 6 == 5) ui.draw({&scene}, cmds);
+    }
+    EXPECT_EQ(laid, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool laysOut;
+    };
+    const Case cases[] = {
+        {"a press", [&] { services.input.pointers.push_back({0, {10, 10}, true, true, false}); }, true},
+        {"a finger held", [&] { services.input.pointers.push_back({0, {10, 10}, true, false, false}); }, false},
+        {"a release", [&] { services.input.pointers.push_back({0, {10, 10}, false, false, true}); }, true},
+        {"typing", [&] { services.input.typedText = "a"; }, true},
+        {"a backspace", [&] { services.input.backspace = true; }, true},
+    };
+    for (const auto& c : cases) {
+        ui.draw({&scene}, cmds);  // fresh, so only the case itself can ask for a layout
+        services.input.pointers.clear();
+        c.set();
+        EXPECT_EQ(input(), c.laysOut) << c.what;
+    }
 }

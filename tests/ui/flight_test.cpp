@@ -130,6 +130,37 @@ TEST_F(FlightTest, BurstMakesCountIconsAndCompletesWhenTheLastLands) {
     EXPECT_EQ(done, 3);
 }
 
+TEST_F(FlightTest, ACounterTellsTheFlightsWhereTheLastLayoutPutIt) {
+    services.input.screenSize = {1280, 720};
+    services.input.uiScale = 1.0f;
+    UiSystem ui(services);
+    GameObject* canvas = scene.createObject("canvas");
+    canvas->addComponent<UiCanvas>();
+    canvas->addComponent<UiRect>()->stretch();
+    GameObject* o = scene.createObject("counter", canvas);
+    auto* r = o->addComponent<UiRect>();
+    r->anchorMin = r->anchorMax = r->pivot = {0, 0};
+    r->size = {100, 40};
+    auto* counter = o->addComponent<ResourceCounter>();
+    counter->resource = "Log";
+    counter->_locations = &locations;
+    const auto frame = [&] {
+        frames(1.0f / 60);
+        std::vector<gfx::UiCmd> cmds;
+        ui.draw({&scene}, cmds);
+        frames(1.0f / 60);
+    };
+    frames(0.1f);
+    EXPECT_FALSE(locations.ContainsKey("Log")) << "never laid out: nowhere to fly to yet";
+    frame();
+    EXPECT_EQ(locations["Log"], glm::vec2(50, 20));
+    for (glm::vec2 to : {glm::vec2(300, 200), glm::vec2(0, 0)}) {
+        r->setPosition(to);
+        frame();
+        EXPECT_EQ(locations["Log"], to + glm::vec2(50, 20));
+    }
+}
+
 TEST(RangeTest, ValueStaysWithinBothEnds) {
     Random r(7);
     Range fixed{5, 5};

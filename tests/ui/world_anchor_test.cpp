@@ -84,4 +84,27 @@ TEST_F(WorldAnchorTest, FollowsWhateverMovesAndStaysPutOtherwise) {
     }
 }
 
+TEST_F(WorldAnchorTest, PlacedByTheLayoutThatShowsItNotByTicks) {
+    const glm::vec2 before = marker->get<UiRect>()->position;
+    camera.position.x += 3;
+    aim();
+    for (int i = 0; i < 3; ++i) {
+        services.clock.advance(1.0f / 60);
+        scene.tick();
+    }
+    EXPECT_EQ(marker->get<UiRect>()->position, before) << "ticks alone place nothing";
+    // an idle input refresh (no pointer, no typing) is for widget rectangles, not markers
+    ui.handleInput({&scene});
+    EXPECT_EQ(marker->get<UiRect>()->position, before);
+    // a press is hit-tested against markers where they show now
+    Pointer p;
+    p.id = 1;
+    p.position = {10, 10};
+    p.down = p.pressed = true;
+    services.input.pointers.push_back(p);
+    ui.handleInput({&scene});
+    EXPECT_LT(missBy(), 0.01f);
+    services.input.pointers.clear();
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -107,19 +109,17 @@ struct IslandAreaTest : ::testing::Test {
     Scene& scene() const { return const_cast<Engine&>(engine).persistent(); }
 };
 
-TEST_F(IslandAreaTest, PaysOneAFrameUntilItSpeedsUpAndTheLastFramePaysExactlyTheRest) {
+TEST_F(IslandAreaTest, PaysSixtyASecondAtFirstAndTheLastFramePaysExactlyTheRest) {
     inv->AddResource("Coin", 100);
     make(20);
     stepOn();
     std::vector<int32_t> paid;
-    for (int i = 0; i < 30 && island() == nullptr; ++i) {
+    for (int i = 0; i < 60 && island() == nullptr; ++i) {
         int32_t before = inv->GetCount("Coin");
-        engine.tick(0.25f);
+        engine.tick(1.0f / 30);
         paid.push_back(before - inv->GetCount("Coin"));
     }
-    // 0.25 s x paid so far: below 2 it pays 1; at 8 and 10 it pays 2, at 12 and 15 it pays 3,
-    // and at 18 the 4 it would pay is cut to the 2 that remain
-    EXPECT_EQ(paid, (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 3, 2}));
+    EXPECT_EQ(paid, std::vector<int32_t>(10, 2));
     EXPECT_EQ(inv->GetCount("Coin"), 80);
     EXPECT_EQ(count->text, "20");
     ASSERT_NE(island(), nullptr);
@@ -136,6 +136,26 @@ TEST_F(IslandAreaTest, PaysOneAFrameUntilItSpeedsUpAndTheLastFramePaysExactlyThe
     EXPECT_FALSE(areaObject) << "the spot leaves the world once paid";
     EXPECT_EQ(islandsInWorld(scene()), 1);
 }
+
+// Sixty a second until sixty are paid, then as fast as the paid amount: a slow device takes
+// as long as a fast one (within a frame) and pays exactly the price.
+struct IslandAreaPace : IslandAreaTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(IslandAreaPace, PaysTheSameStretchInTheSameTimeAtAnyFrameRate) {
+    const float dt = 1.0f / float(GetParam());
+    inv->AddResource("Coin", 1000);
+    make(400);
+    stepOn();
+    double t = 0;
+    while (island() == nullptr && t < 10) {
+        engine.tick(dt);
+        t += dt;
+    }
+    EXPECT_NEAR(t, 1.0 + std::log(400.0 / 60.0), double(dt) + 0.05);  // about 2.9 s
+    EXPECT_EQ(inv->GetCount("Coin"), 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, IslandAreaPace, ::testing::Values(120, 60, 30, 20, 4));
 
 TEST_F(IslandAreaTest, SteppingOffReportsWhatWasPaidAndTheNextVisitAfterARestartContinues) {
     inv->AddResource("Coin", 100);
