@@ -161,10 +161,12 @@ void Game::frame(float dt) {
     aimView(dt, s.input.screenSize);
     bool drew = false;
     const double t = s.clock.time();
-    // what a person would see, glancing ten times a game second at any frame rate: the
-    // autoplay player reads buttons off it (the slack keeps a step's rounding from skipping one)
+    // what a person would see, glancing five times a game second (about a person's reaction
+    // time) at any frame rate: the autoplay player reads buttons off it (the slack keeps a
+    // step's rounding from skipping one)
     if (autoplay_ && t + 1e-4 >= nextGlance_) {
-        nextGlance_ = nextGlance_ + 0.1 > t ? nextGlance_ + 0.1 : t + 0.1;
+        constexpr double kGlance = 0.2;
+        nextGlance_ = nextGlance_ + kGlance > t ? nextGlance_ + kGlance : t + kGlance;
         ui_->drawOver(scenes(), lastUi_);
         ++lastUiVersion_;
         drew = true;

@@ -13,7 +13,7 @@ std::string usageText() {
     return "usage: panda-acres [options]\n"
            "  --headless            run without a window (the default when there is no display)\n"
            "  --seconds S           run S seconds of game time, then quit (saving)\n"
-           "  --step HZ             headless game steps per game second (default 60, 10 to 240)\n"
+           "  --step HZ             headless game steps per game second (default 30, 10 to 240)\n"
            "  --seed N              seed of the run's random source (default 1)\n"
            "  --data-dir DIR        where progress is stored (default $XDG_DATA_HOME/panda-acres)\n"
            "  --autoplay            the built-in player plays the game\n"

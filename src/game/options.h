@@ -8,7 +8,7 @@ namespace pa {
 struct GameOptions {
     bool headless = false;
     double seconds = 0;         // 0 = until the window closes
-    int stepHz = 60;            // headless game steps per game second
+    int stepHz = 30;            // headless game steps per game second
     uint64_t seed = 1;
     std::string dataDir;        // empty = default
     std::string contentDir;

@@ -39,11 +39,11 @@ TEST(EndToEnd, HeadlessRunPrintsSummaryAndTheNextRunRestoresTheInventory) {
     EXPECT_NEAR(first["seconds"].get<double>(), 120.0, 0.05);
 
     // no autoplay: nothing changes in one second, so the inventory is what the first run saved
-    // (stepped 30 times a second)
-    json second = lastJsonLine(run("--headless --seconds 1 --step 30 --data-dir " + dir.path.string()));
+    // (stepped 60 times a second, twice the headless default)
+    json second = lastJsonLine(run("--headless --seconds 1 --step 60 --data-dir " + dir.path.string()));
     ASSERT_TRUE(second.is_object());
     EXPECT_EQ(second["inventory"], first["inventory"]);
-    EXPECT_EQ(second["frames"], 30);
+    EXPECT_EQ(second["frames"], 60);
 }
 
 TEST(EndToEnd, SameSeedSameRun) {
