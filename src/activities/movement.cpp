@@ -237,7 +237,10 @@ void ThirdPersonController::Step(float dt) {
     const float targetSpeed = hasInput ? std::max(0.0f, MoveSpeed) : 0.0f;
 
     const float current = glm::length(glm::vec2(_velocity.x, _velocity.z));
-    const float k = std::clamp(dt * SpeedChangeRate, 0.0f, 1.0f);
+    // the share of the gap closed in one 60th of a second, compounded over this frame: the
+    // same start and stop at any frame rate, and at 60 exactly the authored rate
+    const float perTick = std::clamp(SpeedChangeRate / 60.0f, 0.0f, 1.0f);
+    const float k = perTick >= 1.0f ? 1.0f : 1.0f - std::pow(1.0f - perTick, dt * 60.0f);
     if (current < targetSpeed - 0.1f || current > targetSpeed + 0.1f)
         _speed = roundSpeed(current + (targetSpeed - current) * k);
     else

@@ -72,7 +72,18 @@ protected:
 };
 
 class AIFarmer : public AIActor {
+protected:
+    // what a waiting worker reads every frame, side by side: a crowd of workers does not fit
+    // in the caches, so each line touched per worker counts
+    std::unique_ptr<IAIState<AIFarmer>> _currentState;
+    double _blockedSince = -1;
+    bool _roadBlocked = false;
+    bool _roadWarned = false;
+    Ref<Activity> _farmingActivity;
+    Ref<Warehouse> _warehouse;
+
 public:
+    Ref<TalkingBubble> _bubble;
     static constexpr const char* kNoResources = "There are no enough resources!";
     static constexpr const char* kWarehouseFull = "My warehouse is full!";
     static constexpr const char* kNoRoad = "I can't find the way to my farm!";
@@ -83,7 +94,6 @@ public:
     Warehouses* _warehouses = nullptr;
     AIActivityAreas* _areas = nullptr;
     ActivityEventSO* _onPlayerEnterArea = nullptr;
-    Ref<TalkingBubble> _bubble;
 
     template <class V>
     void fields(V& v) {
@@ -145,17 +155,11 @@ protected:
     void buildRoad();
     Activity* phaseActivity(GroundState phase) const;
 
-    Ref<Activity> _farmingActivity;
     Ref<Activity> _harvestActivity;
     Ref<Activity> _waterAcitivity;
     Ref<pa::ActivityArea> _area;
-    Ref<Warehouse> _warehouse;
     Ref<ResourceBasket> _basket;
     std::vector<glm::vec3> _road;
-    std::unique_ptr<IAIState<AIFarmer>> _currentState;
-    bool _roadBlocked = false;
-    bool _roadWarned = false;
-    double _blockedSince = -1;
 };
 
 // ---- states ----

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "activities/activity.h"
@@ -134,6 +137,44 @@ TEST_F(MovementTest, TinyDeflectionWalksAtFullSpeedTurnsAndIsNotMoving) {
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_FLOAT_EQ(c->speed(), 0.0f);
     EXPECT_NEAR(c->targetRotation(), 90.0f, 1e-3f);
+}
+
+TEST(MovementPace, StartingAndStoppingCoverTheSameGroundAtAnyFrameRate) {
+    // a second of walking, then the stick let go for half a second
+    auto walk = [](int fps) {
+        Services services;
+        Scene scene{services};
+        Vector3Variable direction;
+        GameObject* p = scene.createObject("farmer");
+        auto* c = p->addComponent<ThirdPersonController>();
+        c->Direction = &direction;
+        const float dt = 1.0f / float(fps);
+        auto run = [&](float seconds) {
+            for (int i = 0, n = int(std::lround(seconds * float(fps))); i < n; ++i) {
+                services.clock.advance(dt);
+                scene.tick();
+                services.input.beginFrame();
+            }
+        };
+        direction.Value = {0, 0, 1};
+        run(1.0f);
+        const float walked = p->position().z;
+        direction.Value = {0, 0, 0};
+        run(0.5f);
+        return std::pair{walked, p->position().z - walked};
+    };
+    const auto [walked60, coasted60] = walk(60);
+    ASSERT_GT(coasted60, 0.05f) << "the farmer slows down rather than stopping dead";
+    // each frame still moves at the speed it ends with, which a coarser step feels a little
+    struct Rate {
+        int fps;
+        float coastShare;
+    };
+    for (const Rate r : {Rate{30, 0.1f}, Rate{20, 0.2f}}) {
+        const auto [walked, coasted] = walk(r.fps);
+        EXPECT_NEAR(walked, walked60, 0.05f * walked60) << r.fps << " fps";
+        EXPECT_NEAR(coasted, coasted60, r.coastShare * coasted60) << r.fps << " fps";
+    }
 }
 
 TEST_F(MovementTest, MovesWithoutAnyTouchButStopsWhenSwitchedOff) {
