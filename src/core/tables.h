@@ -1,7 +1,6 @@
 #pragma once
 // Keyed tables: authored lists of records looked up through a table built at load.
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -12,11 +11,6 @@
 #include "platform/content.h"
 
 namespace pa {
-
-inline uint64_t nextTableShape() {
-    static std::atomic<uint64_t> next{0};
-    return ++next;
-}
 
 // A table that remembers insertion order, so saved texts list entries in a stable order.
 template <class K, class V>
@@ -38,7 +32,6 @@ public:
         }
         index_[key] = entries_.size();
         entries_.emplace_back(key, std::move(value));
-        shape_ = nextTableShape();
     }
     void erase(const K& key) {
         auto it = index_.find(key);
@@ -46,21 +39,11 @@ public:
         entries_.erase(entries_.begin() + long(it->second));
         index_.clear();
         for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
-        shape_ = nextTableShape();
     }
     void clear() {
         entries_.clear();
         index_.clear();
-        shape_ = nextTableShape();
     }
-    // A new number whenever an entry is added or removed; a table holding it (or a copy of that
-    // table) has every entry at the place it had then, so a writer every frame can keep an index.
-    uint64_t shape() const { return shape_; }
-    size_t indexOf(const K& key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? entries_.size() : it->second;
-    }
-    V& valueAt(size_t i) { return entries_[i].second; }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const std::vector<std::pair<K, V>>& entries() const { return entries_; }
@@ -68,7 +51,6 @@ public:
 private:
     std::vector<std::pair<K, V>> entries_;
     std::map<K, size_t> index_;
-    uint64_t shape_ = nextTableShape();
 };
 
 // Base of every table record: each record maps Key and Value onto its own two fields.

@@ -316,18 +316,21 @@ public:
     }
 
     void setInt(const std::string& key, int32_t value) override {
+        if (holds(key, PrefValue(int64_t{value}))) return;
         write(key, [&](sqlite3_stmt* st) {
             sqlite3_bind_int(st, 2, KindInt);
             sqlite3_bind_int64(st, 3, value);
         }, [&] { cache_->setInt(key, value); });
     }
     void setFloat(const std::string& key, float value) override {
+        if (holds(key, PrefValue(double{value}))) return;
         write(key, [&](sqlite3_stmt* st) {
             sqlite3_bind_int(st, 2, KindFloat);
             sqlite3_bind_double(st, 4, value);
         }, [&] { cache_->setFloat(key, value); });
     }
     void setString(const std::string& key, const std::string& value) override {
+        if (holds(key, PrefValue(value))) return;
         write(key, [&](sqlite3_stmt* st) {
             sqlite3_bind_int(st, 2, KindText);
             // A zero-length blob, not NULL, for the empty text.
@@ -461,6 +464,16 @@ private:
     void fail(const std::string& what) {
         ++failedWrites_;
         Log::error("prefs: " + what + " (" + path_ + "): " + dbError(db_));
+    }
+
+    // The cache holds what the file holds (and what this batch wrote): a write of the very same
+    // value has nothing to bring to the disk. Autosaves write every record, most unchanged.
+    bool holds(const std::string& key, const PrefValue& v) const {
+        const auto now = cache_->value(key);
+        if (!now || now->index() != v.index()) return false;
+        // a float bit for bit: -0 and 0 compare equal but are not the same save
+        if (const double* d = std::get_if<double>(&v)) return std::memcmp(d, &std::get<double>(*now), sizeof *d) == 0;
+        return *now == v;
     }
 
     // bind == nullptr means delete.

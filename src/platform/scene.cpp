@@ -428,6 +428,7 @@ void Scene::drive(RoutineEntry& entry) {
     e->running = false;
     destroyChain(e->handle);
     e->handle = {};
+    routinesEnded_ = true;
 }
 
 bool Scene::ready(Routine::Handle root, bool endPhase) const {
@@ -458,6 +459,8 @@ void Scene::stepRoutines(bool endPhase) {
 
 // Drops finished and stopped entries from the list and both maps.
 void Scene::compactRoutines() {
+    if (!routinesEnded_) return;  // nothing finished or stopped since the last pass
+    routinesEnded_ = false;
     size_t w = 0;
     for (size_t i = 0; i < routines_.size(); ++i) {
         RoutineEntry& e = *routines_[i];
@@ -492,6 +495,7 @@ void Scene::stopRoutine(Component* owner, RoutineId id) {
     RoutineEntry& e = *it->second;
     if (e.owner != owner || !e.handle) return;
     e.stopped = true;
+    routinesEnded_ = true;
     if (!e.running) {
         destroyChain(e.handle);
         e.handle = {};

@@ -158,6 +158,7 @@ private:
     PhysicsWorld physics_;
     TweenManager tweens_;
     RoutineId nextRoutine_ = 1;
+    bool routinesEnded_ = false;  // some entry finished or was stopped: the next compaction has work
     int building_ = 0;
     uint64_t frames_ = 0;
     uint64_t structure_ = 0;

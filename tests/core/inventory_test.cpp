@@ -228,33 +228,6 @@ TEST(DictionaryTables, DuplicatesLastWinsInThreeArgumentFormFirstInTwoArgumentFo
     EXPECT_FALSE(two.ContainsKey("Missing"));
 }
 
-// Writers every frame keep an index while the shape stands: only adding or removing an entry
-// may move it, and an index kept across an unchanged shape writes what set() would.
-TEST(DictionaryTables, TheShapeMovesOnlyWhenEntriesComeOrGo) {
-    using Table = OrderedTable<std::string, int>;
-    Table t;
-    t.set("A", 1);
-    t.set("B", 2);
-    const uint64_t shape = t.shape();
-    const size_t b = t.indexOf("B");
-    t.set("B", 3);
-    EXPECT_EQ(t.shape(), shape) << "overwriting keeps every entry in place";
-    t.valueAt(b) = 4;
-    EXPECT_EQ(*t.find("B"), 4);
-    EXPECT_EQ(t.indexOf("Missing"), t.size());
-
-    Table copy = t;
-    EXPECT_EQ(copy.indexOf("B"), b) << "a copy holds its entries at the same places";
-    for (const auto& change : std::vector<std::function<void(Table&)>>{
-             [](auto& x) { x.set("C", 5); }, [](auto& x) { x.erase("A"); }, [](auto& x) { x.clear(); }}) {
-        const uint64_t before = t.shape();
-        change(t);
-        EXPECT_NE(t.shape(), before);
-        EXPECT_NE(t.shape(), copy.shape());
-    }
-    EXPECT_NE(Table().shape(), Table().shape());
-}
-
 TEST(Datasets, IndexerWriteRandomPickAndLookups) {
     StringDataset ds;
     ds._Objects = {"Coin", "", "Wood"};

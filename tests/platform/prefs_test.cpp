@@ -145,7 +145,7 @@ TEST_P(PrefsContract, EveryWriteMovesTheRevisionAndNoTwoStoresShareOne) {
     std::set<uint64_t> seen{store->revision()};
     const std::function<void()> writes[] = {
         [&] { store->setInt("i", 1); },
-        [&] { store->setInt("i", 1); },  // the same value still counts: nothing compares
+        [&] { store->setInt("i", 2); },
         [&] { store->setFloat("f", 0.5f); },
         [&] { store->setString("s", "x"); },
         [&] { store->deleteKey("s"); },
@@ -351,6 +351,47 @@ TEST_F(SqlitePrefsTest, FailedWritesAreLoggedAndNotShownAsSaved) {
     s = openSqlitePrefs(path());
     EXPECT_EQ(s->getInt("coins"), 13);
     EXPECT_EQ(s->getString("farm"), "old");
+}
+
+// Autosaves write every record, most of them unchanged: a value the store already holds needs
+// no disk, so it cannot fail; any other value still has to land or be counted as lost.
+TEST_F(SqlitePrefsTest, WritingTheValueAlreadyHeldNeedsNoDisk) {
+    auto s = openSqlitePrefs(path());
+    s->setInt("coins", 10);
+    s->setFloat("zero", 0.0f);
+    s->setString("farm", "old");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        s->setInt("coins", 10);
+        s->setFloat("zero", 0.0f);
+        s->setString("farm", "old");
+        EXPECT_EQ(s->failedWrites(), 0);
+        struct Change {
+            const char* what;
+            std::function<void()> write;
+        };
+        const Change changes[] = {
+            {"another number", [&] { s->setInt("coins", 11); }},
+            {"a negative zero", [&] { s->setFloat("zero", -0.0f); }},
+            {"another kind", [&] { s->setString("coins", "10"); }},
+            {"another text", [&] { s->setString("farm", "new"); }},
+            {"a new key", [&] { s->setInt("fresh", 0); }},
+        };
+        int failed = 0;
+        for (const Change& c : changes) {
+            c.write();
+            EXPECT_EQ(s->failedWrites(), ++failed) << c.what;
+        }
+        EXPECT_EQ(log.count(LogLevel::Error), failed);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(s->getInt("coins"), 10);
+    EXPECT_FALSE(std::signbit(s->getFloat("zero", 1.0f)));
 }
 
 // ---- where saves live ----
