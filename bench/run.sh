@@ -59,6 +59,13 @@ for i in $(seq $REPS); do
 done
 row "headless game time, 3600 s autoplay (wall clock)" "$(printf '%s\n' "${speeds[@]}" | median)x" ">= 4000x real time"
 row "headless game time, 3600 s autoplay (per CPU second)" "$(printf '%s\n' "${cpus[@]}" | median)x" "reported (load-free)"
+# the same hour stepped at the window's 60 frames a second instead of the headless default 30
+cpus60=()
+for i in $(seq $REPS); do
+  line=$( { /usr/bin/time -f "cpu %U %S" "$BIN" --quiet --headless --seconds 3600 --autoplay --step 60 --data-dir "$TMP/speed60$i" | tail -1; } 2>&1 )
+  cpus60+=("$(printf '%s\n' "$line" | awk '/^cpu/ {printf "%.0f", 3600 / ($2 + $3)}')")
+done
+row "headless game time, 3600 s autoplay at --step 60 (per CPU second)" "$(printf '%s\n' "${cpus60[@]}" | median)x" "reported"
 
 # six game hours from a fresh store (the whole world opens on the way): speed and peak memory
 six=$( { /usr/bin/time -f "rss %M cpu %U %S" "$BIN" --quiet --headless --seconds 21600 --autoplay --data-dir "$TMP/world" | tail -1; } 2>&1 )

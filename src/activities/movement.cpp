@@ -174,8 +174,7 @@ float ThirdPersonController::cameraHeading() const {
     return glm::degrees(std::atan2(f.x, f.z));
 }
 
-bool ThirdPersonController::probeGround(float& groundY) {
-    const glm::vec3 pos = object().position();
+bool ThirdPersonController::probeGround(const glm::vec3& pos, float& groundY) {
     // the probe reaches from above the feet to GroundedRadius below the probe centre
     const float reach = GroundedRadius - GroundedOffset;
     const float lift = 0.5f;
@@ -226,8 +225,11 @@ void ThirdPersonController::Step(float dt) {
     }
     _verticalVelocity = std::max(_verticalVelocity + Gravity * dt, -_terminalVelocity);
 
+    // where the step starts: nothing below moves the object before its own move (a turn on the
+    // spot leaves its position)
+    const glm::vec3 before = object().position();
     float groundY = 0;
-    Grounded = probeGround(groundY);
+    Grounded = probeGround(before, groundY);
     if (anim) anim->SetBool(Animator::Bool::Grounded, Grounded);
 
     const glm::vec3 dir = input();
@@ -256,13 +258,12 @@ void ThirdPersonController::Step(float dt) {
     const float rad = glm::radians(_targetRotation);
     const glm::vec3 along{std::sin(rad), 0.0f, std::cos(rad)};
     glm::vec3 delta = along * (_speed * dt) + glm::vec3(0, _verticalVelocity * dt, 0);
-    glm::vec3 pos = object().position() + delta;
+    glm::vec3 pos = before + delta;
     // stand on the ground rather than sinking into it
     if (Grounded && _verticalVelocity <= 0.0f && pos.y < groundY) pos.y = groundY;
     // buildings, fences and big props stop the farmer; he slides along them
     if (const Collider* body = this->body(); body && body->dynamic && !body->isTrigger)
         pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f));
-    const glm::vec3 before = object().position();
     object().setPosition(pos);
     _velocity = (pos - before) / dt;
 

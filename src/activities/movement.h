@@ -115,7 +115,7 @@ protected:
     void onDestroy() override;
     virtual float cameraHeading() const;
     // The ground height under the character, or nothing.
-    bool probeGround(float& groundY);
+    bool probeGround(const glm::vec3& pos, float& groundY);
     // The object's own collider, looked up again only when its components change.
     const Collider* body();
 

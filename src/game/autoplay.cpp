@@ -143,6 +143,16 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
 
 const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text,
                                                      size_t* count) {
+    const std::hash<std::string_view> hash;
+    const ShownText key{hash(text), text, 0};
+    // only texts someone asked for are indexed (a handful of labels, against every text shown)
+    const auto lengthBit = [](size_t n) { return uint64_t(1) << std::min<size_t>(n, 63); };
+    if (const auto at = std::lower_bound(askedHashes_.begin(), askedHashes_.end(), key.hash);
+        at == askedHashes_.end() || *at != key.hash) {
+        askedHashes_.insert(at, key.hash);
+        askedLengths_ |= lengthBit(text.size());
+        indexed_ = false;
+    }
     // by hash, then text, then drawing order: a look-up compares texts only on equal hashes
     const auto before = [](const ShownText& a, const ShownText& b) {
         if (a.hash != b.hash) return a.hash < b.hash;
@@ -151,15 +161,16 @@ const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>
     };
     if (!indexed_ || screenVersion_ == 0 || screenVersion_ != indexedVersion_) {
         texts_.clear();
-        const std::hash<std::string_view> hash;
-        for (uint32_t i = 0; i < screen.size(); ++i)
-            if (const auto& c = screen[i]; c.kind == gfx::UiKind::Text && c.color.a >= 0.5f)
-                texts_.push_back({hash(c.text), c.text, i});
+        for (uint32_t i = 0; i < screen.size(); ++i) {
+            const auto& c = screen[i];
+            if (c.kind != gfx::UiKind::Text || c.color.a < 0.5f || !(askedLengths_ & lengthBit(c.text.size()))) continue;
+            const size_t h = hash(c.text);
+            if (std::binary_search(askedHashes_.begin(), askedHashes_.end(), h)) texts_.push_back({h, c.text, i});
+        }
         std::sort(texts_.begin(), texts_.end(), before);
         indexed_ = true;
         indexedVersion_ = screenVersion_;
     }
-    const ShownText key{std::hash<std::string_view>{}(text), text, 0};
     const auto sameText = [](const ShownText& a, const ShownText& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
     };
@@ -214,12 +225,13 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
 }
 
 std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
-    textShown(screen, std::string(), nullptr);  // reads the screen when it is new
+    // the readable texts, as textShown counts them (its index holds only the texts asked for)
     std::string all;
-    for (const auto& t : texts_) {
-        all.append(t.text);
-        all.push_back('\n');
-    }
+    for (const auto& c : screen)
+        if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f) {
+            all.append(c.text);
+            all.push_back('\n');
+        }
     return all;
 }
 

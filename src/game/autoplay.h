@@ -45,7 +45,7 @@ private:
     bool tapIcon(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& icon,
                  glm::vec2 regionMax);
     bool shows(const std::vector<gfx::UiCmd>& screen, const std::string& text);
-    // Every readable text on screen, in text order, one a line.
+    // Every readable text on screen, in drawing order, one a line.
     std::string screenText(const std::vector<gfx::UiCmd>& screen);
     // The readable texts on screen (drawn at least half opaque), each with where it shows in
     // drawing order; read once per new screen instead of once per text looked for.
@@ -73,6 +73,8 @@ private:
     uint64_t screenVersion_ = 0, indexedVersion_ = 0;
     bool indexed_ = false;
     std::vector<ShownText> texts_;
+    std::vector<size_t> askedHashes_;  // of every text looked up, sorted
+    uint64_t askedLengths_ = 0;         // their lengths, one bit each (63: longer)
     std::vector<Stop> route_;
     size_t stop_ = 0;
     std::string goal_ = "start";

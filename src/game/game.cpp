@@ -167,8 +167,7 @@ void Game::frame(float dt) {
     if (autoplay_ && t + 1e-4 >= nextGlance_) {
         constexpr double kGlance = 0.2;
         nextGlance_ = nextGlance_ + kGlance > t ? nextGlance_ + kGlance : t + kGlance;
-        lastUi_.clear();
-        ui_->draw(scenes(), lastUi_);
+        ui_->drawOver(scenes(), lastUi_);
         ++lastUiVersion_;
         drew = true;
     }

@@ -477,7 +477,7 @@ bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
     return true;
 }
 
-void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld) {
+void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool over) {
     hits_.clear();
     layoutCurrent_ = false;
     framesSinceLayout_ = 0;
@@ -538,6 +538,7 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     UiContext screen;
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
+    size_t written = 0;
     for (auto& r : roots_) {
         UiCanvas& c = *r.canvas;
         const bool kept = keptLayoutHolds(c, screen);
@@ -561,8 +562,18 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
             }
         }
         hits_.insert(hits_.end(), c.hits_.begin(), c.hits_.end());
-        if (out) out->insert(out->end(), c.cmds_.begin(), c.cmds_.end());
+        if (!out) continue;
+        if (!over) {
+            out->insert(out->end(), c.cmds_.begin(), c.cmds_.end());
+            continue;
+        }
+        for (const gfx::UiCmd& cmd : c.cmds_) {
+            if (written < out->size()) (*out)[written] = cmd;
+            else out->push_back(cmd);
+            ++written;
+        }
     }
+    if (out && over) out->resize(written);
 }
 
 void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
@@ -814,6 +825,10 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
 }
 
 void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out, true); }
+
+void UiSystem::drawOver(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) {
+    layout(scenes, &out, true, true);
+}
 
 void registerUiKitTypes(TypeRegistry& t) {
     t.component<UiCanvas>("UiCanvas");

@@ -592,6 +592,8 @@ public:
     void keepLayout() { layoutCurrent_ = true; }
     // After the scenes tick: layout again and the draw commands, appended to out.
     void draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
+    // The same, with the commands written over out's (its text storage is reused).
+    void drawOver(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
     // Both, for tests and simple loops.
     void frame(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) {
         handleInput(scenes);
@@ -635,7 +637,7 @@ private:
         bool dragging = false;
     };
     // `overWorld`: place the markers over the world first (every layout someone sees or taps)
-    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld);
+    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool over = false);
     void visit(GameObject* obj, const UiContext& parent, bool isRoot);
     bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
     void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);

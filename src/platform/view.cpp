@@ -23,6 +23,11 @@ glm::mat4 cameraViewProjection(const gfx::Camera& cam, float aspect) {
 
 void LiveView::aim(const gfx::Camera& camera, glm::vec2 screenSize) {
     if (!(screenSize.x >= 1 && screenSize.y >= 1)) return;  // no screen yet: keep what we had
+    // the camera of the last aim on the same screen aims the same way: nothing to work out
+    if (aimed_ && screenSize == screen_ && camera.position == camera_.position && camera.rotation == camera_.rotation &&
+        camera.fovYDegrees == camera_.fovYDegrees && camera.nearZ == camera_.nearZ && camera.farZ == camera_.farZ)
+        return;
+    camera_ = camera;
     const glm::mat4 viewProj = cameraViewProjection(camera, screenSize.x / screenSize.y);
     const glm::vec3 forward = cameraRotation(camera) * glm::vec3(0, 0, -1);
     // a camera standing still keeps its inverse (and its version: markers stay put)

@@ -51,6 +51,7 @@ private:
     glm::vec2 screen_{1280, 720};
     glm::vec3 position_{0, 30, 0};
     glm::vec3 forward_{0, -1, 0};
+    gfx::Camera camera_;  // what the last aim was given
 };
 
 }  // namespace pa

@@ -280,7 +280,12 @@ void ResourceCounter::UpdateUI() {
 void ResourceCounter::lateUpdate() {
     // layout may move the counter (resize, notch): keep the flights' target current
     if (!_locations) return;
-    if (auto* r = uiRectOf(object()))
+    UiRect* r = rect_.get();
+    if (!r || r->destroyPending()) {
+        r = uiRectOf(object());
+        rect_ = r;
+    }
+    if (r)
         if (r->rect().z > 0) {
             // the rectangle changes only with a layout: most frames there is nothing new to tell
             const glm::vec2 at = uiCenterPixel(*r);

@@ -194,6 +194,7 @@ private:
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
     bool _held = false;    // some were held since the start: the counter stays
+    Ref<UiRect> rect_;  // its own rectangle, found once
     // what this counter last told the flights (each counter owns its resource's entry)
     ResourecUIlocations* toldIn_ = nullptr;
     std::string toldFor_;

@@ -11,26 +11,34 @@
 namespace pa {
 
 // The pixels per reference pixel of the layer an element is placed in: its parent's, or its
-// own last scale without the element's own (a pop, a shrink with distance).
-inline float parentPixelScale(const UiRect& r) {
-    if (GameObject* p = r.object().parent())
-        if (auto* pr = uiRectOf(*p); pr && pr->pixelScale() > 0) return pr->pixelScale();
+// own last scale without the element's own (a pop, a shrink with distance). `parent` is the
+// parent's rectangle (uiRectOf its parent object), when the caller has it at hand.
+inline float parentPixelScale(const UiRect& r, const UiRect* parent) {
+    if (parent && parent->pixelScale() > 0) return parent->pixelScale();
     if (!(r.pixelScale() > 0)) return 1.0f;
     const float own = r.object().localScale().x;
     return own > 1e-3f && std::isfinite(own) ? r.pixelScale() / own : r.pixelScale();
 }
 
+inline const UiRect* parentRectOf(const UiRect& r) {
+    GameObject* p = r.object().parent();
+    return p ? uiRectOf(*p) : nullptr;
+}
+
+inline float parentPixelScale(const UiRect& r) { return parentPixelScale(r, parentRectOf(r)); }
+
 // The fields placeUiAtPixel writes, written without telling the layout; true when they
 // changed (the caller tells it, once for all it changed).
-inline bool placeUiAtPixelQuietly(UiRect& r, glm::vec2 pixel) {
+inline bool placeUiAtPixelQuietly(UiRect& r, glm::vec2 pixel, const UiRect* parent) {
     glm::vec2 origin{0};
-    if (GameObject* p = r.object().parent())
-        if (auto* pr = uiRectOf(*p)) origin = {pr->rect().x, pr->rect().y};
+    if (parent) origin = {parent->rect().x, parent->rect().y};
     const bool anchored = uiAssign(r.anchorMin, glm::vec2(0));
     const bool reanchored = uiAssign(r.anchorMax, glm::vec2(0));
-    const bool moved = uiAssign(r.position, (pixel - origin) / parentPixelScale(r));
+    const bool moved = uiAssign(r.position, (pixel - origin) / parentPixelScale(r, parent));
     return anchored || reanchored || moved;
 }
+
+inline bool placeUiAtPixelQuietly(UiRect& r, glm::vec2 pixel) { return placeUiAtPixelQuietly(r, pixel, parentRectOf(r)); }
 
 // Puts a UI element's pivot at a pixel position, whatever its anchors were: anchored to
 // its parent's top-left corner.
@@ -81,11 +89,10 @@ inline OverWorldStamp overWorldStamp(const UiRect& r, const LiveView& view, cons
     s.targetMoves = target ? target->transformVersion() : 0;
     s.near = near;
     s.nearMoves = near ? near->transformVersion() : 0;
-    if (GameObject* p = r.object().parent())
-        if (auto* pr = uiRectOf(*p)) {
-            s.parentRect = pr->rect();
-            s.parentScale = pr->pixelScale();
-        }
+    if (const UiRect* pr = parentRectOf(r)) {
+        s.parentRect = pr->rect();
+        s.parentScale = pr->pixelScale();
+    }
     s.ownScale = r.pixelScale();
     s.offset = offset;
     s.tuning = tuning;

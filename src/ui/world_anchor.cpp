@@ -46,20 +46,23 @@ void WorldAnchor::place() {
 
 void WorldAnchor::project(UiRect& rect, GameObject& target) {
     UiRect* r = &rect;
-    GameObject* t = &target;
-    const glm::vec3 at = t->position() + _offset;
+    const LiveView& view = services().view;
+    const glm::vec3 t = target.position();
+    const glm::vec3 at = t + _offset;
+    const UiRect* parent = parentRectOf(*r);
     // one walk up the tree tells the layout of the move and the new scale together
-    const bool moved = placeUiAtPixelQuietly(*r, services().view.worldToScreen(at));
+    const bool moved = placeUiAtPixelQuietly(*r, view.worldToScreen(at), parent);
     if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) {
         if (moved) r->changed();
         return;
     }
-    float k = viewScaleAt(services().view, at, parentPixelScale(*r), _fullSizeAt, _leastScale);
+    float k = viewScaleAt(view, at, parentPixelScale(*r, parent), _fullSizeAt, _leastScale);
     if (GameObject* n = _near ? _near->Value.get() : nullptr) {
-        const float far = glm::length(glm::vec2(at.x - n->position().x, at.z - n->position().z));
+        const glm::vec3 np = n->position();
+        const float far = glm::length(glm::vec2(at.x - np.x, at.z - np.z));
         if (_hideBeyond > 0) k *= std::clamp((_hideBeyond - far) / 1.5f, 0.0f, 1.0f);  // shrinks away over 1.5
         // "standing on it" is measured from the place itself, not from the icon at its edge
-        const float on = glm::length(glm::vec2(t->position().x - n->position().x, t->position().z - n->position().z));
+        const float on = glm::length(glm::vec2(t.x - np.x, t.z - np.z));
         if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
     }
     // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns

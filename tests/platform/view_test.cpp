@@ -53,5 +53,42 @@ TEST(LiveView, UnaimedItIsTheFixedTopDownCameraAndANullScreenKeepsTheLastAim) {
     EXPECT_FALSE(v.aimed());
 }
 
+// Markers stay put while the version stands: the same camera on the same screen keeps it, and
+// any change of what the picture depends on moves it.
+TEST(LiveView, TheVersionMovesWithEveryChangeOfTheCameraOrScreenAndOnlyThen) {
+    LiveView v;
+    const gfx::Camera base = looking({3, 14, -11}, {3, 0, 0});
+    v.aim(base, {1280, 720});
+    uint64_t last = v.version();
+    v.aim(base, {1280, 720});
+    gfx::Camera otherLayers = base;
+    otherLayers.layerMask = 1;
+    v.aim(otherLayers, {1280, 720});
+    EXPECT_EQ(v.version(), last);
+    struct Change {
+        const char* what;
+        void (*apply)(gfx::Camera&);
+    };
+    const Change changes[] = {
+        {"moved", [](gfx::Camera& c) { c.position.x += 0.01f; }},
+        {"turned", [](gfx::Camera& c) { c.rotation = glm::normalize(c.rotation * glm::quat(glm::vec3(0, 0.01f, 0))); }},
+        {"zoomed", [](gfx::Camera& c) { c.fovYDegrees += 1; }},
+        {"near plane", [](gfx::Camera& c) { c.nearZ *= 2; }},
+        {"far plane", [](gfx::Camera& c) { c.farZ *= 2; }},
+    };
+    for (const Change& ch : changes) {
+        gfx::Camera c = base;
+        ch.apply(c);
+        v.aim(c, {1280, 720});
+        EXPECT_NE(v.version(), last) << ch.what;
+        last = v.version();
+        v.aim(base, {1280, 720});
+        EXPECT_NE(v.version(), last) << ch.what << ", and back";
+        last = v.version();
+    }
+    v.aim(base, {720, 1280});
+    EXPECT_NE(v.version(), last) << "turned screen";
+}
+
 }  // namespace
 }  // namespace pa
