@@ -33,7 +33,7 @@ while IFS=, read -r workers median worst minutes; do
   [ "$workers" = workers ] && continue
   case "$workers" in 50) tgt="worst <= 150 us" ;; 200) tgt="worst <= 600 us" ;; *) tgt="close to linear" ;; esac
   row "island logic frame, $workers workers (median / worst minute)" "$median / $worst us" "$tgt"
-done < <("$DIR/pa_bench_frames" 1 10 50 200 1000 --minutes 10)
+done < <("$DIR/pa_bench_frames" 1 10 50 200 1000 --minutes 10 2>/dev/null)  # stderr: deliveries and each minute
 # the whole world: every island open (a fresh store played until they are), 50 workers spread
 # over every kind a warehouse hires; then the pause save of that world
 while IFS=, read -r what a b n; do
