@@ -297,7 +297,10 @@ void Scene::retire(Component* c) {
 }
 
 void Scene::finishDestroy() {
-    bool any = false;
+    bool any = false, objectsDied = false;
+    // objects that lost a component and live on: only they need their lists compacted (a
+    // walk over every object on every destroy was a few per cent of a busy frame)
+    std::vector<GameObject*> owners;
     while (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()) {
         any = true;
         std::vector<Component*> comps;
@@ -306,17 +309,21 @@ void Scene::finishDestroy() {
             if (!c->life_->alive) continue;
             runDisable(c);
             retire(c);
+            owners.push_back(&c->object());
         }
         std::vector<GameObject*> objs;
         objs.swap(pendingDestroyObjects_);
         for (GameObject* o : objs)
-            if (o->life_->alive) destroyNow(o);
+            if (o->life_->alive) {
+                destroyNow(o);
+                objectsDied = true;
+            }
     }
     if (!any) return;
     structureChanged();
     compactUpdatables();
     // drop dead components from live objects, then dead objects
-    for (auto& o : objects_) {
+    for (GameObject* o : owners) {
         if (!o->life_->alive) continue;
         auto& cs = o->components_;
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return !c->life_->alive; }), cs.end());
@@ -325,8 +332,9 @@ void Scene::finishDestroy() {
                                        [](Component* c) { return c->destroyPending_; }),
                         pendingStart_.end());
     compactRoutines();
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->life_->alive; }),
-                   objects_.end());
+    if (objectsDied)
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->life_->alive; }),
+                       objects_.end());
 }
 
 void Scene::unloadAll() {
