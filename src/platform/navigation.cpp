@@ -229,6 +229,7 @@ glm::vec3 NavMesh::ClosestPoint(const glm::vec3& p) const {
 void NavMeshSurface::onStart() { Rebuild(); }
 
 void NavMeshSurface::Rebuild() {
+    waitForBuild();
     built_ = true;
     std::vector<glm::vec3> verts;
     std::vector<int> tris;
@@ -247,11 +248,25 @@ void NavMeshSurface::Rebuild() {
         if (b.max.y < s.agentClimb) continue;
         s.obstacles.emplace_back(b.min, b.max);
     }
-    if (mesh_.Build(verts, tris, s)) Log::info("Navigation mesh built from " + std::to_string(tris.size() / 3) + " triangles");
+    // the geometry is read here, on the game's thread; the build touches only its own copies
+    building_ = std::async(std::launch::async, [this, verts = std::move(verts), tris = std::move(tris), s] {
+        if (mesh_.Build(verts, tris, s))
+            Log::info("Navigation mesh built from " + std::to_string(tris.size() / 3) + " triangles");
+    });
+}
+
+void NavMeshSurface::waitForBuild() {
+    if (building_.valid()) building_.get();
+}
+
+const NavMesh& NavMeshSurface::Mesh() {
+    waitForBuild();
+    return mesh_;
 }
 
 std::vector<glm::vec3> NavMeshSurface::FindPath(const glm::vec3& from, const glm::vec3& to) {
     if (!built_) Rebuild();
+    waitForBuild();
     return mesh_.FindPath(from, to);
 }
 

@@ -3,6 +3,7 @@
 // on the ground layer, or an authored list of polygons) and path queries on it. Without a
 // mesh, paths are straight lines.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -77,7 +78,7 @@ public:
     }
 
     void Rebuild();
-    const NavMesh& Mesh() const { return mesh_; }
+    const NavMesh& Mesh();
     std::vector<glm::vec3> FindPath(const glm::vec3& from, const glm::vec3& to);
 
     // The first surface of the scene, or none.
@@ -88,8 +89,12 @@ protected:
     bool wantsUpdate() const override { return false; }
 
 private:
+    void waitForBuild();
     NavMesh mesh_;
     bool built_ = false;
+    // Recast runs on a thread of its own from the first frame; the first path waits for it.
+    // Declared after the mesh, so it is joined before the mesh goes.
+    std::future<void> building_;
 };
 
 // A path between two points: the surface's when there is one, otherwise the straight line
