@@ -24,7 +24,6 @@ public:
     }
     // The next beat counts from whenever the work starts again.
     void reset() { due_ = -1; }
-    double due() const { return due_; }
 
 private:
     double due_ = -1;

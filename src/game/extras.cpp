@@ -85,14 +85,13 @@ Game::WorkerKinds Game::workerKinds() const {
         WorkerComponents& list = workerLists_[i];
         if (list.version != s->structureVersion()) {
             list.version = s->structureVersion();
-            const auto asComponents = [](auto found) { return std::vector<Component*>(found.begin(), found.end()); };
-            list.warehouses = asComponents(s->findComponents<Warehouse>(true));
-            list.choppers = asComponents(s->findComponents<AIChopper>(true));
-            list.wizards = asComponents(s->findComponents<AIWizard>(true));
+            list.warehouses = s->findComponents<Warehouse>(true);
+            list.choppers = s->findComponents<AIChopper>(true);
+            list.wizards = s->findComponents<AIWizard>(true);
         }
-        for (Component* w : list.warehouses) k.farmhands += static_cast<Warehouse*>(w)->HasWorker() ? 1 : 0;
-        for (Component* c : list.choppers) k.choppers += static_cast<AIChopper*>(c)->isActive ? 1 : 0;
-        for (Component* w : list.wizards) k.wizards += static_cast<AIWizard*>(w)->isActive ? 1 : 0;
+        for (Warehouse* w : list.warehouses) k.farmhands += w->HasWorker() ? 1 : 0;
+        for (AIChopper* c : list.choppers) k.choppers += c->isActive ? 1 : 0;
+        for (AIWizard* w : list.wizards) k.wizards += w->isActive ? 1 : 0;
     }
     return k;
 }

@@ -23,6 +23,9 @@ class RunStats;
 class UiSystem;
 class CameraBrain;
 class Milestones;
+class Warehouse;
+class AIChopper;
+class AIWizard;
 namespace gfx {
 struct Frame;
 }
@@ -141,7 +144,9 @@ private:
     // Each scene's worker components, searched for again only when its objects change.
     struct WorkerComponents {
         uint64_t version = 0;
-        std::vector<Component*> warehouses, choppers, wizards;
+        std::vector<Warehouse*> warehouses;
+        std::vector<AIChopper*> choppers;
+        std::vector<AIWizard*> wizards;
     };
     mutable WorkerComponents workerLists_[2];
     int islandsAtQuit_ = 0;
