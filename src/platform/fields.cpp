@@ -314,7 +314,7 @@ private:
     bool object(Json& out, int depth) {
         if (depth >= kMaxDepth) return false;
         ++p_;
-        out = Json::object();
+        out = Json(Json::value_t::object);
         auto& obj = out.get_ref<Json::object_t&>();
         if (!space()) return false;
         if (p_ != end_ && *p_ == '}') {
@@ -344,7 +344,7 @@ private:
     bool array(Json& out, int depth) {
         if (depth >= kMaxDepth) return false;
         ++p_;
-        out = Json::array();
+        out = Json(Json::value_t::array);
         auto& arr = out.get_ref<Json::array_t&>();
         if (!space()) return false;
         if (p_ != end_ && *p_ == ']') {
