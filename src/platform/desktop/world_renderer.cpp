@@ -89,7 +89,10 @@ void main() {
     vShade = vec4(clamp((ndl + 0.3) / 1.3, 0.0, 1.0), ndl, rim, fog);
     vAmbient = hemi * 0.92 + uSky * uSky * rim * 0.16;
 #endif
-#ifdef SHADOW_PASS
+#ifdef WATER_PROBE
+    w.y += 0.085;  // a flat plane just over the highest wave: it shows wherever the waves would
+#endif
+#if defined(SHADOW_PASS) && !defined(WATER_PROBE)
     gl_Position = uLightViewProj * w;
 #else
     gl_Position = uViewProj * w;
@@ -235,8 +238,12 @@ bool WorldRenderer::init(const GlInfo& gl) {
     const std::string water = "#define WATER 1\n";
     waterProg_ = buildProgram(gl, "water", water + kWorldVs, water + kWorldFs);
     shadowProg_ = buildProgram(gl, "shadow", std::string("#define SHADOW_PASS 1\n") + kWorldVs, kShadowFs);
-    if (!litProg_ || !fadeProg_ || !shadowProg_ || !waterProg_) return false;
+    // the water as a flat plane in the camera's view, with the shadow pass's empty fragment stage
+    probeProg_ = buildProgram(gl, "water probe", std::string("#define SHADOW_PASS 1\n#define WATER_PROBE 1\n") + kWorldVs,
+                              kShadowFs);
+    if (!litProg_ || !fadeProg_ || !shadowProg_ || !waterProg_ || !probeProg_) return false;
     glGenBuffers(1, &instanceVbo_);
+    glGenQueries(1, &waterQuery_);
     buildMeshes();
 
     const bool ok = makeDepthTarget(shadowSize_, shadowSize_, true, shadowTex_, shadowFbo_);
@@ -262,7 +269,11 @@ void WorldRenderer::shutdown() {
     if (fadeProg_) glDeleteProgram(fadeProg_);
     if (shadowProg_) glDeleteProgram(shadowProg_);
     if (waterProg_) glDeleteProgram(waterProg_);
-    instanceVbo_ = shadowFbo_ = shadowTex_ = litProg_ = fadeProg_ = shadowProg_ = waterProg_ = 0;
+    if (probeProg_) glDeleteProgram(probeProg_);
+    if (waterQuery_) glDeleteQueries(1, &waterQuery_);
+    instanceVbo_ = shadowFbo_ = shadowTex_ = litProg_ = fadeProg_ = shadowProg_ = waterProg_ = probeProg_ = 0;
+    waterQuery_ = 0;
+    waterState_ = WaterState::Unknown;
 }
 
 void WorldRenderer::buildMeshes() {
@@ -338,7 +349,7 @@ bool inFrustum(const glm::mat4& vp, const glm::vec3& c, float r) {
 }
 }  // namespace
 
-void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
+void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows) {
     viewport_ = glm::max(viewport, glm::ivec2(1));
     const auto& cam = frame.camera;
     // Camera: the same maths the live view projects with, so the UI lines up with the world.
@@ -457,6 +468,7 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport) {
 
 
     // Shadow pass.
+    if (!shadows) return;
     GLint prevFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -535,6 +547,35 @@ void WorldRenderer::drawOpaque(const gfx::Frame& frame) {
 
 bool WorldRenderer::hasWater() const { return mainRanges_[size_t(gfx::Mesh::Water) * 2].count > 0; }
 
+bool WorldRenderer::waterSeen() {
+    if (waterState_ == WaterState::Pending) {
+        // last frame's answer: after its swap it is ready, so asking does not wait on the rasteriser
+        GLuint ready = 0;
+        glGetQueryObjectuiv(waterQuery_, GL_QUERY_RESULT_AVAILABLE, &ready);
+        if (!ready) return true;
+        GLuint any = 0;
+        glGetQueryObjectuiv(waterQuery_, GL_QUERY_RESULT, &any);
+        waterVisible_ = any != 0;
+        waterState_ = WaterState::None;
+    }
+    return waterState_ == WaterState::Unknown || waterVisible_;
+}
+
+void WorldRenderer::probeWater(const gfx::Frame& frame) {
+    if (!hasWater()) return;
+    setCommonUniforms(probeProg_, frame);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, waterQuery_);
+    // two triangles instead of the sea's 8,000: the depth test over the screen is the cost
+    drawRange(int(gfx::Mesh::Plane) * 2 + 1, mainRanges_[size_t(gfx::Mesh::Water) * 2]);
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    waterState_ = WaterState::Pending;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+}
+
 void WorldRenderer::drawWater(const gfx::Frame& frame, GLuint sceneDepth) {
     if (!hasWater()) return;
     setCommonUniforms(waterProg_, frame);
@@ -545,7 +586,10 @@ void WorldRenderer::drawWater(const gfx::Frame& frame, GLuint sceneDepth) {
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, waterQuery_);
     drawRange(int(gfx::Mesh::Water) * 2, mainRanges_[size_t(gfx::Mesh::Water) * 2]);
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    waterState_ = WaterState::Pending;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE1);

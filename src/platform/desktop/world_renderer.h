@@ -16,13 +16,21 @@ public:
     bool init(const GlInfo& gl);
     void shutdown();
 
-    // Sorts and uploads the frame's instances, then renders the shadow map.
-    void prepare(const gfx::Frame& frame, glm::ivec2 viewport);
+    // Sorts and uploads the frame's instances, then renders the shadow map (unless told not to,
+    // for frame-time triage).
+    void prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows = true);
     // Everything but water, into the bound framebuffer.
     void drawOpaque(const gfx::Frame& frame);
     // Water with blending; `sceneDepth` is a resolved copy of the opaque depth buffer.
     void drawWater(const gfx::Frame& frame, GLuint sceneDepth);
     bool hasWater() const;
+    // Whether any water pixel passed the depth test when water was last drawn or probed: the
+    // sea lies under every island, so at most views it is in the frustum and wholly hidden.
+    bool waterSeen();
+    // The water's depth test alone, no colour: keeps `waterSeen` current while it is hidden.
+    void probeWater(const gfx::Frame& frame);
+    // The next frame draws water in full (a new view, a warm-up).
+    void forgetWater() { waterState_ = WaterState::Unknown; }
 
 private:
     struct Instance {
@@ -49,7 +57,10 @@ private:
     void drawRange(int mesh, const Range& r);
 
     GlInfo gl_;
-    GLuint litProg_ = 0, fadeProg_ = 0, waterProg_ = 0, shadowProg_ = 0;
+    GLuint litProg_ = 0, fadeProg_ = 0, waterProg_ = 0, shadowProg_ = 0, probeProg_ = 0;
+    GLuint waterQuery_ = 0;
+    enum class WaterState { Unknown, Pending, None } waterState_ = WaterState::Unknown;
+    bool waterVisible_ = true;
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
