@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -336,6 +337,7 @@ void PhysicsWorld::flushStaticSolid() {
 
 void PhysicsWorld::unplace(Collider* c) {
     if (c->grid_ < 0) return;
+    if (c->grid_ == StaticSolid) ++staticSolidVersion_;
     Grid& g = grids_[c->grid_];
     auto drop = [c](std::vector<Collider*>& v) {
         auto it = std::find(v.begin(), v.end(), c);
@@ -362,6 +364,8 @@ void PhysicsWorld::place(Collider* c) {
     const Aabb b = bounds_[size_t(c->slot_)] = shapeBounds(w);
     setDynamic(c, c->dynamic);
     const int kind = kindOf(c);
+    // new bounds in the same cells change a push-out too
+    if (kind == StaticSolid || c->grid_ == StaticSolid) ++staticSolidVersion_;
     grids_[kind].layers |= 1u << (c->object().layer & 31);  // read at each move, like the shape
     const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
     const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
@@ -512,6 +516,47 @@ bool PhysicsWorld::checkSphere(const glm::vec3& c, float r, uint32_t mask, bool 
 
 glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, float step) {
     if (!(radius > 0) || !std::isfinite(feet.x) || !std::isfinite(feet.z)) return feet;
+    return pushOutOnce(feet, radius, mask, step, nullptr);
+}
+
+glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, PushOutMemo& memo, uint32_t mask, float step) {
+    if (!(radius > 0) || !std::isfinite(feet.x) || !std::isfinite(feet.z)) return feet;
+    // what is bound for the standing solids takes its cells first, so the version is current
+    flushStaticSolid();
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (memo.version == staticSolidVersion_ && same(memo.in, feet) && same(memo.radius, radius) && memo.mask == mask &&
+        same(memo.step, step)) {
+        // the solids that pushed sit where they sat (any move bumps the version); one that
+        // left the mask's layers or went out of play no longer pushes
+        bool holds = true;
+        for (int i = 0; i < memo.count && holds; ++i) {
+            const Collider* c = memo.by[i];
+            holds = (mask & (1u << (c->object().layer & 31))) && c->isActiveAndEnabled();
+        }
+        if (holds) {
+            ++memoHits_;
+            if (checkMemos_) {
+                const glm::vec3 fresh = pushOutOnce(feet, radius, mask, step, nullptr);
+                if (!same(fresh, memo.out)) ++memoMismatches_;
+            }
+            return memo.out;
+        }
+    }
+    memo.in = feet;
+    memo.radius = radius;
+    memo.mask = mask;
+    memo.step = step;
+    memo.count = 0;
+    memo.version = 0;
+    const glm::vec3 out = pushOutOnce(feet, radius, mask, step, &memo);
+    if (memo.count >= 0) {
+        memo.out = out;
+        memo.version = staticSolidVersion_;
+    }
+    return out;
+}
+
+glm::vec3 PhysicsWorld::pushOutOnce(glm::vec3 feet, float radius, uint32_t mask, float step, PushOutMemo* memo) {
     // a few passes settle a body wedged between two solids
     for (int pass = 0; pass < 3; ++pass) {
         bool moved = false;
@@ -556,6 +601,11 @@ glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, flo
             feet.x += push.x;
             feet.z += push.y;
             moved = true;
+            if (memo && memo->count >= 0) {
+                // too many to check again: this answer is not kept
+                if (memo->count == PushOutMemo::kMaxBy) memo->count = -1;
+                else memo->by[memo->count++] = col;
+            }
         });
         if (!moved) break;
     }
