@@ -29,6 +29,18 @@ std::string findContentDir(const char* argv0) {
     return PA_CONTENT_DIR;
 }
 
+// Work prepared when the game was built, beside the installed content or the binary.
+std::string findPreparedDir(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
+    const fs::path bin = exe.parent_path();
+    for (const fs::path& c : {bin / ".." / "share" / "panda-acres" / "prepared", bin / "prepared"})
+        if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +54,8 @@ int main(int argc, char** argv) {
     }
     if (options->quiet) pa::Log::setPrintLevel(pa::LogLevel::Warning);
     if (options->contentDir.empty()) options->contentDir = findContentDir(argc > 0 ? argv[0] : nullptr);
+    if (!options->prepareInto.empty()) return pa::prepareKept(*options);
+    if (options->preparedDir.empty()) options->preparedDir = findPreparedDir(argc > 0 ? argv[0] : nullptr);
     if (options->dumpPrefs) return pa::dumpPrefs(*options);
     if (!options->exportSave.empty()) return pa::exportSave(*options, options->exportSave);
     if (!options->importSave.empty()) return pa::importSave(*options, options->importSave);

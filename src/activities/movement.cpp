@@ -239,8 +239,13 @@ void ThirdPersonController::Step(float dt) {
     const float current = glm::length(glm::vec2(_velocity.x, _velocity.z));
     // the share of the gap closed in one 60th of a second, compounded over this frame: the
     // same start and stop at any frame rate, and at 60 exactly the authored rate
-    const float perTick = std::clamp(SpeedChangeRate / 60.0f, 0.0f, 1.0f);
-    const float k = perTick >= 1.0f ? 1.0f : 1.0f - std::pow(1.0f - perTick, dt * 60.0f);
+    if (SpeedChangeRate != _rateFor || dt != _rateDt) {
+        const float perTick = std::clamp(SpeedChangeRate / 60.0f, 0.0f, 1.0f);
+        _rateK = perTick >= 1.0f ? 1.0f : 1.0f - std::pow(1.0f - perTick, dt * 60.0f);
+        _rateFor = SpeedChangeRate;
+        _rateDt = dt;
+    }
+    const float k = _rateK;
     if (current < targetSpeed - 0.1f || current > targetSpeed + 0.1f)
         _speed = roundSpeed(current + (targetSpeed - current) * k);
     else
@@ -255,15 +260,19 @@ void ThirdPersonController::Step(float dt) {
         object().setRotation(glm::angleAxis(glm::radians(_heading), glm::vec3(0, 1, 0)));
     }
 
-    const float rad = glm::radians(_targetRotation);
-    const glm::vec3 along{std::sin(rad), 0.0f, std::cos(rad)};
+    if (_targetRotation != _alongRotation || std::signbit(_targetRotation) != std::signbit(_alongRotation)) {
+        const float rad = glm::radians(_targetRotation);
+        _along = {std::sin(rad), 0.0f, std::cos(rad)};
+        _alongRotation = _targetRotation;
+    }
+    const glm::vec3 along = _along;
     glm::vec3 delta = along * (_speed * dt) + glm::vec3(0, _verticalVelocity * dt, 0);
     glm::vec3 pos = before + delta;
     // stand on the ground rather than sinking into it
     if (Grounded && _verticalVelocity <= 0.0f && pos.y < groundY) pos.y = groundY;
     // buildings, fences and big props stop the farmer; he slides along them
     if (const Collider* body = this->body(); body && body->dynamic && !body->isTrigger)
-        pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f));
+        pos = scene().physics().pushOut(pos, std::max(body->radius, 0.2f), _pushMemo);
     object().setPosition(pos);
     _velocity = (pos - before) / dt;
 

@@ -6,6 +6,7 @@
 #include "activities/animator.h"
 #include "core/event_channels.h"
 #include "platform/content.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/variables.h"
 
@@ -131,6 +132,12 @@ protected:
     Ref<GameObject> _mainCamera;
     Ref<Collider> _body;
     size_t _bodyComponents = 0;
+    // a character standing still asks the same of the maths and the physics every frame
+    PushOutMemo _pushMemo;
+    float _alongRotation = 0;           // the heading `_along` was found for
+    glm::vec3 _along{0, 0, 1};
+    float _rateFor = -1, _rateDt = -1;  // the rate and frame time `_rateK` was found for
+    float _rateK = 0;
     bool _hasAnimator = false;
     bool _warnedNoGround = false;
 };

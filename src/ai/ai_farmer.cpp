@@ -166,7 +166,7 @@ void AIFarmer::SetPhase(GroundState phase) {
 }
 
 bool AIFarmer::IsAllPlantAreas(GroundState state) const {
-    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    auto* farming = _farmingActivity.get();
     if (!farming) return false;
     for (auto& p : farming->Areas)
         if (p && p->state != state) return false;
@@ -176,7 +176,7 @@ bool AIFarmer::IsAllPlantAreas(GroundState state) const {
 bool AIFarmer::GoToAreaWithState(GroundState state, glm::vec3& location) const {
     location = object().position();
     if (state != State() || BasketIsFull()) return false;
-    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    auto* farming = _farmingActivity.get();
     if (!farming) return false;
     for (auto& p : farming->Areas)
         if (p && p->state == state) {
@@ -187,13 +187,13 @@ bool AIFarmer::GoToAreaWithState(GroundState state, glm::vec3& location) const {
 }
 
 bool AIFarmer::CanStartFarming() const {
-    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    auto* farming = _farmingActivity.get();
     return farming && farming->CanStart();
 }
 
 void AIFarmer::StartFarming() {
     if (State() != GroundState::Empty) return;
-    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    auto* farming = _farmingActivity.get();
     if (!farming) return;
     farming->AddSlicesInventory("ai_auto");
     if (auto* c = object().get<FarmingAnimationController>()) c->StartActivity(farming);
@@ -217,7 +217,7 @@ void AIFarmer::StopWork() {
 void AIFarmer::WorkStep(GroundState phase) {
     if (phase != GroundState::Empty) return;
     // Without seeds it waits by the plot: nothing can start until seeds arrive.
-    auto* farming = dynamic_cast<FarmingActivity*>(_farmingActivity.get());
+    auto* farming = _farmingActivity.get();
     if (farming && !farming->HasSeeds()) return;
     if (auto* c = object().get<FarmingAnimationController>()) c->FarmAreas();
 }

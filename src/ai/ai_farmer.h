@@ -20,6 +20,7 @@ class AIFarmer;
 class AIActivityArea;
 class ActivityArea;
 class Activity;
+class FarmingActivity;
 class TalkingBubble;
 class ResourceBasket;
 class Warehouse;
@@ -79,7 +80,7 @@ protected:
     double _blockedSince = -1;
     bool _roadBlocked = false;
     bool _roadWarned = false;
-    Ref<Activity> _farmingActivity;
+    Ref<FarmingActivity> _farmingActivity;  // typed: asked every frame, no cast
     Ref<Warehouse> _warehouse;
 
 public:

@@ -87,12 +87,49 @@ AutoPlayer::AutoPlayer(Engine& engine) : engine_(engine) {
         {"Cabbage Warehouse", 3, false, "Bigger"},
         {"Shop", 3, false, ""},
     };
+    const char* offers[] = {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"};
+    for (size_t i = 0; i < std::size(offers); ++i) offers_[i] = label(offers[i]);
+    great_ = label("Great!");
+    nice_ = label("Nice!");
+    close_ = label("Close");
+    badges_ = label("Badges");
+    upgrade_ = label("Upgrade");
+    hire_ = label("Hire");
+    for (const Stop& stop : route_) {
+        StopKeys k;
+        k.landmark = &seen_[stop.landmark];
+        if (!stop.once.empty()) k.once = &seen_[stop.once];
+        if (!stop.tapLabel.empty()) k.tap = label(stop.tapLabel);
+        stopKeys_.push_back(k);
+    }
 }
 
-GameObject* AutoPlayer::find(const std::string& name) {
+AutoPlayer::LabelId AutoPlayer::label(std::string_view text) {
+    for (LabelId i = 0; i < labels_.size(); ++i)
+        if (labels_[i].text == text) return i;
+    Label l;
+    l.text = std::string(text);
+    l.hash = std::hash<std::string_view>{}(text);
+    labels_.push_back(std::move(l));
+    // only texts someone asks for are indexed (a handful of labels, against every text shown)
+    const size_t h = labels_.back().hash;
+    if (const auto at = std::lower_bound(askedHashes_.begin(), askedHashes_.end(), h);
+        at == askedHashes_.end() || *at != h) {
+        askedHashes_.insert(at, h);
+        indexed_ = false;
+    }
+    if (!text.empty()) {
+        uint64_t& first = askedFirst_[std::min<size_t>(text.size(), 63)];
+        const uint64_t bit = uint64_t(1) << (static_cast<unsigned char>(text[0]) & 63);
+        if (!(first & bit)) indexed_ = false;
+        first |= bit;
+    }
+    return LabelId(labels_.size() - 1);
+}
+
+GameObject* AutoPlayer::find(Ref<GameObject>& seen, const std::string& name) {
     Scene* s = engine_.activeScene();
     if (!s) return nullptr;
-    Ref<GameObject>& seen = seen_[name];
     if (!seen) seen = s->find(name);
     return seen.get();
 }
@@ -141,18 +178,9 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
     return false;
 }
 
-const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, std::string_view text,
+const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, LabelId text,
                                                      size_t* count) {
     const std::hash<std::string_view> hash;
-    const ShownText key{hash(text), text, 0};
-    // only texts someone asked for are indexed (a handful of labels, against every text shown)
-    const auto lengthBit = [](size_t n) { return uint64_t(1) << std::min<size_t>(n, 63); };
-    if (const auto at = std::lower_bound(askedHashes_.begin(), askedHashes_.end(), key.hash);
-        at == askedHashes_.end() || *at != key.hash) {
-        askedHashes_.insert(at, key.hash);
-        askedLengths_ |= lengthBit(text.size());
-        indexed_ = false;
-    }
     // by hash, then text, then drawing order: a look-up compares texts only on equal hashes
     const auto before = [](const ShownText& a, const ShownText& b) {
         if (a.hash != b.hash) return a.hash < b.hash;
@@ -163,43 +191,64 @@ const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>
         texts_.clear();
         for (uint32_t i = 0; i < screen.size(); ++i) {
             const auto& c = screen[i];
-            if (c.kind != gfx::UiKind::Text || c.color.a < 0.5f || !(askedLengths_ & lengthBit(c.text.size()))) continue;
+            if (c.kind != gfx::UiKind::Text || c.text.empty() || c.color.a < 0.5f) continue;
+            const uint64_t first = askedFirst_[std::min<size_t>(c.text.size(), 63)];
+            if (!((first >> (static_cast<unsigned char>(c.text[0]) & 63)) & 1)) continue;
             const size_t h = hash(c.text);
             if (std::binary_search(askedHashes_.begin(), askedHashes_.end(), h)) texts_.push_back({h, c.text, i});
         }
         std::sort(texts_.begin(), texts_.end(), before);
         indexed_ = true;
         indexedVersion_ = screenVersion_;
+        ++indexGen_;
     }
-    const auto sameText = [](const ShownText& a, const ShownText& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
-    };
-    const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), key, sameText);
-    if (count) *count = size_t(to - from);
-    return from == to ? nullptr : &*from;
+    Label& l = labels_[text];
+    if (l.foundIn != indexGen_) {
+        const ShownText key{l.hash, l.text, 0};
+        const auto sameText = [](const ShownText& a, const ShownText& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.text < b.text;
+        };
+        const auto [from, to] = std::equal_range(texts_.begin(), texts_.end(), key, sameText);
+        l.from = uint32_t(from - texts_.begin());
+        l.count = uint32_t(to - from);
+        l.foundIn = indexGen_;
+    }
+    if (count) *count = l.count;
+    return l.count == 0 ? nullptr : &texts_[l.from];
 }
 
-// Taps the big work button (bottom centre) or a button whose label is `label`.
-bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, const std::string& label) {
+// Taps a button whose label is `label`.
+bool AutoPlayer::tapWhere(InputState& input, const std::vector<gfx::UiCmd>& screen, LabelId label) {
+    // several buttons with the same label (the upgrade rows): take them in turn, each label
+    // its own turns, so taps on other buttons in between skip no row
+    size_t matching = 0;
+    const auto* first = textShown(screen, label, &matching);
+    if (!first) return false;
+    press(input, screen[first[labels_[label].turns++ % unsigned(matching)].index].pos);
+    return true;
+}
+
+bool AutoPlayer::tapWorkButton(InputState& input, const std::vector<gfx::UiCmd>& screen) {
     const glm::vec2 size = input.screenSize;
-    if (!label.empty()) {
-        // several buttons with the same label (the upgrade rows): take them in turn, each label
-        // its own turns, so taps on other buttons in between skip no row
-        size_t matching = 0;
-        const auto* first = textShown(screen, label, &matching);
-        if (!first) return false;
-        press(input, screen[first[turns_[label]++ % unsigned(matching)].index].pos);
-        return true;
+    // the same screen has the same button: searched once per look
+    if (screenVersion_ == 0 || screenVersion_ != workButtonIn_ || size != workButtonSize_) {
+        workButton_ = -1;
+        for (size_t i = 0; i < screen.size(); ++i) {
+            const auto& c = screen[i];
+            if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
+            if (c.size.x < 60 || c.color.a < 0.5f) continue;
+            const glm::vec2 centre = c.pos + c.size * 0.5f;
+            if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
+            workButton_ = int(i);
+            break;
+        }
+        workButtonIn_ = screenVersion_;
+        workButtonSize_ = size;
     }
-    for (const auto& c : screen) {
-        if (c.kind != gfx::UiKind::Icon && c.kind != gfx::UiKind::Rect) continue;
-        if (c.size.x < 60 || c.color.a < 0.5f) continue;
-        const glm::vec2 centre = c.pos + c.size * 0.5f;
-        if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
-        press(input, centre);
-        return true;
-    }
-    return false;
+    if (workButton_ < 0) return false;
+    const auto& c = screen[size_t(workButton_)];
+    press(input, c.pos + c.size * 0.5f);
+    return true;
 }
 
 void AutoPlayer::press(InputState& input, glm::vec2 at) {
@@ -235,7 +284,7 @@ std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
     return all;
 }
 
-bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, const std::string& text) {
+bool AutoPlayer::shows(const std::vector<gfx::UiCmd>& screen, LabelId text) {
     return textShown(screen, text, nullptr) != nullptr;
 }
 
@@ -274,25 +323,25 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
     screenSize_ = input.screenSize;
     // an offer paid by a short advert: a player who likes free things takes it
     if (now - lastAdTap_ > 2.0)
-        for (const char* offer : {"Back to the farm", "Boost", "Watch", "x2", "Collect all", "Open"})
+        for (LabelId offer : offers_)
             if (tapWhere(input, screen, offer)) {
                 lastAdTap_ = lastTap_ = now;
-                Log::info(std::string("autoplay: took the advert offer '") + offer + "' at " + std::to_string(int(now)) + " s");
+                Log::info("autoplay: took the advert offer '" + labels_[offer].text + "' at " + std::to_string(int(now)) + " s");
                 return;
             }
     // the note of what the workers made while the game was closed
-    if (now - lastTap_ > 1.0 && tapWhere(input, screen, "Great!")) {
+    if (now - lastTap_ > 1.0 && tapWhere(input, screen, great_)) {
         lastTap_ = now;
         return;
     }
     // a pop-up announcing a badge: look, close it, then look the badge up in the badges window
-    if (now - lastNice_ > 1.0 && tapWhere(input, screen, "Nice!")) {
+    if (now - lastNice_ > 1.0 && tapWhere(input, screen, nice_)) {
         lastTap_ = lastNice_ = now;
         lookAtBadges_ = now + 1.0;
         Log::info("autoplay: a new badge at " + std::to_string(int(now)) + " s");
         return;
     }
-    if (lookAtBadges_ > 0 && now > lookAtBadges_ && !shows(screen, "Nice!")) {
+    if (lookAtBadges_ > 0 && now > lookAtBadges_ && !shows(screen, nice_)) {
         lookAtBadges_ = -1;
         if (tapIcon(input, screen, "Star", {0.2f, 0.4f})) {
             lastTap_ = now;
@@ -303,7 +352,7 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
     }
     if (badgesOpenedAt_ > 0 && now - badgesOpenedAt_ > 2.5) {
         badgesOpenedAt_ = -1;
-        if (shows(screen, "Badges") && tapWhere(input, screen, "Close")) {
+        if (shows(screen, badges_) && tapWhere(input, screen, close_)) {
             lastTap_ = now;
             return;
         }
@@ -312,9 +361,10 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
     if (followTutorial(input, screen, now)) return;
     if (route_.empty()) return;
     const Stop& stop = route_[stop_ % route_.size()];
-    GameObject* target = find(stop.landmark);
+    const StopKeys& keys = stopKeys_[stop_ % route_.size()];
+    GameObject* target = find(*keys.landmark, stop.landmark);
     GameObject* p = player();
-    GameObject* after = stop.once.empty() ? nullptr : find(stop.once);
+    GameObject* after = stop.once.empty() ? nullptr : find(*keys.once, stop.once);
     if (!target || !p || !target->activeInHierarchy() ||
         (!stop.once.empty() && (!after || !after->activeInHierarchy()))) {  // nothing to go to (yet): next stop
         stop_++;
@@ -322,13 +372,7 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
     }
     if (goal_ != stop.landmark) Log::info("autoplay: heading to " + stop.landmark);
     goal_ = stop.landmark;
-    // walk to where the place takes visitors: its trigger, else its middle
-    glm::vec3 to = target->position();
-    for (Collider* c : target->getAll<Collider>())
-        if (c->isTrigger) {
-            to = target->transformPoint(c->center);
-            break;
-        }
+    const glm::vec3 to = visitPoint(*target);
     glm::vec3 here = p->position();
     float dist = glm::length(glm::vec2(to.x - here.x, to.z - here.z));
     if (arrived_ < 0) {
@@ -349,9 +393,7 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
         else if (dist > 0.3f) walkTo(input, to);
     }
     if (now - arrived_ < stop.stay) {
-        workPlace(input, screen, target, stop.tapLabel.empty() ? std::vector<std::string>{}
-                                                               : std::vector<std::string>{stop.tapLabel},
-                  stop.tapButtons, now);
+        workPlace(input, screen, target, keys.tap, stop.tapButtons, now);
         return;
     }
     // after an offer of a worker for an advert: say who works for it
@@ -366,45 +408,83 @@ void AutoPlayer::play(InputState& input, const std::vector<gfx::UiCmd>& screen, 
     stop_++;
 }
 
-void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& screen, GameObject* place,
-                           const std::vector<std::string>& labels, bool tapButtons, double now) {
+glm::vec3 AutoPlayer::visitPoint(GameObject& place) {
+    // the trigger is looked for again only when something in the scene came or went
+    const uint64_t structure = place.scene().structureVersion();
+    if (triggerOf_.get() != &place || triggerStructure_ != structure) {
+        trigger_.reset();
+        for (Collider* c : place.getAll<Collider>())
+            if (c->isTrigger) {
+                trigger_ = c;
+                break;
+            }
+        triggerOf_ = &place;
+        triggerStructure_ = structure;
+    }
+    if (Collider* c = trigger_.get()) return place.transformPoint(c->center);
+    return place.position();
+}
+
+const std::vector<AutoPlayer::Spot>& AutoPlayer::spotsOf(GameObject& place) {
+    // found again when something in the scene came or went, or the place's children (or its
+    // drops) changed; names change only as objects move in the tree
+    const uint64_t structure = place.scene().structureVersion();
+    if (spotsOf_ == &place && spotsLife_ == place.life() && spotsStructure_ == structure &&
+        spotsChildren_ == place.children() && (spotsDropsOf_ ? spotsDrops_ == spotsDropsOf_->children() : true))
+        return spots_;
+    spotsOf_ = &place;
+    spotsLife_ = place.life();
+    spotsStructure_ = structure;
+    spotsChildren_ = place.children();
+    spotsDropsOf_ = place.findChild("Drops", false);  // a fairy's mushrooms
+    spotsDrops_.clear();
+    if (spotsDropsOf_) spotsDrops_ = spotsDropsOf_->children();
+    spots_.clear();
+    const auto take = [this](const std::vector<GameObject*>& parts) {
+        for (GameObject* c : parts) {
+            const std::string& n = c->name;
+            const bool plot = n.rfind("Plot", 0) == 0, dropped = n.rfind("Dropped", 0) == 0, orb = n.rfind("Orb", 0) == 0;
+            if (plot || dropped || orb || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 || n.rfind("Ice", 0) == 0)
+                spots_.push_back({c, plot      ? SpotKind::Plot
+                                     : dropped ? SpotKind::Dropped
+                                     : orb     ? SpotKind::Orb
+                                               : SpotKind::Other});
+        }
+    };
+    take(spotsChildren_);
+    take(spotsDrops_);
+    return spots_;
+}
+
+void AutoPlayer::workPlace(InputState& input, const std::vector<gfx::UiCmd>& screen, GameObject* place, LabelId tap,
+                           bool tapButtons, double now) {
     GameObject* p = player();
     if (!p) return;
     const glm::vec3 here = p->position();
     if (place) {
         // work the place over: walk from plot to plot (or tree to tree), as a player does
-        std::vector<GameObject*> spots;
-        std::vector<GameObject*> parts = place->children();
-        if (GameObject* drops = place->findChild("Drops", false))  // a fairy's mushrooms
-            parts.insert(parts.end(), drops->children().begin(), drops->children().end());
-        for (GameObject* c : parts) {
-            const std::string& n = c->name;
-            if (n.rfind("Plot", 0) == 0 || n.rfind("Tree", 0) == 0 || n.rfind("Rock", 0) == 0 ||
-                n.rfind("Ice", 0) == 0 || n.rfind("Orb", 0) == 0 || n.rfind("Dropped", 0) == 0)
-                spots.push_back(c);
-        }
+        const std::vector<Spot>& spots = spotsOf(*place);
         if (!spots.empty()) {
-            GameObject* spot = spots[size_t(spotIndex_) % spots.size()];
-            glm::vec3 sp = spot->position();
+            const Spot& spot = spots[size_t(spotIndex_) % spots.size()];
+            glm::vec3 sp = spot.object->position();
             // stand beside a tree or rock, on top of a plot
             // (in front of it, on the camera's side, so the work stays in view)
             // (a fairy's dropped mushroom is picked up by walking over it)
-            const bool onTop = spot->name.rfind("Plot", 0) == 0 || spot->name.rfind("Dropped", 0) == 0;
+            const bool onTop = spot.kind == SpotKind::Plot || spot.kind == SpotKind::Dropped;
             glm::vec3 aim = onTop ? sp : sp + glm::vec3(0, 0, -1.4f);
             if (glm::length(glm::vec2(aim.x - here.x, aim.z - here.z)) > 0.35f && now - spotSince_ < 4.0) {
                 walkTo(input, aim);
-            } else if (now - spotSince_ > (spot->name.rfind("Plot", 0) == 0 ? 1.2
-                                           : spot->name.rfind("Orb", 0) == 0 ? 8.0  // five wand shots
-                                                                             : 3.0)) {
+            } else if (now - spotSince_ > (spot.kind == SpotKind::Plot  ? 1.2
+                                           : spot.kind == SpotKind::Orb ? 8.0  // five wand shots
+                                                                        : 3.0)) {
                 ++spotIndex_;
                 spotSince_ = now;
             }
         }
     }
     if (now - lastTap_ > 0.7) {
-        bool tapped = tapButtons ? tapWhere(input, screen, "") : false;
-        for (const std::string& l : labels)
-            if (!tapped) tapped = tapWhere(input, screen, l);
+        bool tapped = tapButtons ? tapWorkButton(input, screen) : false;
+        if (!tapped && tap != kNoLabel) tapped = tapWhere(input, screen, tap);
         if (tapped) lastTap_ = now;
     }
 }
@@ -461,12 +541,12 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
             screenText(screen).find(" more coins needed\n") != std::string::npos)
             boughtUpgrade_ = false;
         // one upgrade per visit to the board, so the coins still pay for a farmhand soon
-        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, "Upgrade")) {
+        if (!boughtUpgrade_ && now - lastTap_ > 0.7 && tapWhere(input, screen, upgrade_)) {
             boughtUpgrade_ = true;
             lastTap_ = now;
             return true;
         }
-        workPlace(input, screen, nullptr, {"Hire"}, false, now);
+        workPlace(input, screen, nullptr, hire_, false, now);
         return true;
     }
     const glm::vec3 to = mark->position();
@@ -487,7 +567,7 @@ bool AutoPlayer::followTutorial(InputState& input, const std::vector<gfx::UiCmd>
     // a place without plots or trees (a pad, a spot): stay on the ring
     GameObject* place = markPlace_.get();
     if (!place && dist > 0.4f) walkTo(input, to);
-    workPlace(input, screen, place, {"Hire"}, true, now);
+    workPlace(input, screen, place, hire_, true, now);
     // a step that takes long on a pad: step off and back on now and then
     if (now - markArrived_ > 40.0 && !place) markArrived_ = -1;
     return true;

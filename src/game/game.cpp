@@ -96,6 +96,13 @@ bool Game::start() {
     }
     startStamp("prefs");
     s.prefs = prefs_.get();
+    // meshes are kept beside the saves; those prepared with the game are read after them
+    if (!options_.prepareInto.empty()) {
+        s.cacheDirs = {options_.prepareInto};
+    } else {
+        s.cacheDirs = {(std::filesystem::path(dataDirFor(options_)) / "cache").string()};
+        if (!options_.preparedDir.empty()) s.cacheDirs.push_back(options_.preparedDir);
+    }
     if (!s.audio) {
         silentAudio_ = makeSilentAudio();
         s.audio = silentAudio_.get();
@@ -388,6 +395,31 @@ int runHeadless(const GameOptions& options) {
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::cout << game.summary(wall) << std::endl;
     return game.exitCode();
+}
+
+int prepareKept(const GameOptions& options) {
+    namespace fs = std::filesystem;
+    GameOptions o = options;
+    o.headless = true;
+    o.autoplay = false;
+    o.autosaveSeconds = 0;
+    o.dataDir = (fs::path(o.prepareInto) / "run").string();
+    std::error_code ec;
+    fs::remove_all(o.dataDir, ec);
+    {
+        // one frame of a fresh game lays the ground; the mesh is written before the game goes
+        Game game(o);
+        if (!game.start()) return game.startExitCode();
+        game.frame(1.0f / float(o.stepHz));
+        game.quit();
+    }
+    fs::remove_all(o.dataDir, ec);
+    const std::string scene = o.scene.empty() ? "Main" : o.scene;
+    if (!fs::is_regular_file(fs::path(o.prepareInto) / (scene + ".navmesh"), ec)) {
+        Log::error("prepare: no navigation mesh was made for scene " + scene);
+        return 1;
+    }
+    return 0;
 }
 
 std::string prefsPathFor(const GameOptions& o) { return (std::filesystem::path(dataDirFor(o)) / "prefs.db").string(); }

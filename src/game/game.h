@@ -160,6 +160,9 @@ private:
 void addSummaryExtras(Game& game);
 int runHeadless(const GameOptions& options);
 int dumpPrefs(const GameOptions& options);
+// Builds the work every run would do alike (the first scene's navigation mesh) into
+// options.prepareInto; 0 when it is there.
+int prepareKept(const GameOptions& options);
 std::string dataDirFor(const GameOptions& options);
 std::string prefsPathFor(const GameOptions& options);
 

@@ -37,7 +37,8 @@ std::string usageText() {
            "  --real-name on|off    ask the real-name age check (default: on with a window, off headless)\n"
            "  --ad-config-url URL   the remote advert configuration (https)\n"
            "  --now SECONDS         the wall clock at start, in seconds since 1970 (default: the system's)\n"
-           "  --look-at NAME        the farmer starts beside the named place, e.g. \"Timber Isle\"\n";
+           "  --look-at NAME        the farmer starts beside the named place, e.g. \"Timber Isle\"\n"
+           "  --prepare DIR         build what every run would (the navigation mesh) into DIR, then quit\n";
 }
 
 namespace {
@@ -114,7 +115,7 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             o.width = int(w);
             o.height = int(h);
         } else if (a == "--data-dir" || a == "--screenshot" || a == "--report" || a == "--scene" ||
-                   a == "--content-dir" || a == "--look-at") {
+                   a == "--content-dir" || a == "--look-at" || a == "--prepare") {
             const char* s = next();
             if (!s || !*s) return fail(a + " needs a value");
             if (a == "--data-dir") o.dataDir = s;
@@ -122,6 +123,7 @@ std::optional<GameOptions> parseOptions(int argc, char** argv, std::string* erro
             else if (a == "--report") o.report = s;
             else if (a == "--scene") o.scene = s;
             else if (a == "--look-at") o.lookAt = s;
+            else if (a == "--prepare") o.prepareInto = s;
             else o.contentDir = s;
         } else if (a == "--export-save" || a == "--import-save") {
             const char* s = next();

@@ -32,6 +32,8 @@ struct GameOptions {
     std::string adConfigUrl;    // the remote advert configuration's address (https)
     double now = -1;            // the wall clock at start (seconds since 1970); < 0: the system's
     std::string lookAt;         // name of a place the farmer starts beside (for pictures of far islands)
+    std::string preparedDir;    // work prepared when the game was built (navigation meshes); empty = none
+    std::string prepareInto;    // build that work into this folder, then quit
 };
 
 // Parses the command line; on a bad option prints usage to stderr and returns nothing.

@@ -15,14 +15,24 @@ namespace fs = std::filesystem;
 namespace pa {
 
 std::optional<Json> readJsonFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         if (error) *error = "cannot be read";
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json j = parseJson(ss.str(), false, true);
+    // read whole into one buffer and parsed from there
+    std::string text;
+    const std::streamoff size = in.tellg();
+    if (size >= 0) {
+        text.resize(size_t(size));
+        in.seekg(0);
+        in.read(text.data(), std::streamsize(size));
+    }
+    if (size < 0 || !in) {
+        if (error) *error = "cannot be read";
+        return std::nullopt;
+    }
+    Json j = parseJson(text, false, true);
     if (j.is_discarded()) {
         if (error) *error = "is not valid JSON";
         return std::nullopt;
@@ -99,7 +109,7 @@ bool ContentLoader::loadAssetsDir(const std::string& dir) {
                 ok = false;
                 continue;
             }
-            bool good = std::string(sub) == "templates" ? loadTemplatesDocument(*doc, f.string())
+            bool good = std::string(sub) == "templates" ? loadTemplatesDocument(std::move(*doc), f.string())
                                                         : loadAssetsDocument(*doc, f.string());
             ok = ok && good;
         }
@@ -108,6 +118,10 @@ bool ContentLoader::loadAssetsDir(const std::string& dir) {
 }
 
 bool ContentLoader::loadTemplatesDocument(const Json& doc, const std::string& file) {
+    return loadTemplatesDocument(Json(doc), file);
+}
+
+bool ContentLoader::loadTemplatesDocument(Json&& doc, const std::string& file) {
     if (!doc.is_object() || !doc.contains("templates") || !doc["templates"].is_array()) {
         Build b;
         b.loader = this;
@@ -131,7 +145,7 @@ bool ContentLoader::loadTemplatesDocument(const Json& doc, const std::string& fi
             ok = false;
             continue;
         }
-        db_.addTemplate({id, file, t});
+        db_.addTemplate({id, file, std::move(t)});
     }
     return ok;
 }

@@ -144,6 +144,7 @@ public:
     bool loadAssetsDir(const std::string& dir);
     bool loadAssetsDocument(const Json& doc, const std::string& file);
     bool loadTemplatesDocument(const Json& doc, const std::string& file);
+    bool loadTemplatesDocument(Json&& doc, const std::string& file);  // takes the templates over
     void enableAssets();
 
     // Builds a scene's objects from a document { "objects": [...] }.

@@ -1,5 +1,7 @@
 #include "platform/fields.h"
 
+#include <charconv>
+#include <cstring>
 #include <istream>
 
 #include <nlohmann/json.hpp>
@@ -111,47 +113,55 @@ struct JsonReader final : FieldVisitor {
 private:
     void plain(const char* name, FieldRef v) {
         auto it = in.find(name);
-        if (it == in.end()) return;
-        std::string saved;
+        if (it != in.end()) read(name, *it, v);
+    }
+
+    // The field's path ("a.b") grows and shrinks in place: reading builds no strings.
+    void read(const char* name, const Json& j, FieldRef v) {
+        const size_t keep = refs ? refs->currentField.size() : 0;
         if (refs) {
-            saved = refs->currentField;
-            refs->currentField = refs->currentField.empty() ? name : refs->currentField + "." + name;
+            if (keep) refs->currentField += '.';
+            refs->currentField += name;
         }
-        if (!readJson(*it, v, refs)) {
+        if (!readJson(j, v, refs)) {
             ok = false;
             if (refs) refs->error(refs->currentField, "has the wrong kind of value");
         }
-        if (refs) refs->currentField = saved;
+        if (refs) refs->currentField.resize(keep);
+    }
+
+    std::string path(const char* name) const {
+        return refs->currentField.empty() ? std::string(name) : refs->currentField + "." + name;
     }
 
     void ruled(const char* name, FieldRef v, FieldRule rule) {
-        const std::string field = refs->currentField.empty() ? name : refs->currentField + "." + name;
-        if (in.find(name) == in.end()) {
+        auto it = in.find(name);
+        if (it == in.end()) {
             if (rule.required) {
                 ok = false;
-                refs->error(field, "is required");
+                refs->error(path(name), "is required");
             }
             return;
         }
         const bool before = ok;
         ok = true;
-        plain(name, v);
-        if (ok) checkRange(field, v, rule);
+        read(name, *it, v);
+        if (ok) checkRange(name, v, rule);
         ok = ok && before;
     }
 
     template <class N>
-    void checkNumber(const std::string& field, N n, FieldRule rule) {
+    void checkNumber(const char* name, N n, FieldRule rule) {
         if (rule.positive && !(n > 0)) {
             ok = false;
-            refs->error(field, "must be above 0, not " + std::to_string(n));
+            refs->error(path(name), "must be above 0, not " + std::to_string(n));
         } else if (rule.notNegative && !(n >= 0)) {
             ok = false;
-            refs->error(field, "must not be negative (" + std::to_string(n) + ")");
+            refs->error(path(name), "must not be negative (" + std::to_string(n) + ")");
         }
     }
 
-    void checkRange(const std::string& field, FieldRef v, FieldRule rule) {
+    void checkRange(const char* field, FieldRef v, FieldRule rule) {
         switch (v.ops->kind) {
             case FieldKind::Vector: {
                 const size_t n = v.ops->size(v.ptr);
@@ -245,7 +255,288 @@ OrderedJson toJson(FieldRef v) {
     return OrderedJson();  // a reference on its own: not state
 }
 
+namespace {
+
+// A reader for the JSON the game ships and saves, straight from the text into the tree, as
+// nlohmann's parser builds it (the same value kinds, the last of repeated keys). Anything it
+// does not take (an error, deep nesting, a number out of range) goes to nlohmann's parser,
+// which has the last word on what the text means and how an error reads.
+class FastJsonReader {
+public:
+    FastJsonReader(std::string_view text, bool comments)
+        : p_(text.data()), end_(text.data() + text.size()), comments_(comments) {}
+
+    bool read(Json& out) {
+        if (!space() || !value(out, 0) || !space()) return false;
+        return p_ == end_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    // Whitespace and, where allowed, comments; false on a comment left open.
+    bool space() {
+        for (;;) {
+            while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+            if (p_ == end_ || *p_ != '/' || !comments_) return true;
+            if (end_ - p_ < 2) return false;
+            if (p_[1] == '/') {
+                p_ += 2;
+                while (p_ != end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+            } else if (p_[1] == '*') {
+                p_ += 2;
+                for (;;) {
+                    if (end_ - p_ < 2) return false;
+                    if (p_[0] == '*' && p_[1] == '/') break;
+                    ++p_;
+                }
+                p_ += 2;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool literal(const char* word, size_t n) {
+        if (size_t(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool value(Json& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth);
+            case '[': return array(out, depth);
+            case '"': {
+                out = Json::string_t();
+                return string(out.get_ref<Json::string_t&>());
+            }
+            case 't': out = true; return literal("true", 4);
+            case 'f': out = false; return literal("false", 5);
+            case 'n': out = nullptr; return literal("null", 4);
+            default: return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth >= kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::object);
+        auto& obj = out.get_ref<Json::object_t&>();
+        if (!space()) return false;
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+            if (!space() || p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            if (!space()) return false;
+            auto [it, fresh] = obj.try_emplace(std::move(key));
+            if (!fresh) it->second = Json();  // the last of repeated keys holds
+            key.clear();
+            if (!value(it->second, depth + 1) || !space() || p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            if (!space()) return false;
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth >= kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::array);
+        auto& arr = out.get_ref<Json::array_t&>();
+        if (!space()) return false;
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            arr.emplace_back();
+            if (!value(arr.back(), depth + 1) || !space() || p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+            if (!space()) return false;
+        }
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool hex4(unsigned& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hex(p_[i]);
+            if (d < 0) return false;
+            out = out * 16 + unsigned(d);
+        }
+        p_ += 4;
+        return true;
+    }
+    static void utf8(unsigned cp, std::string& out) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    // The length of a well-formed UTF-8 sequence at p (RFC 3629), or 0.
+    size_t sequence(const unsigned char* p) const {
+        const size_t left = size_t(reinterpret_cast<const unsigned char*>(end_) - p);
+        const unsigned c = p[0];
+        auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return i < left && p[i] >= lo && p[i] <= hi; };
+        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+        if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+        if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        return 0;
+    }
+
+    // p_ at the opening quote; out receives the text
+    bool string(std::string& out) {
+        ++p_;
+        const char* run = p_;
+        for (;;) {
+            // the plain run up to a quote, an escape, a control character or a multi-byte character
+            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
+                   static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const size_t n = sequence(reinterpret_cast<const unsigned char*>(p_));
+                if (n == 0) return false;
+                p_ += n;
+                continue;
+            }
+            out.append(run, p_);  // an escape
+            if (end_ - p_ < 2) return false;
+            const char e = p_[1];
+            p_ += 2;
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    unsigned cp = 0;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned lo = 0;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        return false;
+                    }
+                    utf8(cp, out);
+                    break;
+                }
+                default: return false;
+            }
+            run = p_;
+        }
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool number(Json& out) {
+        const char* start = p_;
+        const char* q = p_;
+        const bool negative = q != end_ && *q == '-';
+        if (negative) ++q;
+        if (q == end_) return false;
+        if (*q == '0') {
+            ++q;
+        } else if (digit(*q)) {
+            while (q != end_ && digit(*q)) ++q;
+        } else {
+            return false;
+        }
+        bool real = false;
+        if (q != end_ && *q == '.') {
+            real = true;
+            ++q;
+            if (q == end_ || !digit(*q)) return false;
+            while (q != end_ && digit(*q)) ++q;
+        }
+        if (q != end_ && (*q == 'e' || *q == 'E')) {
+            real = true;
+            ++q;
+            if (q != end_ && (*q == '+' || *q == '-')) ++q;
+            if (q == end_ || !digit(*q)) return false;
+            while (q != end_ && digit(*q)) ++q;
+        }
+        p_ = q;
+        if (real) {
+            double d = 0;
+            auto r = std::from_chars(start, q, d, std::chars_format::general);
+            if (r.ec != std::errc() || r.ptr != q) return false;
+            out = d;
+        } else if (negative) {
+            int64_t i = 0;
+            auto r = std::from_chars(start, q, i);
+            if (r.ec != std::errc() || r.ptr != q) return false;
+            out = i;
+        } else {
+            uint64_t u = 0;
+            auto r = std::from_chars(start, q, u);
+            if (r.ec != std::errc() || r.ptr != q) return false;
+            out = u;
+        }
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    bool comments_;
+};
+
+}  // namespace
+
 Json parseJson(std::string_view text, bool throwOnError, bool allowComments) {
+    Json out;
+    if (FastJsonReader(text, allowComments).read(out)) return out;
     return Json::parse(text.begin(), text.end(), nullptr, throwOnError, allowComments);
 }
 Json parseJson(std::istream& in, bool throwOnError) { return Json::parse(in, nullptr, throwOnError); }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/log.h"
@@ -89,6 +91,7 @@ void NavMesh::AddPolygon(const NavPolygon& p, std::vector<glm::vec3>& verts, std
 
 bool NavMesh::Build(const std::vector<glm::vec3>& verts, const std::vector<int>& tris, const NavSettings& s) {
     impl_.reset();
+    data_.clear();
 #ifndef PA_HAVE_RECAST
     (void)verts, (void)tris, (void)s;
     Log::warn("Navigation: built without Recast; paths are straight lines");
@@ -165,9 +168,33 @@ bool NavMesh::Build(const std::vector<glm::vec3>& verts, const std::vector<int>&
         Log::warn("Navigation: could not create the navigation mesh data");
         return false;
     }
+    std::vector<unsigned char> bytes(data, data + size);
+    dtFree(data);
+    return Load(std::move(bytes));
+#endif
+}
+
+bool NavMesh::Load(std::vector<unsigned char> data) {
+    impl_.reset();
+    data_.clear();
+    if (!init(data)) return false;
+    data_ = std::move(data);
+    return true;
+}
+
+bool NavMesh::init(const std::vector<unsigned char>& bytes) {
+#ifndef PA_HAVE_RECAST
+    (void)bytes;
+    return false;
+#else
+    if (bytes.empty()) return false;
+    // Detour links the tile in place and frees it with the mesh: it gets a copy of its own
+    auto* data = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
+    if (!data) return false;
+    std::memcpy(data, bytes.data(), bytes.size());
     auto impl = std::make_unique<Impl>();
     impl->mesh = dtAllocNavMesh();
-    if (!impl->mesh || dtStatusFailed(impl->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    if (!impl->mesh || dtStatusFailed(impl->mesh->init(data, int(bytes.size()), DT_TILE_FREE_DATA))) {
         dtFree(data);
         Log::warn("Navigation: could not initialise the navigation mesh");
         return false;
@@ -180,6 +207,97 @@ bool NavMesh::Build(const std::vector<glm::vec3>& verts, const std::vector<int>&
     impl_ = std::move(impl);
     return true;
 #endif
+}
+
+namespace {
+// FNV-1a, 64 bits: stable across runs and machines of one byte order
+struct Hasher {
+    uint64_t h = 14695981039346656037ull;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+// Bumped whenever Build changes what it makes of the same input.
+constexpr uint32_t kBuildVersion = 1;
+constexpr char kCacheMagic[8] = {'P', 'A', 'N', 'A', 'V', 'M', 'S', 'H'};
+struct CacheHeader {
+    char magic[8];
+    uint64_t inputHash;
+    uint64_t dataSize;
+    uint64_t dataHash;
+};
+}  // namespace
+
+uint64_t NavMesh::InputHash(const std::vector<glm::vec3>& verts, const std::vector<int>& tris, const NavSettings& s) {
+    Hasher h;
+    h.value(kBuildVersion);
+#ifdef PA_HAVE_RECAST
+    h.value(int(DT_NAVMESH_VERSION));
+#endif
+    h.value(uint64_t(verts.size()));
+    if (!verts.empty()) h.bytes(verts.data(), verts.size() * sizeof(glm::vec3));
+    h.value(uint64_t(tris.size()));
+    if (!tris.empty()) h.bytes(tris.data(), tris.size() * sizeof(int));
+    for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentClimb, s.maxSlopeDegrees}) h.value(f);
+    h.value(uint64_t(s.obstacles.size()));
+    for (const auto& [lo, hi] : s.obstacles) {
+        h.value(lo);
+        h.value(hi);
+    }
+    return h.h;
+}
+
+NavCacheRead readNavCache(const std::string& path, uint64_t inputHash, std::vector<unsigned char>& data) {
+    data.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return NavCacheRead::Missing;
+    CacheHeader head{};
+    if (!in.read(reinterpret_cast<char*>(&head), sizeof head) ||
+        std::memcmp(head.magic, kCacheMagic, sizeof kCacheMagic) != 0)
+        return NavCacheRead::Damaged;
+    if (head.inputHash != inputHash) return NavCacheRead::Stale;
+    if (head.dataSize == 0 || head.dataSize > (64u << 20)) return NavCacheRead::Damaged;
+    data.resize(size_t(head.dataSize));
+    Hasher h;
+    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size())) || in.peek() != EOF ||
+        (h.bytes(data.data(), data.size()), h.h != head.dataHash)) {
+        data.clear();
+        return NavCacheRead::Damaged;
+    }
+    return NavCacheRead::Ok;
+}
+
+bool writeNavCache(const std::string& path, uint64_t inputHash, const std::vector<unsigned char>& data) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    CacheHeader head{};
+    std::memcpy(head.magic, kCacheMagic, sizeof kCacheMagic);
+    head.inputHash = inputHash;
+    head.dataSize = data.size();
+    Hasher h;
+    h.bytes(data.data(), data.size());
+    head.dataHash = h.h;
+    // written aside and renamed, so a reader never sees half a file
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&head), sizeof head);
+        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        if (!out.flush()) {
+            out.close();
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) fs::remove(tmp, ec);
+    return !ec;
 }
 
 std::vector<glm::vec3> NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to) const {
@@ -248,10 +366,36 @@ void NavMeshSurface::Rebuild() {
         if (b.max.y < s.agentClimb) continue;
         s.obstacles.emplace_back(b.min, b.max);
     }
+    fromCache_ = false;
     // the geometry is read here, on the game's thread; the build touches only its own copies
-    building_ = std::async(std::launch::async, [this, verts = std::move(verts), tris = std::move(tris), s] {
-        if (mesh_.Build(verts, tris, s))
-            Log::info("Navigation mesh built from " + std::to_string(tris.size() / 3) + " triangles");
+    building_ = std::async(std::launch::async, [this, verts = std::move(verts), tris = std::move(tris), s,
+                                                dirs = services().cacheDirs, file = scene().name() + ".navmesh"] {
+        const uint64_t key = NavMesh::InputHash(verts, tris, s);
+        std::string stale;
+        for (const std::string& dir : dirs) {
+            const std::string path = (std::filesystem::path(dir) / file).string();
+            std::vector<unsigned char> data;
+            const NavCacheRead read = readNavCache(path, key, data);
+            if (read == NavCacheRead::Missing) continue;
+            if (read == NavCacheRead::Stale) {
+                if (stale.empty()) stale = path;
+                continue;
+            }
+            if (read == NavCacheRead::Ok && mesh_.Load(std::move(data))) {
+                fromCache_ = true;
+                return;
+            }
+            Log::warn("Navigation: the kept mesh " + path + " is damaged; it is not used");
+            std::error_code ec;
+            if (dir == dirs.front()) std::filesystem::remove(path, ec);  // the build below replaces it
+        }
+        // ground that changed is expected (a new layout), and costs one build
+        if (!stale.empty()) Log::info("Navigation: the kept mesh " + stale + " is of other ground: building it again");
+        if (!mesh_.Build(verts, tris, s)) return;
+        Log::info("Navigation mesh built from " + std::to_string(tris.size() / 3) + " triangles");
+        if (dirs.empty()) return;
+        const std::string path = (std::filesystem::path(dirs.front()) / file).string();
+        if (!writeNavCache(path, key, mesh_.Data())) Log::warn("Navigation: could not keep the mesh in " + path);
     });
 }
 

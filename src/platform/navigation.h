@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
                           std::vector<int>& tris);
     static void AddPolygon(const NavPolygon& p, std::vector<glm::vec3>& verts, std::vector<int>& tris);
 
+    // A hash of everything a build reads: the same hash gives the same mesh.
+    static uint64_t InputHash(const std::vector<glm::vec3>& verts, const std::vector<int>& tris, const NavSettings& s);
+    // The built mesh as Detour reads it (kept before Detour links it in place); empty without
+    // a mesh. Load takes such bytes back: false (and no mesh) when Detour refuses them.
+    const std::vector<unsigned char>& Data() const { return data_; }
+    bool Load(std::vector<unsigned char> data);
+
     bool Ready() const;
     // Corner points from `from` to `to` (both included); a straight line when there is no
     // mesh or no path.
@@ -58,12 +66,21 @@ public:
     glm::vec3 ClosestPoint(const glm::vec3& p) const;
 
 private:
+    bool init(const std::vector<unsigned char>& data);
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::vector<unsigned char> data_;
 };
 
+// A mesh kept in a file between runs, with the hash of the input it was built from.
+enum class NavCacheRead { Missing, Stale, Damaged, Ok };
+NavCacheRead readNavCache(const std::string& path, uint64_t inputHash, std::vector<unsigned char>& data);
+bool writeNavCache(const std::string& path, uint64_t inputHash, const std::vector<unsigned char>& data);
+
 // The scene's walkable ground: builds its mesh on the first frame from every solid box
-// collider on groundLayer plus the authored polygons. Workers ask it for paths.
+// collider on groundLayer plus the authored polygons. Workers ask it for paths. A mesh kept
+// for the same ground in one of services().cacheDirs (<dir>/<scene>.navmesh) is read instead
+// of built; a fresh build is kept in the first of them.
 class NavMeshSurface : public Component {
 public:
     int groundLayer = 9;  // "Ground"
@@ -79,6 +96,10 @@ public:
 
     void Rebuild();
     const NavMesh& Mesh();
+    bool FromCache() {
+        waitForBuild();
+        return fromCache_;
+    }
     std::vector<glm::vec3> FindPath(const glm::vec3& from, const glm::vec3& to);
 
     // The first surface of the scene, or none.
@@ -92,6 +113,7 @@ private:
     void waitForBuild();
     NavMesh mesh_;
     bool built_ = false;
+    bool fromCache_ = false;
     // Recast runs on a thread of its own from the first frame; the first path waits for it.
     // Declared after the mesh, so it is joined before the mesh goes.
     std::future<void> building_;

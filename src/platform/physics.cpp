@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -336,6 +337,8 @@ void PhysicsWorld::flushStaticSolid() {
 
 void PhysicsWorld::unplace(Collider* c) {
     if (c->grid_ < 0) return;
+    if (c->grid_ == StaticSolid) ++staticSolidVersion_;
+    if (c->grid_ & 1) ++triggerVersion_;
     Grid& g = grids_[c->grid_];
     auto drop = [c](std::vector<Collider*>& v) {
         auto it = std::find(v.begin(), v.end(), c);
@@ -362,6 +365,10 @@ void PhysicsWorld::place(Collider* c) {
     const Aabb b = bounds_[size_t(c->slot_)] = shapeBounds(w);
     setDynamic(c, c->dynamic);
     const int kind = kindOf(c);
+    // new bounds in the same cells change a push-out too
+    if (kind == StaticSolid || c->grid_ == StaticSolid) ++staticSolidVersion_;
+    if ((kind & 1) || (c->grid_ >= 0 && (c->grid_ & 1))) ++triggerVersion_;
+    c->placedSinceLook_ = true;
     grids_[kind].layers |= 1u << (c->object().layer & 31);  // read at each move, like the shape
     const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
     const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
@@ -444,6 +451,15 @@ void PhysicsWorld::step() {
     std::vector<Pair> exits, enters;  // empty most steps: nothing allocated
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
+        if (!c->isTrigger && !c->placedSinceLook_ && c->lookedAt_ == triggerVersion_) {
+            // a character standing among triggers that stand too: the same pairs go on
+            for (uint32_t b : c->touching_)
+                if (auto it = pairs_.find(Pair{c->id_, b}); it != pairs_.end()) it->second = stamp;
+            continue;
+        }
+        c->placedSinceLook_ = false;
+        c->lookedAt_ = c->isTrigger ? 0 : triggerVersion_;
+        c->touching_.clear();
         const Aabb box = bounds_[size_t(c->slot_)];
         ++queryStamp_;
         auto test = [&](Collider* other) {
@@ -455,6 +471,7 @@ void PhysicsWorld::step() {
             auto [it, fresh] = pairs_.try_emplace(Pair{c->id_, other->id_}, stamp);
             if (fresh) enters.push_back(it->first);
             else it->second = stamp;
+            if (!c->isTrigger) c->touching_.push_back(other->id_);
         };
         // two solid colliders never make a pair: a solid one looks at triggers only
         visitGrid(grids_[StaticTrigger], box, test);
@@ -512,6 +529,47 @@ bool PhysicsWorld::checkSphere(const glm::vec3& c, float r, uint32_t mask, bool 
 
 glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, float step) {
     if (!(radius > 0) || !std::isfinite(feet.x) || !std::isfinite(feet.z)) return feet;
+    return pushOutOnce(feet, radius, mask, step, nullptr);
+}
+
+glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, PushOutMemo& memo, uint32_t mask, float step) {
+    if (!(radius > 0) || !std::isfinite(feet.x) || !std::isfinite(feet.z)) return feet;
+    // what is bound for the standing solids takes its cells first, so the version is current
+    flushStaticSolid();
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (memo.version == staticSolidVersion_ && same(memo.in, feet) && same(memo.radius, radius) && memo.mask == mask &&
+        same(memo.step, step)) {
+        // the solids that pushed sit where they sat (any move bumps the version); one that
+        // left the mask's layers or went out of play no longer pushes
+        bool holds = true;
+        for (int i = 0; i < memo.count && holds; ++i) {
+            const Collider* c = memo.by[i];
+            holds = (mask & (1u << (c->object().layer & 31))) && c->isActiveAndEnabled();
+        }
+        if (holds) {
+            ++memoHits_;
+            if (checkMemos_) {
+                const glm::vec3 fresh = pushOutOnce(feet, radius, mask, step, nullptr);
+                if (!same(fresh, memo.out)) ++memoMismatches_;
+            }
+            return memo.out;
+        }
+    }
+    memo.in = feet;
+    memo.radius = radius;
+    memo.mask = mask;
+    memo.step = step;
+    memo.count = 0;
+    memo.version = 0;
+    const glm::vec3 out = pushOutOnce(feet, radius, mask, step, &memo);
+    if (memo.count >= 0) {
+        memo.out = out;
+        memo.version = staticSolidVersion_;
+    }
+    return out;
+}
+
+glm::vec3 PhysicsWorld::pushOutOnce(glm::vec3 feet, float radius, uint32_t mask, float step, PushOutMemo* memo) {
     // a few passes settle a body wedged between two solids
     for (int pass = 0; pass < 3; ++pass) {
         bool moved = false;
@@ -556,6 +614,11 @@ glm::vec3 PhysicsWorld::pushOut(glm::vec3 feet, float radius, uint32_t mask, flo
             feet.x += push.x;
             feet.z += push.y;
             moved = true;
+            if (memo && memo->count >= 0) {
+                // too many to check again: this answer is not kept
+                if (memo->count == PushOutMemo::kMaxBy) memo->count = -1;
+                else memo->by[memo->count++] = col;
+            }
         });
         if (!moved) break;
     }

@@ -83,6 +83,11 @@ private:
     bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
     int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
     int pairs_ = 0;                 // trigger pairs it is part of
+    // a solid character's last look for triggers: while it was not placed again and no
+    // trigger took or left cells, it touches the same ones
+    bool placedSinceLook_ = true;
+    uint64_t lookedAt_ = 0;         // the triggers' version it looked at; 0 = never
+    std::vector<uint32_t> touching_;  // the triggers it found (ids)
 };
 
 struct RayHit {
@@ -92,6 +97,18 @@ struct RayHit {
 };
 
 constexpr uint32_t kAllLayers = 0xffffffffu;
+
+// A push-out's last answer, kept by the body that asks every frame: while no standing solid
+// took or left its cells and the body asks from the same point, the answer is the same.
+struct PushOutMemo {
+    static constexpr int kMaxBy = 4;
+    glm::vec3 in{0}, out{0};
+    float radius = 0, step = 0;
+    uint32_t mask = 0;
+    uint64_t version = 0;        // the standing solids' version it was found at; 0 = none
+    int count = 0;               // the solids that pushed, kept to check they still push
+    Collider* by[kMaxBy]{};
+};
 
 class PhysicsWorld {
 public:
@@ -108,9 +125,16 @@ public:
     // than `step` above the feet is walked over. Default: the default layer only, so plots,
     // the ground and other working layers never block.
     glm::vec3 pushOut(glm::vec3 feet, float radius, uint32_t layerMask = 1u, float step = 0.3f);
+    // The same, answering from memo while it still holds (and keeping it).
+    glm::vec3 pushOut(glm::vec3 feet, float radius, PushOutMemo& memo, uint32_t layerMask = 1u, float step = 0.3f);
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDist,
                                   uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     size_t colliderCount() const { return live_; }
+    // Check mode: every push-out answered from memo is also worked out afresh; a difference
+    // is counted (tests run the shipped game under it).
+    void checkPushOutMemos(bool on) { checkMemos_ = on; }
+    size_t pushOutMemoHits() const { return memoHits_; }
+    size_t pushOutMemoMismatches() const { return memoMismatches_; }
     // The transform of obj changed: its colliders and those below it take new cells.
     void moved(GameObject* obj);
 
@@ -137,6 +161,7 @@ private:
     void place(Collider* c);
     void unplace(Collider* c);
     void setDynamic(Collider* c, bool on);
+    glm::vec3 pushOutOnce(glm::vec3 feet, float radius, uint32_t mask, float step, PushOutMemo* memo);
     template <class F>
     void forCandidates(const Aabb& box, bool includeTriggers, uint32_t layerMask, F&& f);
     template <class F>
@@ -152,6 +177,10 @@ private:
     size_t live_ = 0;
     uint32_t nextId_ = 1;
     Grid grids_[4];                               // by GridKind
+    uint64_t staticSolidVersion_ = 1;             // bumped whenever a standing solid takes or leaves cells
+    uint64_t triggerVersion_ = 1;                 // the same for every trigger
+    bool checkMemos_ = false;
+    size_t memoHits_ = 0, memoMismatches_ = 0;
     std::vector<Collider*> dynamics_;             // the dynamic colliders
     std::vector<Collider*> queued_;
     std::vector<Collider*> deferred_;

@@ -3,6 +3,7 @@
 // deterministic for a seed.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -54,6 +55,9 @@ struct Services {
     // with game time, so a run is deterministic.
     std::function<double()> wallClock;
     double wallTime() const;
+    // Folders for work kept between runs (navigation meshes): read in order, a fresh result
+    // written to the first. Empty: nothing is kept.
+    std::vector<std::string> cacheDirs;
 };
 
 }  // namespace pa

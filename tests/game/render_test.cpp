@@ -143,3 +143,63 @@ TEST(RenderInWindow, TheFarmerCastsAShadowOnThePath) {
     EXPECT_GT(shade, 150) << "no shadow under the farmer";
     fs::remove_all(dir);
 }
+
+// The world is drawn straight into the window, and screenshots draw the frame again through
+// the offscreen targets: both must show the same picture. Two savings must change no pixel:
+// the water is skipped while it was hidden last frame (only its depth test runs), and shadow
+// casters that stand still are drawn once into a map of their own that later frames copy.
+// Views: the sea hidden under the island, the sea over half the screen, and the farmer
+// walking under autoplay (the shadow box moves, stops, casters start and stop).
+TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndTheSavingsChangeNothing) {
+#ifndef PA_HAVE_DESKTOP
+    GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
+#endif
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = fs::temp_directory_path() / ("pa-present-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    int runs = 0;
+    auto shoot = [&](const std::string& env, const std::string& args) {
+        const std::string n = std::to_string(runs++);
+        const std::string shot = (dir / ("s" + n + ".png")).string();
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + env + " xvfb-run -a -s '-screen 0 1280x720x24' " +
+                          std::string(PA_BINARY_PATH) + " --quiet --scene Main --frames 60 --screenshot " + shot +
+                          " --size 640x360 --data-dir " + (dir / ("data" + n)).string() + " " + args +
+                          " >/dev/null 2>&1";
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        return load(shot);
+    };
+    struct View {
+        const char* name;
+        std::string args;
+        bool sea;
+    };
+    for (const View& v : {View{"the start", "", false}, View{"the shore", "--look-at 'Shore Tree 0'", true},
+                          View{"walking", "--autoplay", false}}) {
+        SCOPED_TRACE(v.name);
+        const Picture targets = shoot("", v.args);
+        const Picture shown = shoot("PA_SHOT_PRESENTED=1", v.args);
+        const Picture fresh = shoot("PA_SHOT_PRESENTED=1 PA_RENDER_SKIP=probe,still", v.args);
+        ASSERT_EQ(targets.w, 640);
+        ASSERT_EQ(shown.w, 640);
+        ASSERT_EQ(fresh.w, 640);
+        // the window's rows run the other way, so a pixel exactly on an edge may fall to the
+        // other side: a few edge pixels differ by a shade, nothing more
+        int off = 0;
+        for (size_t i = 0; i < shown.rgb.size() && i < targets.rgb.size(); ++i)
+            off += std::abs(int(shown.rgb[i]) - int(targets.rgb[i])) > 8;
+        EXPECT_LT(off, 640 * 360 / 1000) << "the window shows another picture than the screenshot";
+        EXPECT_TRUE(shown.rgb == fresh.rgb) << "skipped water or kept shadows changed the picture";
+        // lit, rippled sea at the left edge: blues other than the flat clear colour the sky gives
+        int sea = 0;
+        for (int y = 200; y < 360; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const unsigned char* p = &shown.rgb[size_t(y * shown.w + x) * 3];
+                sea += p[2] > 180 && p[2] > p[0] + 40 && !shown.near(x, y, 0x4F, 0xC3, 0xE8, 4);
+            }
+        if (v.sea) {
+            EXPECT_GT(sea, 100 * 160 / 2) << "no sea drawn at the shore";
+        }
+    }
+    fs::remove_all(dir);
+}

@@ -19,10 +19,11 @@ namespace {
 struct Island {
     std::string dir = (std::filesystem::temp_directory_path() / ("pa-workers-" + std::to_string(::getpid()))).string();
     std::unique_ptr<Game> game;
-    Island() {
+    explicit Island(bool autoplay = false) {
         std::filesystem::remove_all(dir);
         GameOptions o;
         o.headless = true;
+        o.autoplay = autoplay;
         o.autosaveSeconds = 0;
         o.dataDir = dir;
         game = std::make_unique<Game>(o);
@@ -80,6 +81,28 @@ TEST(Workers, WithoutSeedsTheyStartNothingUntilSeedsArriveThenPlant) {
         planted = island.plots(GroundState::Planted);
     }
     EXPECT_GT(planted, 0) << "seeds arrived: the workers plant again";
+}
+
+// Workers waiting by their warehouse and the farmer standing still take their push-out out of
+// the buildings from memo: on the shipped island, with the autoplay player building and the
+// workers running out of seeds, every answer from memo equals the one worked out afresh.
+TEST(Workers, PushOutsFromMemoEqualFreshOnesOnTheShippedIsland) {
+    Log::setQuiet(true);
+    Island island(true);
+    ASSERT_TRUE(island.game->start());
+    const Template* worker = island.game->engine().assets().findTemplate("FarmerWorker");
+    ASSERT_NE(worker, nullptr);
+    for (int i = 0; i < 30; ++i)
+        island.game->engine().instantiate(worker, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f),
+                                          glm::quat(1, 0, 0, 0));
+    Scene& scene = island.scene();
+    scene.physics().checkPushOutMemos(true);
+    island.run(300);
+    Log::setQuiet(false);
+    ASSERT_EQ(&island.scene(), &scene);
+    const size_t hits = scene.physics().pushOutMemoHits(), mismatches = scene.physics().pushOutMemoMismatches();
+    EXPECT_GT(hits, 100000u) << "waiting workers ask from the same point";
+    EXPECT_EQ(mismatches, 0u);
 }
 
 // The summary's workers: every farmhand hired, and a chopper or the wizard while its advert's

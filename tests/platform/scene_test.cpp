@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/scene.h"
 
 using namespace pa;
@@ -490,6 +493,105 @@ TEST_F(SceneTest, PushOutSeesMovedBuildingsAndTriggersStillSeeMovedCharacters) {
     frame();
     frame();
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "walker:enter:Zone"), 1);
+}
+
+// A body asking from the same point gets its last answer only while that answer still holds:
+// each change below must be seen by the next ask, and each answer must equal a fresh one.
+TEST_F(SceneTest, APushOutFromMemoFollowsEveryChangeOfTheSolidsAround) {
+    GameObject* hut = scene.createObject("hut");
+    auto* box = hut->addComponent<Collider>();
+    box->shape = Shape::Box;
+    box->size = {2, 2, 2};
+    hut->setPosition({0, 1, 0});
+    GameObject* shed = scene.createObject("shed");
+    auto* round = shed->addComponent<Collider>();
+    round->radius = 0.5f;
+    shed->setPosition({-30, 1, 0});
+    frame();
+    scene.physics().checkPushOutMemos(true);
+
+    PushOutMemo memo;
+    const glm::vec3 feet{0.9f, 0, 0.2f};
+    const auto ask = [&] { return scene.physics().pushOut(feet, 0.3f, memo); };
+    const auto fresh = [&] { return scene.physics().pushOut(feet, 0.3f); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the hut moved away", [&] { hut->setPosition({10, 1, 0}); }, false},
+        {"the hut came back", [&] { hut->setPosition({0, 1, 0}); }, true},
+        {"the hut grew", [&] { hut->setLocalScale({1.5f, 1, 1.5f}); }, true},
+        {"the hut left the default layer", [&] { hut->layer = 3; }, false},
+        {"the hut is back on it", [&] { hut->layer = 0; hut->setLocalScale({1, 1, 1}); }, true},
+        {"a round shed moved onto the body", [&] { shed->setPosition({1.0f, 1, 0.2f}); }, true},
+        {"the shed moved off", [&] { shed->setPosition({-30, 1, 0}); }, true},
+        {"the hut was hidden", [&] { hut->setActive(false); }, false},
+        {"the hut was shown", [&] { hut->setActive(true); }, true},
+        {"the hut's collider was switched off", [&] { box->setEnabled(false); }, false},
+        {"it was switched on", [&] { box->setEnabled(true); }, true},
+        {"the hut is being destroyed", [&] { scene.destroy(hut); }, false},
+    };
+    ask();
+    for (const Case& c : cases) {
+        c.change();
+        const glm::vec3 got = ask();
+        EXPECT_EQ(got, fresh()) << c.what;
+        EXPECT_EQ(glm::length(got - feet) > 0.01f, c.pushed) << c.what;
+        EXPECT_EQ(ask(), got) << c.what << ", asked again";
+    }
+    // a body asking from elsewhere, or with another radius, is not answered from memo
+    EXPECT_EQ(scene.physics().pushOut({0.5f, 0, 0.5f}, 0.3f, memo), scene.physics().pushOut({0.5f, 0, 0.5f}, 0.3f));
+    EXPECT_GT(scene.physics().pushOutMemoHits(), 0u);
+    EXPECT_EQ(scene.physics().pushOutMemoMismatches(), 0u);
+}
+
+// A character standing still keeps the trigger pairs of its last look; every change of the
+// triggers around it, or of its own place, must still be heard once.
+TEST_F(SceneTest, AStandingCharacterHearsEveryTriggerThatComesOrGoes) {
+    // all within one grid cell, so what changes is the bounds, not the cells
+    const glm::vec3 at{2, 0, 2};
+    GameObject* zone = scene.createObject("zone");
+    zone->setPosition(at);
+    zone->tag = "Zone";
+    zone->addComponent<Collider>()->isTrigger = true;
+    GameObject* far = scene.createObject("far");
+    far->tag = "Far";
+    far->setPosition({20, 0, 0});
+    far->addComponent<Collider>()->isTrigger = true;
+    GameObject* walker = scene.createObject("walker");
+    walker->setPosition(at);
+    walker->addComponent<Collider>()->dynamic = true;
+    walker->addComponent<Probe>("walker");
+    const auto heard = [&](const char* what) { return std::count(g_log.begin(), g_log.end(), std::string("walker:") + what); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        long enterZone, exitZone, enterFar, exitFar;  // heard so far
+    };
+    const Step steps[] = {
+        {"standing in the zone", [] {}, 1, 0, 0, 0},
+        {"still standing", [] {}, 1, 0, 0, 0},
+        {"the zone moved off", [&] { zone->setPosition({-10, 0, 0}); }, 1, 1, 0, 0},
+        {"the zone came back", [&] { zone->setPosition(at); }, 2, 1, 0, 0},
+        {"the far trigger came onto it too", [&] { far->setPosition(at + glm::vec3(0.2f, 0, 0)); }, 2, 1, 1, 0},
+        {"the zone was switched off", [&] { zone->get<Collider>()->setEnabled(false); }, 2, 2, 1, 0},
+        {"the walker walked off", [&] { walker->setPosition({5, 0, 5}); }, 2, 2, 1, 1},
+        {"the zone, on again, is far from it", [&] { zone->get<Collider>()->setEnabled(true); }, 2, 2, 1, 1},
+        {"the walker walked back", [&] { walker->setPosition(at); }, 3, 2, 2, 1},
+        {"the far trigger shrank away", [&] { far->setLocalScale({0.01f, 0.01f, 0.01f}); far->setPosition(at + glm::vec3(1.5f, 0, 0)); }, 3, 2, 2, 2},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        frame();
+        frame();
+        EXPECT_EQ(heard("enter:Zone"), s.enterZone) << s.what;
+        EXPECT_EQ(heard("exit:Zone"), s.exitZone) << s.what;
+        EXPECT_EQ(heard("enter:Far"), s.enterFar) << s.what;
+        EXPECT_EQ(heard("exit:Far"), s.exitFar) << s.what;
+    }
 }
 
 TEST_F(SceneTest, LateUpdatesRunInEnableOrderAfterEveryUpdateAndSurviveAReEnable) {

@@ -66,6 +66,7 @@ public:
 private:
     explicit DesktopWindow(std::unique_ptr<Impl> impl);
     void draw(const gfx::Frame& frame);  // everything but the present
+    void drawWorldPasses(const gfx::Frame& frame, glm::ivec2 size, unsigned scene, bool water);
     std::unique_ptr<Impl> impl_;
 };
 

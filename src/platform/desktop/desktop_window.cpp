@@ -56,10 +56,21 @@ struct DesktopWindow::Impl {
     std::vector<double> frameMs;  // render time of each frame
     bool haveFrame = false;
     std::vector<uint8_t> pixels;
-    // The last frame went straight into the window (UI alone); a screenshot draws it again
-    // through the targets, which give the same picture.
+    // The last frame went straight into the window; a screenshot draws it again through the
+    // targets, which give the same picture.
     bool shownDirect = false, throughTargets = false;
+    // The window has a depth buffer of its own: without multisampling or FXAA the world is
+    // drawn straight into it too, which saves the full-screen copy into the window (a flipping,
+    // converting one on software GL).
+    bool windowDepth = false, windowHasStencil = false, depthCopyChecked = false;
+    bool windowStencil = false;  // our depth targets take the window's depth-and-stencil format
+    bool direct() const { return windowDepth && samples == 0 && !fxaaProg; }
     gfx::Frame shownFrame;
+    // PA_SHOT_PRESENTED=1: the screenshot is the picture handed to the window (read back before
+    // every swap, so slow), to check it against the one drawn again through the targets
+    bool keepPresented = SDL_getenv("PA_SHOT_PRESENTED") != nullptr;
+    std::vector<uint8_t> presented;
+    glm::ivec2 presentedSize{0};
 
     ~Impl() {
         if (context) {
@@ -126,7 +137,8 @@ struct DesktopWindow::Impl {
         }
         glGenRenderbuffers(1, &msDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, windowStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
+                                         size.x, size.y);
         glGenFramebuffers(1, &msFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
         if (sceneTex)
@@ -135,7 +147,8 @@ struct DesktopWindow::Impl {
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
         else
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, windowStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, msDepth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
         glGenFramebuffers(1, &resolveFbo);
@@ -143,7 +156,7 @@ struct DesktopWindow::Impl {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
-        ok = makeDepthTarget(size.x, size.y, false, depthTex, depthFbo) && ok;
+        ok = makeDepthTarget(size.x, size.y, false, depthTex, depthFbo, windowStencil) && ok;
         if (!ok) {
             if (samples > 0) {
                 Log::warn("gl: multisampled targets failed; drawing without antialiasing");
@@ -235,7 +248,7 @@ private:
     std::thread thread_;
 };
 
-SDL_Window* createWindow(const WindowOptions& o, bool es) {
+SDL_Window* createWindow(const WindowOptions& o, bool es, bool depth) {
     SDL_GL_ResetAttributes();
     if (es) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -247,7 +260,10 @@ SDL_Window* createWindow(const WindowOptions& o, bool es) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // we draw into our own targets
+    // asking for stencil too picks a 24-bit depth visual (depth alone may bring 32 bits), the
+    // precision the scene has always been drawn with and the format of our own depth targets
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     return SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 64),
@@ -285,21 +301,26 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     auto impl = std::make_unique<Impl>();
     // PA_GLES=1 skips desktop GL, to check the GLES path on a desktop driver.
     const bool forceEs = SDL_getenv("PA_GLES") != nullptr;
+    // with a depth buffer in the window if the driver has one, else drawn through our targets
     for (bool es : {false, true}) {
         if (forceEs && !es) continue;
-        impl->window = createWindow(o, es);
-        if (!impl->window) {
-            Log::info(std::string("window: cannot create ") + (es ? "GLES 3.0" : "GL 3.3") + " window: " + SDL_GetError());
-            continue;
+        for (bool depth : {true, false}) {
+            impl->window = createWindow(o, es, depth);
+            if (!impl->window) {
+                Log::info(std::string("window: cannot create ") + (es ? "GLES 3.0" : "GL 3.3") + " window: " +
+                          SDL_GetError());
+                continue;
+            }
+            impl->context = SDL_GL_CreateContext(impl->window);
+            if (impl->context) break;
+            Log::info(std::string("window: no ") + (es ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError());
+            SDL_DestroyWindow(impl->window);
+            impl->window = nullptr;
         }
-        impl->context = SDL_GL_CreateContext(impl->window);
         if (impl->context) {
             impl->gl.es = es;
             break;
         }
-        Log::info(std::string("window: no ") + (es ? "GLES 3.0" : "GL 3.3 core") + " context: " + SDL_GetError());
-        SDL_DestroyWindow(impl->window);
-        impl->window = nullptr;
     }
     if (!impl->context) {
         Log::error("window: no usable OpenGL context");
@@ -314,6 +335,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         return nullptr;
     }
     glGetIntegerv(GL_MAX_SAMPLES, &impl->gl.maxSamples);
+    {
+        // PA_THROUGH_TARGETS=1 draws through the targets anyway, to compare the two
+        GLint depthBits = 0, stencilBits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                              &stencilBits);
+        impl->windowDepth = glGetError() == GL_NO_ERROR && depthBits == 24 && !SDL_getenv("PA_THROUGH_TARGETS");
+        impl->windowHasStencil = stencilBits > 0;
+    }
     auto glString = [](GLenum e) {
         const auto* v = reinterpret_cast<const char*>(glGetString(e));
         return std::string(v ? v : "?");
@@ -398,6 +429,10 @@ void DesktopWindow::render(const gfx::Frame& frame) {
     draw(frame);
     Impl& m = *impl_;
     if (!m.haveFrame) startStamp("first-draw");
+    if (m.keepPresented) {
+        m.presentedSize = m.drawable();
+        readFramebuffer(0, m.presentedSize, m.presented);
+    }
     SDL_GL_SwapWindow(m.window);
     m.frameMs.push_back(double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency()));
     if (!m.haveFrame && SDL_getenv("PA_STAMP_FIRST_FRAME")) {
@@ -445,6 +480,11 @@ void DesktopWindow::warmUp() {
         f.ui.push_back(c);
     }
     draw(f);
+    // the probe of hidden water too, then the first real frame draws its water in full
+    if (impl_->worldOk) {
+        impl_->world.probeWater(f);
+        impl_->world.forgetWater();
+    }
     glFinish();
 }
 
@@ -452,8 +492,10 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     Impl& m = *impl_;
     glm::ivec2 size = m.drawable();
 
-    // PA_RENDER_SKIP=world,water,ui leaves passes out, for frame-time triage.
+    // PA_RENDER_SKIP=world,water,ui,shadow leaves passes out, for frame-time triage; "probe"
+    // draws the water in full even while it was hidden, "still" every shadow caster each frame.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
+    auto skips = [](const char* pass) { return skip && std::strstr(skip, pass); };
     // a frame without world items draws the same picture without the world passes
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
@@ -461,8 +503,8 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
     // target and no copies. The copy into the window is what the first frame waited for
     // longest, as software GL compiles a flipping, converting copy for it.
-    m.shownDirect = frame.items.empty() && !m.throughTargets;
-    if (m.shownDirect) {
+    m.shownDirect = (frame.items.empty() || m.direct()) && !m.throughTargets;
+    if (m.shownDirect && frame.items.empty()) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         glDisable(GL_SCISSOR_TEST);
@@ -474,23 +516,30 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     }
     // made for the first frame that needs them, and again when the window changes size
     if (size != m.targetSize) m.makeTargets(size);
-    if (drawWorld) m.world.prepare(frame, size);
+    if (m.shownDirect) {
+        // the world too: the scene, water and UI into the window, the window's depth copied for
+        // the water's shore band
+        if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (drawWorld) drawWorldPasses(frame, size, 0, drawWater);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (drawUi) m.ui.draw(frame.ui, size);
+        m.shownFrame = frame;
+        return;
+    }
+    if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (drawWorld) {
-        m.world.drawOpaque(frame);
-        if (drawWater && m.world.hasWater()) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
-            glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
-            m.world.drawWater(frame, m.depthTex);
-        }
-    }
+    if (drawWorld) drawWorldPasses(frame, size, m.msFbo, drawWater);
     if (m.sceneTex) {
         glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
         drawFxaa(m.fxaaProg, m.emptyVao, m.sceneTex, size);
@@ -508,12 +557,50 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The world into the bound `scene` framebuffer: opaque, then water over a copy of its depth.
+void DesktopWindow::drawWorldPasses(const gfx::Frame& frame, glm::ivec2 size, GLuint scene, bool water) {
+    Impl& m = *impl_;
+    m.world.drawOpaque(frame);
+    if (!water || !m.world.hasWater()) return;
+    static const bool probe = !(SDL_getenv("PA_RENDER_SKIP") && std::strstr(SDL_getenv("PA_RENDER_SKIP"), "probe"));
+    if (probe && !m.world.waterSeen()) {
+        // hidden under the islands last frame: only its depth test runs, to see it come back
+        m.world.probeWater(frame);
+        return;
+    }
+    auto copyDepth = [&] {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    };
+    if (scene == 0 && !m.depthCopyChecked) {
+        // Software GL copies the window's depth into our plain depth format, which keeps the
+        // shore band exactly as drawn through the targets; a driver that wants the formats to
+        // match gets the window's depth-and-stencil format for every target.
+        m.depthCopyChecked = true;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        copyDepth();
+        if (glGetError() != GL_NO_ERROR && !m.windowStencil && m.windowHasStencil) {
+            Log::info("window: the depth copy needs the window's depth-and-stencil format");
+            m.windowStencil = true;
+            m.makeTargets(size);
+            copyDepth();
+        }
+    } else {
+        copyDepth();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scene);
+    m.world.drawWater(frame, m.depthTex);
+}
+
 bool DesktopWindow::saveScreenshot(const std::string& path) {
     Impl& m = *impl_;
     if (!m.haveFrame) {
         Log::warn("screenshot: nothing rendered yet");
         return false;
     }
+    if (m.keepPresented) return writePixelsPng(m.presented, m.presentedSize, path);
     if (m.shownDirect) {
         m.throughTargets = true;
         draw(m.shownFrame);

@@ -72,13 +72,19 @@ void drawFxaa(GLuint program, GLuint emptyVao, GLuint sceneTexture, glm::ivec2 s
     glBindVertexArray(0);
 }
 
-bool writeFramebufferPng(GLuint framebuffer, glm::ivec2 size, const std::string& path, std::vector<uint8_t>& pixels) {
-    glm::ivec2 s = size;
-    pixels.resize(size_t(s.x) * size_t(s.y) * 4);
+void readFramebuffer(GLuint framebuffer, glm::ivec2 size, std::vector<uint8_t>& pixels) {
+    pixels.resize(size_t(size.x) * size_t(size.y) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+bool writePixelsPng(const std::vector<uint8_t>& pixels, glm::ivec2 s, const std::string& path) {
+    if (pixels.size() < size_t(s.x) * size_t(s.y) * 4) {
+        Log::error("screenshot: no picture to write to " + path);
+        return false;
+    }
     // GL rows start at the bottom; PNG rows at the top. Alpha is dropped.
     std::vector<uint8_t> rgb(size_t(s.x) * size_t(s.y) * 3);
     for (int y = 0; y < s.y; ++y) {
@@ -95,6 +101,11 @@ bool writeFramebufferPng(GLuint framebuffer, glm::ivec2 size, const std::string&
         return false;
     }
     return true;
+}
+
+bool writeFramebufferPng(GLuint framebuffer, glm::ivec2 size, const std::string& path, std::vector<uint8_t>& pixels) {
+    readFramebuffer(framebuffer, size, pixels);
+    return writePixelsPng(pixels, size, path);
 }
 
 }  // namespace pa::desktop

@@ -17,5 +17,8 @@ GLuint buildFxaaProgram(const GlInfo& gl);
 void drawFxaa(GLuint program, GLuint emptyVao, GLuint sceneTexture, glm::ivec2 size);
 // The colour of `framebuffer` as an RGB PNG, top row first; `pixels` is scratch space.
 bool writeFramebufferPng(GLuint framebuffer, glm::ivec2 size, const std::string& path, std::vector<uint8_t>& pixels);
+// The read buffer of `framebuffer` into `pixels` (RGBA, bottom row first), and such pixels as a PNG.
+void readFramebuffer(GLuint framebuffer, glm::ivec2 size, std::vector<uint8_t>& pixels);
+bool writePixelsPng(const std::vector<uint8_t>& pixels, glm::ivec2 size, const std::string& path);
 
 }  // namespace pa::desktop
