@@ -145,10 +145,12 @@ TEST(RenderInWindow, TheFarmerCastsAShadowOnThePath) {
 }
 
 // The world is drawn straight into the window, and screenshots draw the frame again through
-// the offscreen targets: both must show the same picture. The water is skipped while it was
-// hidden last frame (only its depth test runs): that must change no pixel, where the sea is
-// hidden under the island and where it fills half the screen.
-TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndHiddenWaterChangesNothing) {
+// the offscreen targets: both must show the same picture. Two savings must change no pixel:
+// the water is skipped while it was hidden last frame (only its depth test runs), and shadow
+// casters that stand still are drawn once into a map of their own that later frames copy.
+// Views: the sea hidden under the island, the sea over half the screen, and the farmer
+// walking under autoplay (the shadow box moves, stops, casters start and stop).
+TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndTheSavingsChangeNothing) {
 #ifndef PA_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
 #endif
@@ -160,7 +162,7 @@ TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndHiddenWaterChangesNothin
         const std::string n = std::to_string(runs++);
         const std::string shot = (dir / ("s" + n + ".png")).string();
         std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + env + " xvfb-run -a -s '-screen 0 1280x720x24' " +
-                          std::string(PA_BINARY_PATH) + " --quiet --scene Main --frames 30 --screenshot " + shot +
+                          std::string(PA_BINARY_PATH) + " --quiet --scene Main --frames 60 --screenshot " + shot +
                           " --size 640x360 --data-dir " + (dir / ("data" + n)).string() + " " + args +
                           " >/dev/null 2>&1";
         int rc = std::system(cmd.c_str());
@@ -172,21 +174,22 @@ TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndHiddenWaterChangesNothin
         std::string args;
         bool sea;
     };
-    for (const View& v : {View{"the start", "", false}, View{"the shore", "--look-at 'Shore Tree 0'", true}}) {
+    for (const View& v : {View{"the start", "", false}, View{"the shore", "--look-at 'Shore Tree 0'", true},
+                          View{"walking", "--autoplay", false}}) {
         SCOPED_TRACE(v.name);
         const Picture targets = shoot("", v.args);
         const Picture shown = shoot("PA_SHOT_PRESENTED=1", v.args);
-        const Picture fullWater = shoot("PA_SHOT_PRESENTED=1 PA_RENDER_SKIP=probe", v.args);
+        const Picture fresh = shoot("PA_SHOT_PRESENTED=1 PA_RENDER_SKIP=probe,still", v.args);
         ASSERT_EQ(targets.w, 640);
         ASSERT_EQ(shown.w, 640);
-        ASSERT_EQ(fullWater.w, 640);
+        ASSERT_EQ(fresh.w, 640);
         // the window's rows run the other way, so a pixel exactly on an edge may fall to the
         // other side: a few edge pixels differ by a shade, nothing more
         int off = 0;
         for (size_t i = 0; i < shown.rgb.size() && i < targets.rgb.size(); ++i)
             off += std::abs(int(shown.rgb[i]) - int(targets.rgb[i])) > 8;
         EXPECT_LT(off, 640 * 360 / 1000) << "the window shows another picture than the screenshot";
-        EXPECT_TRUE(shown.rgb == fullWater.rgb) << "skipping the water changed the picture";
+        EXPECT_TRUE(shown.rgb == fresh.rgb) << "skipped water or kept shadows changed the picture";
         // lit, rippled sea at the left edge: blues other than the flat clear colour the sky gives
         int sea = 0;
         for (int y = 200; y < 360; ++y)

@@ -62,7 +62,8 @@ struct DesktopWindow::Impl {
     // The window has a depth buffer of its own: without multisampling or FXAA the world is
     // drawn straight into it too, which saves the full-screen copy into the window (a flipping,
     // converting one on software GL).
-    bool windowDepth = false, windowStencil = false;
+    bool windowDepth = false, windowHasStencil = false, depthCopyChecked = false;
+    bool windowStencil = false;  // our depth targets take the window's depth-and-stencil format
     bool direct() const { return windowDepth && samples == 0 && !fxaaProg; }
     gfx::Frame shownFrame;
     // PA_SHOT_PRESENTED=1: the screenshot is the picture handed to the window (read back before
@@ -341,9 +342,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                               &stencilBits);
-        // a copy of depth needs the same format at both ends; the targets follow the window's
         impl->windowDepth = glGetError() == GL_NO_ERROR && depthBits == 24 && !SDL_getenv("PA_THROUGH_TARGETS");
-        impl->windowStencil = impl->windowDepth && stencilBits == 8;
+        impl->windowHasStencil = stencilBits > 0;
     }
     auto glString = [](GLenum e) {
         const auto* v = reinterpret_cast<const char*>(glGetString(e));
@@ -493,8 +493,9 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     glm::ivec2 size = m.drawable();
 
     // PA_RENDER_SKIP=world,water,ui,shadow leaves passes out, for frame-time triage; "probe"
-    // draws the water in full even while it was hidden.
+    // draws the water in full even while it was hidden, "still" every shadow caster each frame.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
+    auto skips = [](const char* pass) { return skip && std::strstr(skip, pass); };
     // a frame without world items draws the same picture without the world passes
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
@@ -518,7 +519,7 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     if (m.shownDirect) {
         // the world too: the scene, water and UI into the window, the window's depth copied for
         // the water's shore band
-        if (drawWorld) m.world.prepare(frame, size, !(skip && std::strstr(skip, "shadow")));
+        if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         glDisable(GL_SCISSOR_TEST);
@@ -531,7 +532,7 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
         m.shownFrame = frame;
         return;
     }
-    if (drawWorld) m.world.prepare(frame, size, !(skip && std::strstr(skip, "shadow")));
+    if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -567,9 +568,28 @@ void DesktopWindow::drawWorldPasses(const gfx::Frame& frame, glm::ivec2 size, GL
         m.world.probeWater(frame);
         return;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    auto copyDepth = [&] {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    };
+    if (scene == 0 && !m.depthCopyChecked) {
+        // Software GL copies the window's depth into our plain depth format, which keeps the
+        // shore band exactly as drawn through the targets; a driver that wants the formats to
+        // match gets the window's depth-and-stencil format for every target.
+        m.depthCopyChecked = true;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        copyDepth();
+        if (glGetError() != GL_NO_ERROR && !m.windowStencil && m.windowHasStencil) {
+            Log::info("window: the depth copy needs the window's depth-and-stencil format");
+            m.windowStencil = true;
+            m.makeTargets(size);
+            copyDepth();
+        }
+    } else {
+        copyDepth();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, scene);
     m.world.drawWater(frame, m.depthTex);
 }
