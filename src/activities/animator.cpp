@@ -85,7 +85,12 @@ void ProceduralCharacterAnimation::update() {
     const bool heavy = a && a->controller == "Heavy";
     const float walk = referenceSpeed > 0 ? std::clamp(speed / referenceSpeed, 0.0f, 1.0f) : 0.0f;
     phase_ += speed * dt * stepsPerUnit * glm::two_pi<float>();
-    const float s = std::sin(phase_);
+    // a character standing still keeps its phase: its sine is the one found last
+    if (std::memcmp(&phase_, &sinOf_, sizeof phase_) != 0) {
+        sinOf_ = phase_;
+        sin_ = std::sin(phase_);
+    }
+    const float s = sin_;
 
     float chop = 0;
     if (actionKind_ != Action::None) {

@@ -88,11 +88,13 @@ private:
             if (n == kNames[i]) return int(i);
         return -1;
     }
+    // what every character reads each frame first, next to the names: a crowd does not fit
+    // in the caches, so each line touched per character counts
     std::array<float, size_t(Float::Count)> floatSlots_{};
     std::array<bool, size_t(Bool::Count)> boolSlots_{};
+    std::set<std::string, std::less<>> triggers_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, bool, std::less<>> bools_;
-    std::set<std::string, std::less<>> triggers_;
     std::string lastTrigger_;
 };
 
@@ -145,6 +147,7 @@ private:
     // work the ground where they are; the rest of the body is picture only.
     bool unseen_ = false;
     float phase_ = 0, time_ = 0, actionTime_ = 0;
+    float sinOf_ = 0, sin_ = 0;  // sin(sinOf_)
     std::string action_;  // the looping work swing, empty when none
     Action actionKind_ = Action::None;
 };

@@ -338,6 +338,7 @@ void PhysicsWorld::flushStaticSolid() {
 void PhysicsWorld::unplace(Collider* c) {
     if (c->grid_ < 0) return;
     if (c->grid_ == StaticSolid) ++staticSolidVersion_;
+    if (c->grid_ & 1) ++triggerVersion_;
     Grid& g = grids_[c->grid_];
     auto drop = [c](std::vector<Collider*>& v) {
         auto it = std::find(v.begin(), v.end(), c);
@@ -366,6 +367,8 @@ void PhysicsWorld::place(Collider* c) {
     const int kind = kindOf(c);
     // new bounds in the same cells change a push-out too
     if (kind == StaticSolid || c->grid_ == StaticSolid) ++staticSolidVersion_;
+    if ((kind & 1) || (c->grid_ >= 0 && (c->grid_ & 1))) ++triggerVersion_;
+    c->placedSinceLook_ = true;
     grids_[kind].layers |= 1u << (c->object().layer & 31);  // read at each move, like the shape
     const int x0 = int(std::floor(b.min.x / cell_)), x1 = int(std::floor(b.max.x / cell_));
     const int z0 = int(std::floor(b.min.z / cell_)), z1 = int(std::floor(b.max.z / cell_));
@@ -448,6 +451,15 @@ void PhysicsWorld::step() {
     std::vector<Pair> exits, enters;  // empty most steps: nothing allocated
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
+        if (!c->isTrigger && !c->placedSinceLook_ && c->lookedAt_ == triggerVersion_) {
+            // a character standing among triggers that stand too: the same pairs go on
+            for (uint32_t b : c->touching_)
+                if (auto it = pairs_.find(Pair{c->id_, b}); it != pairs_.end()) it->second = stamp;
+            continue;
+        }
+        c->placedSinceLook_ = false;
+        c->lookedAt_ = c->isTrigger ? 0 : triggerVersion_;
+        c->touching_.clear();
         const Aabb box = bounds_[size_t(c->slot_)];
         ++queryStamp_;
         auto test = [&](Collider* other) {
@@ -459,6 +471,7 @@ void PhysicsWorld::step() {
             auto [it, fresh] = pairs_.try_emplace(Pair{c->id_, other->id_}, stamp);
             if (fresh) enters.push_back(it->first);
             else it->second = stamp;
+            if (!c->isTrigger) c->touching_.push_back(other->id_);
         };
         // two solid colliders never make a pair: a solid one looks at triggers only
         visitGrid(grids_[StaticTrigger], box, test);

@@ -83,6 +83,11 @@ private:
     bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
     int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
     int pairs_ = 0;                 // trigger pairs it is part of
+    // a solid character's last look for triggers: while it was not placed again and no
+    // trigger took or left cells, it touches the same ones
+    bool placedSinceLook_ = true;
+    uint64_t lookedAt_ = 0;         // the triggers' version it looked at; 0 = never
+    std::vector<uint32_t> touching_;  // the triggers it found (ids)
 };
 
 struct RayHit {
@@ -173,6 +178,7 @@ private:
     uint32_t nextId_ = 1;
     Grid grids_[4];                               // by GridKind
     uint64_t staticSolidVersion_ = 1;             // bumped whenever a standing solid takes or leaves cells
+    uint64_t triggerVersion_ = 1;                 // the same for every trigger
     bool checkMemos_ = false;
     size_t memoHits_ = 0, memoMismatches_ = 0;
     std::vector<Collider*> dynamics_;             // the dynamic colliders

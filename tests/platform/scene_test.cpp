@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/scene.h"
@@ -545,6 +546,52 @@ TEST_F(SceneTest, APushOutFromMemoFollowsEveryChangeOfTheSolidsAround) {
     EXPECT_EQ(scene.physics().pushOut({0.5f, 0, 0.5f}, 0.3f, memo), scene.physics().pushOut({0.5f, 0, 0.5f}, 0.3f));
     EXPECT_GT(scene.physics().pushOutMemoHits(), 0u);
     EXPECT_EQ(scene.physics().pushOutMemoMismatches(), 0u);
+}
+
+// A character standing still keeps the trigger pairs of its last look; every change of the
+// triggers around it, or of its own place, must still be heard once.
+TEST_F(SceneTest, AStandingCharacterHearsEveryTriggerThatComesOrGoes) {
+    // all within one grid cell, so what changes is the bounds, not the cells
+    const glm::vec3 at{2, 0, 2};
+    GameObject* zone = scene.createObject("zone");
+    zone->setPosition(at);
+    zone->tag = "Zone";
+    zone->addComponent<Collider>()->isTrigger = true;
+    GameObject* far = scene.createObject("far");
+    far->tag = "Far";
+    far->setPosition({20, 0, 0});
+    far->addComponent<Collider>()->isTrigger = true;
+    GameObject* walker = scene.createObject("walker");
+    walker->setPosition(at);
+    walker->addComponent<Collider>()->dynamic = true;
+    walker->addComponent<Probe>("walker");
+    const auto heard = [&](const char* what) { return std::count(g_log.begin(), g_log.end(), std::string("walker:") + what); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        long enterZone, exitZone, enterFar, exitFar;  // heard so far
+    };
+    const Step steps[] = {
+        {"standing in the zone", [] {}, 1, 0, 0, 0},
+        {"still standing", [] {}, 1, 0, 0, 0},
+        {"the zone moved off", [&] { zone->setPosition({-10, 0, 0}); }, 1, 1, 0, 0},
+        {"the zone came back", [&] { zone->setPosition(at); }, 2, 1, 0, 0},
+        {"the far trigger came onto it too", [&] { far->setPosition(at + glm::vec3(0.2f, 0, 0)); }, 2, 1, 1, 0},
+        {"the zone was switched off", [&] { zone->get<Collider>()->setEnabled(false); }, 2, 2, 1, 0},
+        {"the walker walked off", [&] { walker->setPosition({5, 0, 5}); }, 2, 2, 1, 1},
+        {"the zone, on again, is far from it", [&] { zone->get<Collider>()->setEnabled(true); }, 2, 2, 1, 1},
+        {"the walker walked back", [&] { walker->setPosition(at); }, 3, 2, 2, 1},
+        {"the far trigger shrank away", [&] { far->setLocalScale({0.01f, 0.01f, 0.01f}); far->setPosition(at + glm::vec3(1.5f, 0, 0)); }, 3, 2, 2, 2},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        frame();
+        frame();
+        EXPECT_EQ(heard("enter:Zone"), s.enterZone) << s.what;
+        EXPECT_EQ(heard("exit:Zone"), s.exitZone) << s.what;
+        EXPECT_EQ(heard("enter:Far"), s.enterFar) << s.what;
+        EXPECT_EQ(heard("exit:Far"), s.exitFar) << s.what;
+    }
 }
 
 TEST_F(SceneTest, LateUpdatesRunInEnableOrderAfterEveryUpdateAndSurviveAReEnable) {
