@@ -6,6 +6,7 @@
 #include "core/inventory.h"
 #include "game/game.h"
 #include "platform/log.h"
+#include "platform/navigation.h"
 
 using namespace pa;
 
@@ -53,6 +54,28 @@ static void BM_ContentLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ContentLoad)->Unit(benchmark::kMillisecond);
+
+// The first island's navigation mesh from its ground: built (0) or read from a kept file (1).
+static void BM_NavigationMesh(benchmark::State& state) {
+    auto g = startIsland(0);
+    NavMeshSurface* surface = g ? NavMeshSurface::Find(*g->engine().activeScene()) : nullptr;
+    if (!surface) {
+        state.SkipWithError("no navigation surface on the island");
+        return;
+    }
+    const std::string kept = (std::filesystem::temp_directory_path() / ("pa-bench-nav-" + std::to_string(::getpid()))).string();
+    auto& dirs = g->services().cacheDirs;
+    dirs = {kept};
+    surface->Rebuild();  // leaves a kept file
+    surface->Mesh();
+    if (state.range(0) == 0) dirs.clear();
+    for (auto _ : state) {
+        surface->Rebuild();
+        benchmark::DoNotOptimize(surface->Mesh().Ready());
+    }
+    std::filesystem::remove_all(kept);
+}
+BENCHMARK(BM_NavigationMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The summary line of an inventory with as many types as a save may bring: linear in them.
 static void BM_SummaryOfALargeInventory(benchmark::State& state) {

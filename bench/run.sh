@@ -46,6 +46,8 @@ while IFS=, read -r name t unit; do
   case "$name" in
     *SaveOnPause*) row "save on pause (every context and saveable)" "$(printf '%.2f %s' "$t" "$unit")" "< 5 ms" ;;
     *ContentLoad*) row "content load (assets + Main scene)" "$(printf '%.1f %s' "$t" "$unit")" "reported" ;;
+    *NavigationMesh/0*) row "navigation mesh of the first island, built" "$(printf '%.1f %s' "$t" "$unit")" "reported" ;;
+    *NavigationMesh/1*) row "navigation mesh of the first island, read from its kept file" "$(printf '%.2f %s' "$t" "$unit")" "reported" ;;
   esac
 done < <(gbench "$DIR/pa_bench_game" '.')
 

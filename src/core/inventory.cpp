@@ -42,6 +42,18 @@ int32_t InventoryDataContext::GetCount(const std::string& resourceType) const {
     return data ? (*data)[resourceType] : 0;
 }
 
+int32_t InventoryDataContext::GetCount(const std::string& resourceType, CountLookup& at) const {
+    if (!data) return 0;
+    const auto& table = data->_items;
+    if (at.table != &table || at.shape != table.shape() || at.resource != resourceType) {
+        at.resource = resourceType;
+        at.table = &table;
+        at.shape = table.shape();
+        at.index = table.indexOf(resourceType);
+    }
+    return at.index == table.npos ? 0 : table.valueAt(at.index);
+}
+
 void InventoryDataContext::OnLoaded(std::vector<InventoryItem>& items) {
     for (auto& item : items)
         if (item.value < 0) {

@@ -23,6 +23,15 @@ public:
     void Reset() { _itemsList.clear(); }
 };
 
+// Where one resource's count sits in an inventory's table, kept by a caller that asks for it
+// every frame: found again only when the table's entries come or go or the name changes.
+struct CountLookup {
+    std::string resource;
+    const void* table = nullptr;
+    uint64_t shape = 0;
+    size_t index = 0;
+};
+
 // The player's counts of every resource type, "Coin" included.
 class InventoryDataContext : public DataContext<std::string, int32_t, InventoryItem> {
 public:
@@ -39,6 +48,8 @@ public:
     // Adds (or with a negative count spends); the result stays within 0..INT32_MAX.
     void AddResource(const std::string& resourceType, int64_t count);
     int32_t GetCount(const std::string& resourceType) const;
+    // The same count, through a lookup the caller keeps.
+    int32_t GetCount(const std::string& resourceType, CountLookup& at) const;
     ResourcesInventory* inventory() const { return dynamic_cast<ResourcesInventory*>(data); }
 
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 // Keyed tables: authored lists of records looked up through a table built at load.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,6 +17,26 @@ namespace pa {
 template <class K, class V>
 class OrderedTable {
 public:
+    static constexpr size_t npos = ~size_t(0);
+    OrderedTable() = default;
+    // a copy is another table: it takes a shape number of its own
+    OrderedTable(const OrderedTable& o) : entries_(o.entries_), index_(o.index_) {}
+    OrderedTable& operator=(const OrderedTable& o) {
+        entries_ = o.entries_;
+        index_ = o.index_;
+        shape_ = nextShape();
+        return *this;
+    }
+
+    // A new number, never given to another table, whenever entries come or go (their indexes
+    // move); a value changing keeps it. Lets a caller keep an entry's index while it stands.
+    uint64_t shape() const { return shape_; }
+    size_t indexOf(const K& key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? npos : it->second;
+    }
+    const V& valueAt(size_t i) const { return entries_[i].second; }
+
     const V* find(const K& key) const {
         auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
@@ -32,10 +53,12 @@ public:
         }
         index_[key] = entries_.size();
         entries_.emplace_back(key, std::move(value));
+        shape_ = nextShape();
     }
     void erase(const K& key) {
         auto it = index_.find(key);
         if (it == index_.end()) return;
+        shape_ = nextShape();
         entries_.erase(entries_.begin() + long(it->second));
         index_.clear();
         for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
@@ -43,14 +66,20 @@ public:
     void clear() {
         entries_.clear();
         index_.clear();
+        shape_ = nextShape();
     }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     const std::vector<std::pair<K, V>>& entries() const { return entries_; }
 
 private:
+    static uint64_t nextShape() {
+        static std::atomic<uint64_t> next{0};
+        return ++next;
+    }
     std::vector<std::pair<K, V>> entries_;
     std::map<K, size_t> index_;
+    uint64_t shape_ = nextShape();
 };
 
 // Base of every table record: each record maps Key and Value onto its own two fields.

@@ -51,12 +51,12 @@ int32_t FarmingActivity::GetAvailableAreasCount() const {
 int32_t FarmingActivity::GetResourceCount() { return int32_t(std::count_if(Areas.begin(), Areas.end(), [](auto& p) { return bool(p); })); }
 
 bool FarmingActivity::IsActive() const {
-    const int64_t held = _inventory ? _inventory->GetCount(_consumedResource) : 0;
+    const int64_t held = _inventory ? _inventory->GetCount(_consumedResource, seedsAt_) : 0;
     return held + int64_t(slicesInventory) >= int64_t(GetAvailableAreasCount());
 }
 
 bool FarmingActivity::HasSeeds() const {
-    return slicesInventory > 0 || (_inventory && _inventory->GetCount(_consumedResource) > 0);
+    return slicesInventory > 0 || (_inventory && _inventory->GetCount(_consumedResource, seedsAt_) > 0);
 }
 
 std::string FarmingActivity::SeedKind(const std::string& consumedResource) {

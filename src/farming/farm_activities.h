@@ -74,6 +74,7 @@ protected:
 private:
     Routine WaitUntilDone();
     void showCount();
+    mutable CountLookup seedsAt_;  // workers ask for the seeds every frame
 };
 
 class GrowingActivity : public Activity, public IUpgradableActivity {

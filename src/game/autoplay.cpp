@@ -116,8 +116,13 @@ AutoPlayer::LabelId AutoPlayer::label(std::string_view text) {
     if (const auto at = std::lower_bound(askedHashes_.begin(), askedHashes_.end(), h);
         at == askedHashes_.end() || *at != h) {
         askedHashes_.insert(at, h);
-        askedLengths_ |= uint64_t(1) << std::min<size_t>(text.size(), 63);
         indexed_ = false;
+    }
+    if (!text.empty()) {
+        uint64_t& first = askedFirst_[std::min<size_t>(text.size(), 63)];
+        const uint64_t bit = uint64_t(1) << (static_cast<unsigned char>(text[0]) & 63);
+        if (!(first & bit)) indexed_ = false;
+        first |= bit;
     }
     return LabelId(labels_.size() - 1);
 }
@@ -176,7 +181,6 @@ bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm
 const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>& screen, LabelId text,
                                                      size_t* count) {
     const std::hash<std::string_view> hash;
-    const auto lengthBit = [](size_t n) { return uint64_t(1) << std::min<size_t>(n, 63); };
     // by hash, then text, then drawing order: a look-up compares texts only on equal hashes
     const auto before = [](const ShownText& a, const ShownText& b) {
         if (a.hash != b.hash) return a.hash < b.hash;
@@ -187,7 +191,9 @@ const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>
         texts_.clear();
         for (uint32_t i = 0; i < screen.size(); ++i) {
             const auto& c = screen[i];
-            if (c.kind != gfx::UiKind::Text || c.color.a < 0.5f || !(askedLengths_ & lengthBit(c.text.size()))) continue;
+            if (c.kind != gfx::UiKind::Text || c.text.empty() || c.color.a < 0.5f) continue;
+            const uint64_t first = askedFirst_[std::min<size_t>(c.text.size(), 63)];
+            if (!((first >> (static_cast<unsigned char>(c.text[0]) & 63)) & 1)) continue;
             const size_t h = hash(c.text);
             if (std::binary_search(askedHashes_.begin(), askedHashes_.end(), h)) texts_.push_back({h, c.text, i});
         }

@@ -106,7 +106,9 @@ private:
     uint64_t indexGen_ = 0;  // a new number for every index of the screen's texts
     std::vector<ShownText> texts_;
     std::vector<size_t> askedHashes_;  // of every text looked up, sorted
-    uint64_t askedLengths_ = 0;         // their lengths, one bit each (63: longer)
+    // the first bytes (low six bits) of the texts asked for, one mask per length (63: longer):
+    // most texts shown (counts, prices) are passed over without hashing
+    uint64_t askedFirst_[64] = {};
     std::vector<Label> labels_;
     LabelId offers_[6]{}, great_ = 0, nice_ = 0, close_ = 0, badges_ = 0, upgrade_ = 0, hire_ = 0;
     // the work button on the screen last searched: its index there, or -1

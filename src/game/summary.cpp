@@ -39,8 +39,8 @@ void RunStats::snapshot() {
 
 void RunStats::onInventoryChanged() {
     if (!inventory_ || !inventory_->inventory()) return;
-    for (const auto& k : inventory_->inventory()->Keys()) {
-        int32_t now = inventory_->GetCount(k);
+    // every count of the table, read as it stands (the same as asking for each key)
+    for (const auto& [k, now] : inventory_->inventory()->_items.entries()) {
         int32_t before = last_.count(k) ? last_[k] : 0;
         if (now > before) {
             if (k == "Coin") earned_ += now - before;

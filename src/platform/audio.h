@@ -11,7 +11,10 @@ struct AudioClip {
     std::string name;
     int sampleRate = 44100;
     std::vector<int16_t> samples;  // mono
-    float seconds() const { return sampleRate ? float(samples.size()) / float(sampleRate) : 0.f; }
+    size_t silentSamples = 0;      // a clip made for its length alone: no samples, this many
+    float seconds() const {
+        return sampleRate ? float(samples.empty() ? silentSamples : samples.size()) / float(sampleRate) : 0.f;
+    }
 };
 
 using VoiceId = int32_t;  // 0 = none

@@ -113,47 +113,55 @@ struct JsonReader final : FieldVisitor {
 private:
     void plain(const char* name, FieldRef v) {
         auto it = in.find(name);
-        if (it == in.end()) return;
-        std::string saved;
+        if (it != in.end()) read(name, *it, v);
+    }
+
+    // The field's path ("a.b") grows and shrinks in place: reading builds no strings.
+    void read(const char* name, const Json& j, FieldRef v) {
+        const size_t keep = refs ? refs->currentField.size() : 0;
         if (refs) {
-            saved = refs->currentField;
-            refs->currentField = refs->currentField.empty() ? name : refs->currentField + "." + name;
+            if (keep) refs->currentField += '.';
+            refs->currentField += name;
         }
-        if (!readJson(*it, v, refs)) {
+        if (!readJson(j, v, refs)) {
             ok = false;
             if (refs) refs->error(refs->currentField, "has the wrong kind of value");
         }
-        if (refs) refs->currentField = saved;
+        if (refs) refs->currentField.resize(keep);
+    }
+
+    std::string path(const char* name) const {
+        return refs->currentField.empty() ? std::string(name) : refs->currentField + "." + name;
     }
 
     void ruled(const char* name, FieldRef v, FieldRule rule) {
-        const std::string field = refs->currentField.empty() ? name : refs->currentField + "." + name;
-        if (in.find(name) == in.end()) {
+        auto it = in.find(name);
+        if (it == in.end()) {
             if (rule.required) {
                 ok = false;
-                refs->error(field, "is required");
+                refs->error(path(name), "is required");
             }
             return;
         }
         const bool before = ok;
         ok = true;
-        plain(name, v);
-        if (ok) checkRange(field, v, rule);
+        read(name, *it, v);
+        if (ok) checkRange(name, v, rule);
         ok = ok && before;
     }
 
     template <class N>
-    void checkNumber(const std::string& field, N n, FieldRule rule) {
+    void checkNumber(const char* name, N n, FieldRule rule) {
         if (rule.positive && !(n > 0)) {
             ok = false;
-            refs->error(field, "must be above 0, not " + std::to_string(n));
+            refs->error(path(name), "must be above 0, not " + std::to_string(n));
         } else if (rule.notNegative && !(n >= 0)) {
             ok = false;
-            refs->error(field, "must not be negative (" + std::to_string(n) + ")");
+            refs->error(path(name), "must not be negative (" + std::to_string(n) + ")");
         }
     }
 
-    void checkRange(const std::string& field, FieldRef v, FieldRule rule) {
+    void checkRange(const char* field, FieldRef v, FieldRule rule) {
         switch (v.ops->kind) {
             case FieldKind::Vector: {
                 const size_t n = v.ops->size(v.ptr);
@@ -314,7 +322,7 @@ private:
     bool object(Json& out, int depth) {
         if (depth >= kMaxDepth) return false;
         ++p_;
-        out = Json::object();
+        out = Json(Json::value_t::object);
         auto& obj = out.get_ref<Json::object_t&>();
         if (!space()) return false;
         if (p_ != end_ && *p_ == '}') {
@@ -344,7 +352,7 @@ private:
     bool array(Json& out, int depth) {
         if (depth >= kMaxDepth) return false;
         ++p_;
-        out = Json::array();
+        out = Json(Json::value_t::array);
         auto& arr = out.get_ref<Json::array_t&>();
         if (!space()) return false;
         if (p_ != end_ && *p_ == ']') {

@@ -76,7 +76,10 @@ struct Band {
 
 class Canvas {
 public:
-    Canvas(int rate, float seconds) : rate_(rate), buf_(size_t(std::max(1.0f, seconds * float(rate))), 0.0f) {}
+    // a canvas for a length alone holds no samples
+    Canvas(int rate, float seconds) : rate_(rate), size_(size_t(std::max(1.0f, seconds * float(rate)))) {
+        if (!tLengthsOnly) buf_.assign(size_, 0.0f);
+    }
 
     void tone(float start, const Voice& v) {
         if (tLengthsOnly) return;
@@ -156,10 +159,12 @@ public:
     }
 
     std::vector<float>& data() { return buf_; }
+    size_t size() const { return size_; }
     int rate() const { return rate_; }
 
 private:
     int rate_;
+    size_t size_;
     std::vector<float> buf_;
 };
 
@@ -169,13 +174,13 @@ AudioClip silent(const std::string& name, size_t samples, int rate) {
     AudioClip clip;
     clip.name = name;
     clip.sampleRate = rate;
-    clip.samples.assign(samples, 0);
+    clip.silentSamples = samples;
     return clip;
 }
 
 AudioClip finish(const std::string& name, Canvas& c, float peak, float lowpassHz = 6000.0f) {
+    if (tLengthsOnly) return silent(name, c.size(), c.rate());
     auto& b = c.data();
-    if (tLengthsOnly) return silent(name, b.size(), c.rate());
     float a = 1.0f - std::exp(-kTau * lowpassHz / float(c.rate()));
     float lp = 0;
     for (auto& s : b) {
@@ -324,9 +329,10 @@ AudioClip render(const std::string& name, const json& r, int rate) {
 
     auto loop = r.find("loop");
     if (loop == r.end()) return finish(name, c, peak, num(r, "lowpass", 6000.0f));
-    auto& b = c.data();
     const size_t n = size_t(need(*loop, "length") * float(rate));
-    if (n == 0 || n > b.size()) throw Bad{"the loop length must fit the canvas"};
+    if (n == 0 || n > c.size()) throw Bad{"the loop length must fit the canvas"};
+    if (tLengthsOnly) return silent(name, n, rate);
+    auto& b = c.data();
     if (loop->value("wrap", false)) {
         // the ringing tail goes back into the head
         for (size_t i = 0; i < b.size() - n && i < n; ++i) b[i] += b[n + i];

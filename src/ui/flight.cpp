@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/beat.h"
 #include "platform/log.h"
@@ -246,7 +247,7 @@ void ResourceCounter::onDestroy() {
 }
 
 void ResourceCounter::UpdateUI() {
-    const int32_t n = inventory ? inventory->GetCount(resource) : 0;
+    const int32_t n = inventory ? inventory->GetCount(resource, countAt_) : 0;
     if (hideWhileNone) {
         _held = _held || n > 0;
         if (object().activeSelf() != _held) object().setActive(_held);
@@ -277,24 +278,63 @@ void ResourceCounter::UpdateUI() {
     _shown = n;
 }
 
+namespace {
+// Resource names are short: compared with a few loads from both ends instead of a call.
+bool sameName(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    const auto ends = [&](auto word) {
+        decltype(word) x0, x1, y0, y1;
+        std::memcpy(&x0, p, sizeof word);
+        std::memcpy(&y0, q, sizeof word);
+        std::memcpy(&x1, p + n - sizeof word, sizeof word);
+        std::memcpy(&y1, q + n - sizeof word, sizeof word);
+        return x0 == y0 && x1 == y1;
+    };
+    if (n >= 8 && n <= 16) return ends(uint64_t{});
+    if (n >= 4 && n < 8) return ends(uint32_t{});
+    if (n < 4) return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+    return std::memcmp(p, q, n) == 0;
+}
+}  // namespace
+
 void ResourceCounter::lateUpdate() {
-    // layout may move the counter (resize, notch): keep the flights' target current
+    // layout may move the counter (resize, notch): keep the flights' target current. The
+    // rectangle changes only with a layout, so most frames there is nothing new to tell:
+    // its bits as last read are compared first (twelve counters ask every frame).
     if (!_locations) return;
-    UiRect* r = rect_.get();
+    UiRect* r = rectLife_ && rectLife_->alive ? rect_ : nullptr;
+    if (r && !r->destroyPending()) {
+        const glm::vec4 q = r->rect();
+        if (std::memcmp(&q, &seenRect_, sizeof q) == 0 && seenIn_ == _locations && sameName(seenFor_, resource))
+            return;
+    }
+    tellPlace();
+}
+
+void ResourceCounter::tellPlace() {
+    UiRect* r = rectLife_ && rectLife_->alive ? rect_ : nullptr;
     if (!r || r->destroyPending()) {
         r = uiRectOf(object());
         rect_ = r;
+        rectLife_ = r ? r->life() : Life{};
+        if (!r) return;
     }
-    if (r)
-        if (r->rect().z > 0) {
-            // the rectangle changes only with a layout: most frames there is nothing new to tell
-            const glm::vec2 at = uiCenterPixel(*r);
-            if (toldIn_ == _locations && at == toldAt_ && toldFor_ == resource) return;
-            _locations->Set(resource, at);
-            toldIn_ = _locations;
-            toldFor_ = resource;
-            toldAt_ = at;
-        }
+    // what this look read: the same again tells nothing new
+    const glm::vec4 q = r->rect();
+    seenRect_ = q;
+    seenIn_ = _locations;
+    if (!sameName(seenFor_, resource)) seenFor_ = resource;
+    if (q.z > 0) {
+        const glm::vec2 at = uiCenterPixel(*r);
+        if (toldIn_ == _locations && at == toldAt_ && toldFor_ == resource) return;
+        _locations->Set(resource, at);
+        toldIn_ = _locations;
+        toldFor_ = resource;
+        toldAt_ = at;
+    }
 }
 
 }  // namespace pa

@@ -191,14 +191,21 @@ protected:
     void lateUpdate() override;
 
 private:
+    void tellPlace();
     int32_t _shown = -1;   // the count last seen
     int32_t _rolled = 0;   // the number on the label
     bool _held = false;    // some were held since the start: the counter stays
-    Ref<UiRect> rect_;  // its own rectangle, found once
+    UiRect* rect_ = nullptr;  // its own rectangle, found once
+    Life rectLife_;
     // what this counter last told the flights (each counter owns its resource's entry)
     ResourecUIlocations* toldIn_ = nullptr;
     std::string toldFor_;
     glm::vec2 toldAt_{0};
+    // what the last look at the rectangle read
+    glm::vec4 seenRect_{-1};
+    ResourecUIlocations* seenIn_ = nullptr;
+    std::string seenFor_;
+    CountLookup countAt_;
 };
 
 }  // namespace pa

@@ -84,7 +84,7 @@ void IslandExtendArea::Unlock() {
 
 void IslandExtendArea::update() {
     if (!_isUnlocked || _completed || !inventory) return;
-    const int32_t stock = inventory->GetCount(resource);
+    const int32_t stock = inventory->GetCount(resource, stockAt_);
     if (stock > 0 && !scene().physics().overlapSphere(object().position(), radius, 1u << playerLayer).empty()) {
         if (!_isInside) {
             _startAmount = stock;

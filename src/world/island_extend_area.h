@@ -133,6 +133,7 @@ private:
     bool _completed = false;
     bool _listening = false;
     Ref<GameObject> _createdIsland;
+    CountLookup stockAt_;  // the stock is asked every frame while the spot is open
 };
 
 }  // namespace pa

@@ -75,6 +75,38 @@ TEST_F(InventoryTest, ReadingAMissingTypeIsZeroAndAddsNothing) {
     EXPECT_FALSE(table->ContainsKey("Rock/Stone"));
 }
 
+TEST_F(InventoryTest, AKeptLookupReadsWhatTheTableHoldsAsEntriesComeAndGo) {
+    // each step changes the table (or what is asked for); every kept lookup must then read
+    // exactly what a fresh look-up reads: an entry gone moves the indexes of those after it
+    CountLookup coin, wood, seed;
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"as authored", [] {}},
+        {"a count changes", [&] { inv->AddResource("Wood", 3); }},
+        {"a new type enters", [&] { inv->AddResource("Seed", 2); }},
+        {"the first entry goes", [&] { table->_items.erase("Coin"); }},
+        {"it comes back last", [&] { inv->AddResource("Coin", 9); }},
+        {"the table is emptied", [&] { table->_items.clear(); }},
+        {"refilled in another order", [&] {
+             table->SetValue("Seed", 1);
+             table->SetValue("Wood", 4);
+         }},
+        {"the lookup asks for another type", [&] { std::swap(coin, wood); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        const std::pair<const char*, CountLookup*> kept[] = {{"Coin", &coin}, {"Wood", &wood}, {"Seed", &seed}};
+        for (auto [name, at] : kept) EXPECT_EQ(inv->GetCount(name, *at), inv->GetCount(name)) << what << ": " << name;
+    }
+    // a copied table is another table
+    ResourcesInventory copy;
+    copy._items = table->_items;
+    copy.SetValue("Wood", 40);
+    InventoryDataContext other;
+    other.data = &copy;
+    EXPECT_EQ(other.GetCount("Wood", wood), 40);
+    EXPECT_EQ(inv->GetCount("Wood", wood), 4);
+}
+
 // Forwards to a store and notes every write and batch boundary, in order.
 struct RecordingPrefs : PrefsStore {
     PrefsStore& inner;

@@ -117,8 +117,9 @@ TEST(Synth, LengthsOnlyKeepsEveryLengthAndSynthesisesNothing) {
     ASSERT_EQ(dry.size(), real.size());
     for (size_t i = 0; i < real.size(); ++i) {
         EXPECT_EQ(dry[i].name, real[i].name);
-        EXPECT_EQ(dry[i].samples.size(), real[i].samples.size()) << real[i].name;
-        EXPECT_TRUE(std::all_of(dry[i].samples.begin(), dry[i].samples.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_EQ(dry[i].silentSamples, real[i].samples.size()) << real[i].name;
+        EXPECT_EQ(dry[i].seconds(), real[i].seconds()) << real[i].name;
+        EXPECT_TRUE(dry[i].samples.empty()) << "no samples are made";
         EXPECT_TRUE(std::any_of(real[i].samples.begin(), real[i].samples.end(), [](int16_t v) { return v != 0; }));
     }
     EXPECT_EQ(synthesizeSounds(doc, "test", 22050)[0].samples, real[0].samples);  // the next real run is real again

@@ -69,6 +69,14 @@ TEST(JsonReading, BuildsTheTreeNlohmannBuildsAndRefusesWhatItRefuses) {
         for (bool comments : {false, true}) expectAsNlohmann(t, comments);
     const std::string deep = std::string(600, '[') + std::string(600, ']');
     expectAsNlohmann(deep, false);
+    // arrays within arrays, wide and nested, in one text
+    std::string nested = "[";
+    for (int i = 0; i < 40; ++i) {
+        nested += i ? ",[" : "[";
+        for (int k = 0; k < 30; ++k) nested += (k ? ",[" : "[") + std::to_string(i) + ",[" + std::to_string(k) + ",{\"k\":[1,2]}]]";
+        nested += "]";
+    }
+    expectAsNlohmann(nested + "]", false);
 }
 
 TEST(JsonReading, EveryShippedFileReadsAsNlohmannReadsIt) {

@@ -159,6 +159,13 @@ TEST_F(FlightTest, ACounterTellsTheFlightsWhereTheLastLayoutPutIt) {
         frame();
         EXPECT_EQ(locations["Log"], to + glm::vec2(50, 20));
     }
+    // the same place, another resource (of the same length too): its entry is told as well
+    for (const char* other : {"Wood", "Seed", "Seed/Carrot", "Seed/Potato", "Ice", "Icy", "A", "B",
+                              "Rock/Mushroom/Big", "Rock/Mushroom/Bug"}) {
+        counter->resource = other;
+        frame();
+        EXPECT_EQ(locations[other], glm::vec2(50, 20)) << other;
+    }
 }
 
 TEST(RangeTest, ValueStaysWithinBothEnds) {

@@ -246,7 +246,8 @@ bool WorldRenderer::init(const GlInfo& gl) {
     glGenQueries(1, &waterQuery_);
     buildMeshes();
 
-    const bool ok = makeDepthTarget(shadowSize_, shadowSize_, true, shadowTex_, shadowFbo_);
+    const bool ok = makeDepthTarget(shadowSize_, shadowSize_, true, shadowTex_, shadowFbo_) &&
+                    makeDepthTarget(shadowSize_, shadowSize_, false, stillTex_, stillFbo_);
     if (!ok) Log::error("gl: shadow framebuffer incomplete");
     for (auto& b : mainBuckets_) b.reserve(256);
     for (auto& b : fadeBuckets_) b.reserve(16);
@@ -265,6 +266,10 @@ void WorldRenderer::shutdown() {
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (stillFbo_) glDeleteFramebuffers(1, &stillFbo_);
+    if (stillTex_) glDeleteTextures(1, &stillTex_);
+    stillFbo_ = stillTex_ = 0;
+    stillCasters_.forget();
     if (litProg_) glDeleteProgram(litProg_);
     if (fadeProg_) glDeleteProgram(fadeProg_);
     if (shadowProg_) glDeleteProgram(shadowProg_);
@@ -349,7 +354,7 @@ bool inFrustum(const glm::mat4& vp, const glm::vec3& c, float r) {
 }
 }  // namespace
 
-void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows) {
+void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows, bool keepStill) {
     viewport_ = glm::max(viewport, glm::ivec2(1));
     const auto& cam = frame.camera;
     // Camera: the same maths the live view projects with, so the UI lines up with the world.
@@ -401,6 +406,8 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool s
     for (auto& b : fadeBuckets_) b.clear();
     for (auto& b : groundBuckets_) b.clear();
     for (auto& b : shadowBuckets_) b.clear();
+    casters_.clear();
+    casterInst_.clear();
     // Coarse mesh below ~14 px projected radius.
     const float pxPerUnitAtOne = float(viewport_.y) * 0.5f / std::tan(glm::radians(std::clamp(cam.fovYDegrees, 5.0f, 150.0f)) * 0.5f);
     for (const auto& it : frame.items) {
@@ -430,7 +437,19 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool s
         // casters outside the shadow box cannot darken anything on screen; the coarse mesh
         // casts the same shadow at shadow-map resolution
         if (it.castShadow && it.mesh != gfx::Mesh::Water && inFrustum(lightViewProj_, at, reach))
-            shadowBuckets_[size_t(slot | 1)].push_back(inst);
+        {
+            casters_.push_back({uint32_t(&it - frame.items.data()), uint32_t(slot | 1), it.model});
+            casterInst_.push_back(inst);
+        }
+    }
+    using Plan = StillCasters::Plan;
+    const Plan plan = stillCasters_.plan(frame.items, casters_, lightViewProj_, keepStill && shadows, held_);
+    for (auto& b : stillBuckets_) b.clear();
+    for (size_t i = 0; i < casters_.size(); ++i) {
+        if (!held_[i])
+            shadowBuckets_[casters_[i].slot].push_back(casterInst_[i]);
+        else if (plan == Plan::Remake)
+            stillBuckets_[casters_[i].slot].push_back(casterInst_[i]);
     }
     // Near to far inside each kind, so ground under props fails the depth test early
     // instead of being shaded and then covered.
@@ -459,6 +478,10 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool s
         shadowRanges_[size_t(k)] = {staging_.size(), shadowBuckets_[size_t(k)].size()};
         staging_.insert(staging_.end(), shadowBuckets_[size_t(k)].begin(), shadowBuckets_[size_t(k)].end());
     }
+    for (int k = 0; k < kSlots; ++k) {
+        stillRanges_[size_t(k)] = {staging_.size(), stillBuckets_[size_t(k)].size()};
+        staging_.insert(staging_.end(), stillBuckets_[size_t(k)].begin(), stillBuckets_[size_t(k)].end());
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = std::max<size_t>(staging_.size(), 1) * sizeof(Instance);
     if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
@@ -471,18 +494,40 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool s
     if (!shadows) return;
     GLint prevFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowSize_, shadowSize_);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadowProg_);
     glUniformMatrix4fv(glGetUniformLocation(shadowProg_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    if (plan == Plan::Remake) {
+        glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawCasters(stillRanges_);
+    }
+    if (plan == Plan::All) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        // the nearest depth wins whatever the order, so the still casters drawn earlier and the
+        // moving ones drawn now give the map drawing them all at once would
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+        glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    }
+    drawCasters(shadowRanges_);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    glViewport(0, 0, viewport_.x, viewport_.y);
+}
+
+void WorldRenderer::drawCasters(const std::array<Range, kSlots>& ranges) {
     for (int k = 0; k < kSlots; ++k) {
-        const Range& r = shadowRanges_[size_t(k)];
+        const Range& r = ranges[size_t(k)];
         if (!r.count) continue;
         const MeshGl& m = meshes_[size_t(k)];
         bindInstances(m, r.first);
@@ -493,9 +538,6 @@ void WorldRenderer::prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool s
             glDisable(GL_CULL_FACE);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
-    glViewport(0, 0, viewport_.x, viewport_.y);
 }
 
 void WorldRenderer::setCommonUniforms(GLuint p, const gfx::Frame& frame) {

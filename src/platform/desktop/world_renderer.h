@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/desktop/gl_common.h"
+#include "platform/desktop/still_casters.h"
 #include "platform/render_list.h"
 
 namespace pa::desktop {
@@ -17,8 +18,8 @@ public:
     void shutdown();
 
     // Sorts and uploads the frame's instances, then renders the shadow map (unless told not to,
-    // for frame-time triage).
-    void prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows = true);
+    // for frame-time triage; `keepStill` off draws every caster each frame, to compare).
+    void prepare(const gfx::Frame& frame, glm::ivec2 viewport, bool shadows = true, bool keepStill = true);
     // Everything but water, into the bound framebuffer.
     void drawOpaque(const gfx::Frame& frame);
     // Water with blending; `sceneDepth` is a resolved copy of the opaque depth buffer.
@@ -31,6 +32,10 @@ public:
     void probeWater(const gfx::Frame& frame);
     // The next frame draws water in full (a new view, a warm-up).
     void forgetWater() { waterState_ = WaterState::Unknown; }
+    void assumeWaterHidden() {
+        waterState_ = WaterState::None;
+        waterVisible_ = false;
+    }
 
 private:
     struct Instance {
@@ -55,6 +60,7 @@ private:
     void bindInstances(const MeshGl& m, size_t first);
     void setCommonUniforms(GLuint prog, const gfx::Frame& frame);
     void drawRange(int mesh, const Range& r);
+    void drawCasters(const std::array<Range, kSlots>& ranges);
 
     GlInfo gl_;
     GLuint litProg_ = 0, fadeProg_ = 0, waterProg_ = 0, shadowProg_ = 0, probeProg_ = 0;
@@ -68,6 +74,14 @@ private:
     std::array<MeshGl, kSlots> meshes_{};
     std::array<std::vector<Instance>, kSlots> mainBuckets_, groundBuckets_, fadeBuckets_, shadowBuckets_;
     std::array<Range, kSlots> mainRanges_{}, groundRanges_{}, fadeRanges_{}, shadowRanges_{};
+    // casters that stood still for a while are drawn once into a map kept for later frames
+    StillCasters stillCasters_;
+    std::vector<StillCasters::Caster> casters_;
+    std::vector<Instance> casterInst_;
+    std::vector<uint8_t> held_;
+    std::array<std::vector<Instance>, kSlots> stillBuckets_;
+    std::array<Range, kSlots> stillRanges_{};
+    GLuint stillFbo_ = 0, stillTex_ = 0;
     std::vector<Instance> staging_;
     glm::mat4 viewProj_{1}, lightViewProj_{1};
     glm::ivec2 viewport_{1};
