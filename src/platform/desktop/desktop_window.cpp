@@ -62,8 +62,7 @@ struct DesktopWindow::Impl {
     // The window has a depth buffer of its own: without multisampling or FXAA the world is
     // drawn straight into it too, which saves the full-screen copy into the window (a flipping,
     // converting one on software GL).
-    bool windowDepth = false, windowHasStencil = false, depthCopyChecked = false;
-    bool windowStencil = false;  // our depth targets take the window's depth-and-stencil format
+    bool windowDepth = false;
     bool direct() const { return windowDepth && samples == 0 && !fxaaProg; }
     gfx::Frame shownFrame;
     // PA_SHOT_PRESENTED=1: the screenshot is the picture handed to the window (read back before
@@ -137,8 +136,7 @@ struct DesktopWindow::Impl {
         }
         glGenRenderbuffers(1, &msDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, windowStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
-                                         size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
         glGenFramebuffers(1, &msFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
         if (sceneTex)
@@ -147,8 +145,7 @@ struct DesktopWindow::Impl {
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
         else
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, windowStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, msDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
         glGenFramebuffers(1, &resolveFbo);
@@ -156,7 +153,7 @@ struct DesktopWindow::Impl {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
-        ok = makeDepthTarget(size.x, size.y, false, depthTex, depthFbo, windowStencil) && ok;
+        ok = makeDepthTarget(size.x, size.y, false, depthTex, depthFbo) && ok;
         if (!ok) {
             if (samples > 0) {
                 Log::warn("gl: multisampled targets failed; drawing without antialiasing");
@@ -337,13 +334,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o) {
     glGetIntegerv(GL_MAX_SAMPLES, &impl->gl.maxSamples);
     {
         // PA_THROUGH_TARGETS=1 draws through the targets anyway, to compare the two
-        GLint depthBits = 0, stencilBits = 0;
+        GLint depthBits = 0;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
-                                              &stencilBits);
         impl->windowDepth = glGetError() == GL_NO_ERROR && depthBits == 24 && !SDL_getenv("PA_THROUGH_TARGETS");
-        impl->windowHasStencil = stencilBits > 0;
+
     }
     auto glString = [](GLenum e) {
         const auto* v = reinterpret_cast<const char*>(glGetString(e));
@@ -480,9 +475,11 @@ void DesktopWindow::warmUp() {
         f.ui.push_back(c);
     }
     draw(f);
-    // the probe of hidden water too, then the first real frame draws its water in full
+    // again as while the sea is hidden (straight into the window, the water's probe), then the
+    // first real frame draws its water in full
     if (impl_->worldOk) {
-        impl_->world.probeWater(f);
+        impl_->world.assumeWaterHidden();
+        draw(f);
         impl_->world.forgetWater();
     }
     glFinish();
@@ -503,8 +500,8 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     // UI alone (the splash, the consent screens) is drawn straight into the window: no scene
     // target and no copies. The copy into the window is what the first frame waited for
     // longest, as software GL compiles a flipping, converting copy for it.
-    m.shownDirect = (frame.items.empty() || m.direct()) && !m.throughTargets;
-    if (m.shownDirect && frame.items.empty()) {
+    m.shownDirect = frame.items.empty() && !m.throughTargets;
+    if (m.shownDirect) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         glDisable(GL_SCISSOR_TEST);
@@ -516,10 +513,13 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     }
     // made for the first frame that needs them, and again when the window changes size
     if (size != m.targetSize) m.makeTargets(size);
+    if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
+    // Water drawn in full reads a copy of the scene's depth: from our own target a plain copy,
+    // from the window a flipping one that costs more than the copy into the window it saves.
+    // So the world goes straight into the window only while the sea is hidden or absent.
+    const bool fullWater = drawWorld && drawWater && m.world.hasWater() && (skips("probe") || m.world.waterSeen());
+    m.shownDirect = m.direct() && !fullWater && !m.throughTargets;
     if (m.shownDirect) {
-        // the world too: the scene, water and UI into the window, the window's depth copied for
-        // the water's shore band
-        if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         glDisable(GL_SCISSOR_TEST);
@@ -532,7 +532,6 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
         m.shownFrame = frame;
         return;
     }
-    if (drawWorld) m.world.prepare(frame, size, !skips("shadow"), !skips("still"));
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -557,39 +556,20 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// The world into the bound `scene` framebuffer: opaque, then water over a copy of its depth.
+// The world into the bound `scene` framebuffer: opaque, then water over a copy of its depth
+// (the window never copies: it is used only while the water is hidden).
 void DesktopWindow::drawWorldPasses(const gfx::Frame& frame, glm::ivec2 size, GLuint scene, bool water) {
     Impl& m = *impl_;
     m.world.drawOpaque(frame);
     if (!water || !m.world.hasWater()) return;
-    static const bool probe = !(SDL_getenv("PA_RENDER_SKIP") && std::strstr(SDL_getenv("PA_RENDER_SKIP"), "probe"));
-    if (probe && !m.world.waterSeen()) {
+    if (!m.world.waterSeen()) {
         // hidden under the islands last frame: only its depth test runs, to see it come back
         m.world.probeWater(frame);
         return;
     }
-    auto copyDepth = [&] {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    };
-    if (scene == 0 && !m.depthCopyChecked) {
-        // Software GL copies the window's depth into our plain depth format, which keeps the
-        // shore band exactly as drawn through the targets; a driver that wants the formats to
-        // match gets the window's depth-and-stencil format for every target.
-        m.depthCopyChecked = true;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        copyDepth();
-        if (glGetError() != GL_NO_ERROR && !m.windowStencil && m.windowHasStencil) {
-            Log::info("window: the depth copy needs the window's depth-and-stencil format");
-            m.windowStencil = true;
-            m.makeTargets(size);
-            copyDepth();
-        }
-    } else {
-        copyDepth();
-    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.depthFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, scene);
     m.world.drawWater(frame, m.depthTex);
 }

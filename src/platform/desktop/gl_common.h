@@ -16,8 +16,7 @@ struct GlInfo {
 GLuint buildProgram(const GlInfo& gl, const char* name, const std::string& vs, const std::string& fs);
 
 // A depth texture with a depth-only framebuffer around it (the shadow map, the scene depth the
-// water reads). `compare` makes it a shadow sampler with linear filtering; `stencil` gives it the
-// window's depth-and-stencil format, so depth copies from the window match. False when incomplete.
-bool makeDepthTarget(int width, int height, bool compare, GLuint& texture, GLuint& framebuffer, bool stencil = false);
+// water reads). `compare` makes it a shadow sampler with linear filtering. False when incomplete.
+bool makeDepthTarget(int width, int height, bool compare, GLuint& texture, GLuint& framebuffer);
 
 }  // namespace pa::desktop

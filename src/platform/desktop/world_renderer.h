@@ -32,6 +32,10 @@ public:
     void probeWater(const gfx::Frame& frame);
     // The next frame draws water in full (a new view, a warm-up).
     void forgetWater() { waterState_ = WaterState::Unknown; }
+    void assumeWaterHidden() {
+        waterState_ = WaterState::None;
+        waterVisible_ = false;
+    }
 
 private:
     struct Instance {
