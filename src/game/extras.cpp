@@ -1,6 +1,8 @@
 // The summary members that come from the economy and the world: upgrade levels, hired
 // workers, islands and badges.
 #include <nlohmann/json.hpp>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "activities/upgrades.h"
 #include "ads/ad_sdk_manager.h"
@@ -73,6 +75,33 @@ int Game::workersHired() const {
     return k.farmhands + k.choppers + k.wizards;
 }
 
+void Game::findWorkers(Scene& scene, WorkerComponents& list) const {
+    // what findComponents<T>(true) finds for the three kinds, in one walk: a cast depends
+    // only on the component's class, so each class is cast once and remembered (most
+    // components are of a few dozen classes; the structure changes about once a second)
+    list.warehouses.clear();
+    list.choppers.clear();
+    list.wizards.clear();
+    for (auto& o : scene.objects()) {
+        if (o->destroyPending()) continue;
+        for (auto& c : o->components()) {
+            if (c->destroyPending()) continue;
+            const std::type_info* type = &typeid(*c);
+            auto it = workerClasses_.find(type);
+            if (it == workerClasses_.end()) {
+                const uint8_t kinds = (dynamic_cast<Warehouse*>(c.get()) ? 1 : 0) |
+                                      (dynamic_cast<AIChopper*>(c.get()) ? 2 : 0) |
+                                      (dynamic_cast<AIWizard*>(c.get()) ? 4 : 0);
+                it = workerClasses_.emplace(type, kinds).first;
+            }
+            if (!it->second) continue;
+            if (it->second & 1) list.warehouses.push_back(dynamic_cast<Warehouse*>(c.get()));
+            if (it->second & 2) list.choppers.push_back(dynamic_cast<AIChopper*>(c.get()));
+            if (it->second & 4) list.wizards.push_back(dynamic_cast<AIWizard*>(c.get()));
+        }
+    }
+}
+
 Game::WorkerKinds Game::workerKinds() const {
     // a warehouse remembers its worker in its save, so farmhands count the game so far; a
     // chopper or wizard counts while its advert's time runs
@@ -85,9 +114,7 @@ Game::WorkerKinds Game::workerKinds() const {
         WorkerComponents& list = workerLists_[i];
         if (list.version != s->structureVersion()) {
             list.version = s->structureVersion();
-            list.warehouses = s->findComponents<Warehouse>(true);
-            list.choppers = s->findComponents<AIChopper>(true);
-            list.wizards = s->findComponents<AIWizard>(true);
+            findWorkers(*s, list);
         }
         for (Warehouse* w : list.warehouses) k.farmhands += w->HasWorker() ? 1 : 0;
         for (AIChopper* c : list.choppers) k.choppers += c->isActive ? 1 : 0;

@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "game/options.h"
 #include "platform/engine.h"
@@ -150,6 +152,9 @@ private:
         std::vector<AIWizard*> wizards;
     };
     mutable WorkerComponents workerLists_[2];
+    void findWorkers(Scene& scene, WorkerComponents& list) const;
+    // which of the three kinds each component class is (bits: warehouse, chopper, wizard)
+    mutable std::unordered_map<const std::type_info*, uint8_t> workerClasses_;
     int islandsAtQuit_ = 0;
     bool started_ = false;
     StartProblem startProblem_ = StartProblem::None;
