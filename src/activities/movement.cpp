@@ -135,11 +135,17 @@ void MovementInputController::update() {
 
 // ---- character controller ----
 
+void ThirdPersonController::findCamera() {
+    _cameraLooked = true;
+    if (_mainCamera) return;
+    auto cams = scene().findAllWithTag("MainCamera");
+    if (!cams.empty()) _mainCamera = cams.front();
+}
+
 void ThirdPersonController::onCreate() {
-    if (!_mainCamera) {
-        auto cams = scene().findAllWithTag("MainCamera");
-        if (!cams.empty()) _mainCamera = cams.front();
-    }
+    // a worker steers by its own heading: a crowd hired into a large world does not scan it
+    // once each for a camera it never reads
+    if (cameraControl) findCamera();
     _fallTimeoutDelta = FallTimeout;
     {
         const glm::vec3 f = object().forward();
@@ -255,6 +261,7 @@ void ThirdPersonController::Step(float dt) {
     if (_animationBlend < 0.01f) _animationBlend = 0.0f;
 
     if (hasInput) {
+        if (cameraControl && !_cameraLooked) findCamera();
         _targetRotation = glm::degrees(std::atan2(dir.x, dir.z)) + (cameraControl ? cameraHeading() : 0.0f);
         _heading = smoothDampAngle(_heading, _targetRotation, _rotationVelocity, RotationSmoothTime, dt);
         object().setRotation(glm::angleAxis(glm::radians(_heading), glm::vec3(0, 1, 0)));

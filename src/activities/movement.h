@@ -115,6 +115,7 @@ protected:
     void update() override;
     void onDestroy() override;
     virtual float cameraHeading() const;
+    void findCamera();
     // The ground height under the character, or nothing.
     bool probeGround(const glm::vec3& pos, float& groundY);
     // The object's own collider, looked up again only when its components change.
@@ -140,6 +141,7 @@ protected:
     float _rateK = 0;
     bool _hasAnimator = false;
     bool _warnedNoGround = false;
+    bool _cameraLooked = false;  // the camera is looked for once, when it is first needed
 };
 
 // A simpler mover that sets a velocity every physics step (no gravity).

@@ -71,9 +71,11 @@ void ResourceIndicator::project(ActivityArea& area, UiRect& rect) {
     ActivityArea* a = &area;
     UiRect* r = &rect;
     const glm::vec3 at = a->object().position() + worldOffset;
-    placeUiAtPixel(*r, services().view.worldToScreen(at));
+    const glm::vec2 pixel = services().view.worldToScreen(at);
+    placeUiAtPixel(*r, pixel);
     if (fullSizeAt > 0)
-        object().setLocalScale(glm::vec3(viewScaleAt(services().view, at, parentPixelScale(*r), fullSizeAt, leastScale)));
+        object().setLocalScale(
+            glm::vec3(viewScaleAt(services().view, at, pixel, parentPixelScale(*r), fullSizeAt, leastScale)));
 }
 
 }  // namespace pa

@@ -162,7 +162,7 @@ void Game::frame(float dt) {
     if (!started_ || quit_) return;
     Services& s = engine_->services();
     if (!farmerPlaced_ && !options_.lookAt.empty()) placeFarmer();
-    if (autoplay_) autoplay_->drive(s.input, lastUi_, dt, lastUiVersion_);
+    if (autoplay_) autoplay_->drive(s.input, *shown_, dt, lastUiVersion_);
     ui_->handleInput(scenes());
     engine_->tick(dt);
     aimView(dt, s.input.screenSize);
@@ -174,7 +174,7 @@ void Game::frame(float dt) {
     if (autoplay_ && t + 1e-4 >= nextGlance_) {
         constexpr double kGlance = 0.2;
         nextGlance_ = nextGlance_ + kGlance > t ? nextGlance_ + kGlance : t + kGlance;
-        ui_->drawOver(scenes(), lastUi_);
+        shown_ = &ui_->look(scenes());
         ++lastUiVersion_;
         drew = true;
     }
@@ -207,6 +207,7 @@ void Game::buildFrame(gfx::Frame& frame, float dt) {
     ui_->draw(all, frame.ui);
     ui_->keepLayout();
     lastUi_ = frame.ui;
+    shown_ = &lastUi_;
     ++lastUiVersion_;
 }
 

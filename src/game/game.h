@@ -62,7 +62,7 @@ public:
     // The picture of this frame: camera, renderers of both scenes, the UI on top.
     void buildFrame(gfx::Frame& frame, float dt);
     // The UI commands of the last frame (what a person would see on screen).
-    const std::vector<gfx::UiCmd>& lastUi() const { return lastUi_; }
+    const std::vector<gfx::UiCmd>& lastUi() const { return *shown_; }
     // The JSON summary line of a run.
     std::string summary(double wallMs) const;
     bool contentOk() const { return contentOk_; }
@@ -134,6 +134,7 @@ private:
     glm::vec3 lookAtLast_{0.0f};
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
+    const std::vector<gfx::UiCmd>* shown_ = &lastUi_;  // the last drawn frame's or the last look's
     uint64_t lastUiVersion_ = 1;  // changes with lastUi_ (the autoplay player reads it once per change)
     std::FILE* report_ = nullptr;
     double nextReport_ = 0;

@@ -189,10 +189,12 @@ void Component::markUiChanged() {
 }
 
 void GameObject::uiChanged() {
+    // most ancestors of a marker (its worker, the island) hold no UI: no component scan there
     for (GameObject* o = this; o; o = o->parent_)
-        for (auto& c : o->components_)
-            if (const auto part = c->uiPart(); part == Component::UiPart::Canvas || part == Component::UiPart::Rect)
-                c->uiTreeChanged();
+        if (o->hasUiLayer_)
+            for (auto& c : o->components_)
+                if (const auto part = c->attachedUiPart(); part == Component::UiPart::Canvas || part == Component::UiPart::Rect)
+                    c->uiTreeChanged();
 }
 
 GameObject* GameObject::root() {
@@ -205,7 +207,11 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->object_ = this;
     components_.push_back(std::move(c));
-    if (p->uiPart() != Component::UiPart::None) uiChanged();
+    p->uiPart_ = p->uiPart();
+    if (const auto part = p->uiPart_; part != Component::UiPart::None) {
+        if (part == Component::UiPart::Rect || part == Component::UiPart::Canvas) hasUiLayer_ = true;
+        uiChanged();
+    }
     scene_->componentAttached(p);
     return p;
 }

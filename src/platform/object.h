@@ -95,6 +95,8 @@ public:
     // What a component is to the UI layout, so the layout never casts (see ui.h).
     enum class UiPart : uint8_t { None, Canvas, Rect, Group, Element, List, Flow };
     virtual UiPart uiPart() const { return UiPart::None; }
+    // uiPart() as it was when the component was attached (a class plays one part): no call
+    UiPart attachedUiPart() const { return uiPart_; }
     // Something the layout reads changed in this part's tree (canvases and rectangles
     // listen, see ui.h).
     virtual void uiTreeChanged() {}
@@ -149,6 +151,7 @@ private:
     bool inLateList_ = false;
     bool noUpdate_ = false;      // its class has no update of its own
     bool noLateUpdate_ = false;  // nor a late one
+    UiPart uiPart_ = UiPart::None;
 };
 
 class GameObject {
@@ -222,6 +225,8 @@ public:
     GameObject* root();
     // Tells every canvas at or above this object that its layout is out of date.
     void uiChanged();
+    // False while no UI rectangle or canvas was ever attached here (true may still hold none).
+    bool hasUiLayer() const { return hasUiLayer_; }
 
     // Components
     template <class T, class... A>
@@ -292,6 +297,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool destroyPending_ = false;
+    bool hasUiLayer_ = false;  // a rectangle or canvas was ever attached: uiChanged looks here
     uint32_t version_ = 0;
     // the world matrix as last computed, valid while transformVersion() still reads worldStamp_
     mutable glm::mat4 world_{1.0f};

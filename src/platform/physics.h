@@ -47,13 +47,34 @@ struct WorldShape {
 
 class Collider : public Component {
 public:
+    // what the physics step reads of every character each step comes first, side by side:
+    // a crowd does not fit in the caches, so each line touched per character counts
+    bool isTrigger = false;
+    bool dynamic = false;       // moves: checks for trigger overlaps each step
+
+private:
+    friend class PhysicsWorld;
+    bool placedSinceLook_ = true;
+    bool huge_ = false;             // in the grid's always-visited list
+    bool queued_ = false;           // moved since the grids were last brought up to date
+    bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
+    int grid_ = -1;                 // the grid it sits in
+    uint32_t id_ = 0;
+    int slot_ = -1;
+    // a solid character's last look for triggers: while it was not placed again and no
+    // trigger took or left cells, it touches the same ones
+    uint64_t lookedAt_ = 0;         // the triggers' version it looked at; 0 = never
+    std::vector<uint32_t> touching_;  // the triggers it found (ids)
+    int x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;
+    int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
+    int pairs_ = 0;                 // trigger pairs it is part of
+
+public:
     Shape shape = Shape::Sphere;
     glm::vec3 center{0};
     float radius = 0.5f;        // sphere, capsule
     glm::vec3 size{1};          // box
     float height = 2.0f;        // capsule, along local Y
-    bool isTrigger = false;
-    bool dynamic = false;       // moves: checks for trigger overlaps each step
 
     template <class V>
     void fields(V& v) {
@@ -71,23 +92,6 @@ protected:
     void onEnable() override;
     void onDisable() override;
     bool wantsUpdate() const override { return false; }
-
-private:
-    friend class PhysicsWorld;
-    uint32_t id_ = 0;
-    int slot_ = -1;
-    int grid_ = -1;                 // the grid it sits in
-    int x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;
-    bool huge_ = false;             // in the grid's always-visited list
-    bool queued_ = false;           // moved since the grids were last brought up to date
-    bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
-    int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
-    int pairs_ = 0;                 // trigger pairs it is part of
-    // a solid character's last look for triggers: while it was not placed again and no
-    // trigger took or left cells, it touches the same ones
-    bool placedSinceLook_ = true;
-    uint64_t lookedAt_ = 0;         // the triggers' version it looked at; 0 = never
-    std::vector<uint32_t> touching_;  // the triggers it found (ids)
 };
 
 struct RayHit {

@@ -51,7 +51,11 @@ gfx::Camera VirtualCamera::evaluate(float aspect) const {
 
 gfx::Camera CameraBrain::update(Scene& scene, float dt, float aspect) {
     VirtualCamera* best = nullptr;
-    for (Component* c : scene.registry(VirtualCamera::kRegistry)) {
+    if (!cameras_ || camerasOf_ != scene.structureVersion()) {
+        cameras_ = &scene.registry(VirtualCamera::kRegistry);
+        camerasOf_ = scene.structureVersion();
+    }
+    for (Component* c : *cameras_) {
         auto* v = static_cast<VirtualCamera*>(c);
         if (!best || v->priority > best->priority) best = v;
     }

@@ -100,6 +100,10 @@ public:
 
 private:
     Ref<VirtualCamera> live_;
+    // the scene's list of cameras, found by name once per scene structure (a structure
+    // number is never seen in two scenes, so a kept list is never another scene's)
+    uint64_t camerasOf_ = 0;
+    std::vector<Component*>* cameras_ = nullptr;
     gfx::Camera from_{}, current_{};
     float blendLeft_ = 0, blendTotal_ = 0;
 };

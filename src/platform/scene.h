@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +80,11 @@ public:
 
     // Named lists that components of one kind keep of themselves (UI canvases, for example),
     // so systems need not search every object each frame. Kept in enable order.
-    std::vector<Component*>& registry(const std::string& kind) { return registries_[kind]; }
+    // by name without building a string (the layout asks twice per scene per layout)
+    std::vector<Component*>& registry(std::string_view kind) {
+        if (auto it = registries_.find(kind); it != registries_.end()) return it->second;
+        return registries_[std::string(kind)];
+    }
 
     // Routine scheduler (used through Component)
     RoutineId startRoutine(Component* owner, Routine r, std::string name);
@@ -145,7 +150,7 @@ private:
     std::vector<Component*> updatables_;
     std::vector<Component*> lateUpdatables_;  // the same, for those with a late update
     bool listsDirty_ = false;                  // something may have to leave them
-    std::map<std::string, std::vector<Component*>> registries_;  // live components with per-frame work, in enable order
+    std::map<std::string, std::vector<Component*>, std::less<>> registries_;  // live components with per-frame work, in enable order
     void compactUpdatables();
     std::vector<GameObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;

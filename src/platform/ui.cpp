@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cmath>
 
@@ -14,7 +15,7 @@ namespace {
 template <class T>
 T* partOf(const GameObject* o, Component::UiPart part) {
     for (auto& c : o->components())
-        if (c->uiPart() == part && !c->destroyPending()) return static_cast<T*>(c.get());
+        if (c->attachedUiPart() == part && !c->destroyPending()) return static_cast<T*>(c.get());
     return nullptr;
 }
 }  // namespace
@@ -40,9 +41,10 @@ glm::vec4 withAlpha(glm::vec4 c, float a) {
     return c;
 }
 
-gfx::UiCmd rectCmd(const UiContext& ctx, glm::vec4 color, float radius, float outline, glm::vec4 outlineColor,
-                   float shadow) {
-    gfx::UiCmd c;
+// Commands are built where they go: no temporary to move and destroy per command.
+void rectCmd(std::vector<gfx::UiCmd>& out, const UiContext& ctx, glm::vec4 color, float radius, float outline,
+             glm::vec4 outlineColor, float shadow) {
+    gfx::UiCmd& c = out.emplace_back();
     c.kind = gfx::UiKind::Rect;
     c.pos = {ctx.rect.x, ctx.rect.y};
     c.size = {ctx.rect.z, ctx.rect.w};
@@ -52,12 +54,11 @@ gfx::UiCmd rectCmd(const UiContext& ctx, glm::vec4 color, float radius, float ou
     c.outlineColor = withAlpha(outlineColor, ctx.alpha);
     c.shadow = shadow * ctx.scale;
     c.clip = ctx.clip;
-    return c;
 }
 
-gfx::UiCmd textCmd(const UiContext& ctx, const std::string& text, float px, glm::vec4 color, UiAlign align,
-                   float outline, glm::vec4 outlineColor) {
-    gfx::UiCmd c;
+void textCmd(std::vector<gfx::UiCmd>& out, const UiContext& ctx, const std::string& text, float px, glm::vec4 color,
+             UiAlign align, float outline, glm::vec4 outlineColor) {
+    gfx::UiCmd& c = out.emplace_back();
     c.kind = gfx::UiKind::Text;
     float y = ctx.rect.y + ctx.rect.w * 0.5f;
     float x = ctx.rect.x + ctx.rect.z * 0.5f;
@@ -76,7 +77,6 @@ gfx::UiCmd textCmd(const UiContext& ctx, const std::string& text, float px, glm:
     c.outlineColor = withAlpha(outlineColor, ctx.alpha);
     c.text = text;
     c.clip = ctx.clip;
-    return c;
 }
 
 // The largest font size (down to half the wished one) whose text fits the width.
@@ -193,15 +193,15 @@ bool UiRect::contains(glm::vec2 p) const { return inRect(rect_, p); }
 // ---- graphics ----
 
 void Panel::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
-    out.push_back(rectCmd(ctx, color, cornerRadius, outline, outlineColor, shadow));
+    rectCmd(out, ctx, color, cornerRadius, outline, outlineColor, shadow);
 }
 
 void Image::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     if (icon.empty()) {
-        out.push_back(rectCmd(ctx, color, 0, 0, color, 0));
+        rectCmd(out, ctx, color, 0, 0, color, 0);
         return;
     }
-    gfx::UiCmd c;
+    gfx::UiCmd& c = out.emplace_back();
     c.kind = gfx::UiKind::Icon;
     glm::vec2 size{ctx.rect.z, ctx.rect.w};
     glm::vec2 pos{ctx.rect.x, ctx.rect.y};
@@ -215,7 +215,6 @@ void Image::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     c.color = withAlpha(color, ctx.alpha);
     c.text = icon;
     c.clip = ctx.clip;
-    out.push_back(c);
 }
 
 float Label::fittedPixelSize(const UiContext& ctx) const {
@@ -229,7 +228,7 @@ void Label::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     // a fading label fades its outline with it
     glm::vec4 line = outlineColor;
     line.a *= std::min(1.0f, color.a);
-    out.push_back(textCmd(ctx, text, fittedPixelSize(ctx), color, align, outline, line));
+    textCmd(out, ctx, text, fittedPixelSize(ctx), color, align, outline, line);
 }
 
 // ---- button ----
@@ -276,27 +275,27 @@ void Button::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     bool live = interactable && ctx.interactable;
     glm::vec4 col = !live ? disabledColor : (pressed_ ? pressedColor : normalColor);
     glm::vec4 line = live ? outlineColor : glm::vec4(0.42f, 0.43f, 0.45f, 1.0f);
-    out.push_back(rectCmd(ctx, col, cornerRadius, outline, line, pressed_ ? shadow * 0.4f : shadow));
+    rectCmd(out, ctx, col, cornerRadius, outline, line, pressed_ ? shadow * 0.4f : shadow);
     if (!text.empty()) {
         UiContext inner = ctx;
         float pad = 16 * ctx.scale;
         inner.rect = {ctx.rect.x + pad, ctx.rect.y, std::max(0.0f, ctx.rect.z - 2 * pad), ctx.rect.w};
         float px = fitText(services(), text, textSize * ctx.scale, inner.rect.z);
-        out.push_back(textCmd(inner, text, px, textColor, UiAlign::Center, 3, glm::vec4(0.18f, 0.17f, 0.17f, 1)));
+        textCmd(out, inner, text, px, textColor, UiAlign::Center, 3, glm::vec4(0.18f, 0.17f, 0.17f, 1));
     }
 }
 
 // ---- progress bar ----
 
 void ProgressBar::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
-    out.push_back(rectCmd(ctx, backColor, cornerRadius, outline, outlineColor, 0));
+    rectCmd(out, ctx, backColor, cornerRadius, outline, outlineColor, 0);
     float f = std::clamp(std::isfinite(fill) ? fill : 0.0f, 0.0f, 1.0f);
     if (f <= 0) return;
     UiContext inner = ctx;
     float inset = outline * ctx.scale;
     float w = std::max(0.0f, ctx.rect.z - 2 * inset);
     inner.rect = {ctx.rect.x + inset, ctx.rect.y + inset, w * f, std::max(0.0f, ctx.rect.w - 2 * inset)};
-    out.push_back(rectCmd(inner, fillColor, std::max(0.0f, cornerRadius - outline), 0, fillColor, 0));
+    rectCmd(out, inner, fillColor, std::max(0.0f, cornerRadius - outline), 0, fillColor, 0);
 }
 
 // ---- toggle ----
@@ -332,19 +331,19 @@ void Toggle::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     UiContext box = ctx;
     box.rect = {ctx.rect.x, ctx.rect.y + (ctx.rect.w - side) * 0.5f, side, side};
     glm::vec4 outlineCol{0.55f, 0.42f, 0.30f, 1.0f};
-    out.push_back(rectCmd(box, interactable ? boxColor : glm::vec4(0.8f, 0.8f, 0.8f, 1), 12, 4, outlineCol, 3));
+    rectCmd(out, box, interactable ? boxColor : glm::vec4(0.8f, 0.8f, 0.8f, 1), 12, 4, outlineCol, 3);
     if (isOn) {
         UiContext check = box;
         float in = side * 0.22f;
         check.rect = {box.rect.x + in, box.rect.y + in, side - 2 * in, side - 2 * in};
-        out.push_back(rectCmd(check, checkColor, 6, 0, checkColor, 0));
+        rectCmd(out, check, checkColor, 6, 0, checkColor, 0);
     }
     if (!text.empty()) {
         UiContext t = ctx;
         float gap = 20 * ctx.scale;
         t.rect = {ctx.rect.x + side + gap, ctx.rect.y, std::max(0.0f, ctx.rect.z - side - gap), ctx.rect.w};
         float px = fitText(services(), text, textSize * ctx.scale, t.rect.z);
-        out.push_back(textCmd(t, text, px, textColor, UiAlign::Left, 0, textColor));
+        textCmd(out, t, text, px, textColor, UiAlign::Left, 0, textColor);
     }
 }
 
@@ -375,7 +374,7 @@ void TextInput::applyTyping(const std::string& typed, bool backspace) {
 
 void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     glm::vec4 line = focused_ ? glm::vec4(0.40f, 0.75f, 0.30f, 1) : glm::vec4(0.55f, 0.42f, 0.30f, 1);
-    out.push_back(rectCmd(ctx, glm::vec4(1.0f, 1.0f, 0.97f, 1.0f), 12, 4, line, 0));
+    rectCmd(out, ctx, glm::vec4(1.0f, 1.0f, 0.97f, 1.0f), 12, 4, line, 0);
     UiContext t = ctx;
     float pad = 20 * ctx.scale;
     t.rect = {ctx.rect.x + pad, ctx.rect.y, std::max(0.0f, ctx.rect.z - 2 * pad), ctx.rect.w};
@@ -385,7 +384,7 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     if (focused_) shown = text + "|";
     if (shown.empty()) return;
     glm::vec4 col = empty && !focused_ ? glm::vec4(0.6f, 0.55f, 0.5f, 1) : glm::vec4(0.30f, 0.22f, 0.16f, 1);
-    out.push_back(textCmd(t, shown, textSize * ctx.scale, col, UiAlign::Left, 0, col));
+    textCmd(out, t, shown, textSize * ctx.scale, col, UiAlign::Left, 0, col);
 }
 
 // ---- scroll list ----
@@ -477,7 +476,7 @@ bool UiSystem::reuseSubtree(UiRect& r, const UiContext& parent, bool placed) {
     return true;
 }
 
-void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool over) {
+void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool look) {
     hits_.clear();
     layoutCurrent_ = false;
     framesSinceLayout_ = 0;
@@ -492,18 +491,26 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     // canvases that draw a tree of their own: a canvas inside another canvas is drawn as part
     // of its tree (the enabled canvases' objects sit in a small open-addressed set, so each
     // ancestor costs one probe or two)
+    // each scene's canvases, looked up by name once per layout
+    constexpr size_t kKnownScenes = 8;
+    std::array<std::vector<Component*>*, kKnownScenes> canvasLists{};
+    const auto canvasesOf = [&](size_t i) -> std::vector<Component*>& {
+        if (i >= kKnownScenes) return scenes[i]->registry(UiCanvas::kRegistry);
+        if (!canvasLists[i]) canvasLists[i] = &scenes[i]->registry(UiCanvas::kRegistry);
+        return *canvasLists[i];
+    };
     size_t count = 0;
-    for (Scene* s : scenes)
-        if (s) count += s->registry(UiCanvas::kRegistry).size();
+    for (size_t si = 0; si < scenes.size(); ++si)
+        if (scenes[si]) count += canvasesOf(si).size();
     size_t slots = 16;
     while (slots < count * 2) slots *= 2;
     canvasObjects_.assign(slots, nullptr);
     const auto slotOf = [mask = slots - 1](const GameObject* o) {
         return size_t((reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
     };
-    for (Scene* s : scenes) {
-        if (!s) continue;
-        for (Component* comp : s->registry(UiCanvas::kRegistry)) {
+    for (size_t si = 0; si < scenes.size(); ++si) {
+        if (!scenes[si]) continue;
+        for (Component* comp : canvasesOf(si)) {
             if (!comp->enabled() || comp->destroyPending()) continue;
             GameObject* o = &comp->object();
             size_t i = slotOf(o);
@@ -521,14 +528,15 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     // last time's drawing order (most layouts)
     size_t n = 0;
     bool same = true;
-    for (Scene* s : scenes) {
-        if (!s) continue;
-        for (Component* comp : s->registry(UiCanvas::kRegistry)) {
+    for (size_t si = 0; si < scenes.size(); ++si) {
+        if (!scenes[si]) continue;
+        for (Component* comp : canvasesOf(si)) {
             auto* c = static_cast<UiCanvas*>(comp);
             GameObject* o = &c->object();
             if (o->destroyPending() || !o->activeInHierarchy() || !c->enabled()) continue;
+            // a marker's canvas sits under world objects that hold no UI: no probe for those
             bool nested = false;
-            for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = isCanvas(p);
+            for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = p->hasUiLayer() && isCanvas(p);
             if (nested) continue;
             if (n < collected_.size() && collected_[n].first == c && collected_[n].second == c->sortOrder) {
                 ++n;
@@ -554,7 +562,9 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
     screen.rect = {0, 0, services_.input.screenSize.x, services_.input.screenSize.y};
     screen.scale = pixelScale();
     size_t written = 0;
-    for (auto& r : roots_) {
+    if (look) lookSpans_.resize(roots_.size(), LookSpan{nullptr, 0, 0, 0});
+    for (size_t ri = 0; ri < roots_.size(); ++ri) {
+        Root& r = roots_[ri];
         UiCanvas& c = *r.canvas;
         const bool kept = keptLayoutHolds(c, screen);
         if (kept) ++rootsKept_;
@@ -578,24 +588,51 @@ void UiSystem::layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>
         }
         hits_.insert(hits_.end(), c.hits_.begin(), c.hits_.end());
         if (!out) continue;
-        if (!over) {
+        if (!look) {
             out->insert(out->end(), c.cmds_.begin(), c.cmds_.end());
             continue;
         }
-        for (const gfx::UiCmd& cmd : c.cmds_) {
-            if (written < out->size()) (*out)[written] = cmd;
-            else out->push_back(cmd);
-            ++written;
+        // the same layout of the same root where the last look wrote it is there already
+        // (every layout of a root has a generation of its own)
+        LookSpan& span = lookSpans_[ri];
+        const size_t n = c.cmds_.size();
+        if (span.canvas != &c || span.gen != c.layoutGen_ || span.at != written || span.count != n ||
+            written + n > out->size()) {
+            for (size_t i = 0; i < n; ++i) {
+                if (written + i < out->size()) (*out)[written + i] = c.cmds_[i];
+                else out->push_back(c.cmds_[i]);
+            }
+            span = {&c, c.layoutGen_, written, n};
+        }
+        written += n;
+    }
+    if (out && look) out->resize(written);
+}
+
+UiSystem::Parts UiSystem::partsOf(const GameObject* obj) {
+    // one walk over the components finds every UI part this object plays
+    Parts p;
+    for (auto& comp : obj->components()) {
+        const Component::UiPart part = comp->attachedUiPart();
+        if (part == Component::UiPart::Element || part == Component::UiPart::List) p.elements = true;
+        if (part == Component::UiPart::None || comp->destroyPending()) continue;
+        if (part == Component::UiPart::Rect && !p.rect) p.rect = static_cast<UiRect*>(comp.get());
+        else if (part == Component::UiPart::Flow && !p.flowFound) {
+            p.flowFound = true;
+            p.flow = static_cast<FlowLayout*>(comp.get());
+        } else if (part == Component::UiPart::Group) {
+            p.groups = true;
         }
     }
-    if (out && over) out->resize(written);
+    return p;
 }
 
 void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
     if (!obj->activeSelf() || obj->destroyPending()) return;
-    UiRect* r = obj == &root_->object() ? nullptr : partOf<UiRect>(obj, Component::UiPart::Rect);
+    const Parts parts = partsOf(obj);
+    UiRect* r = obj == &root_->object() ? nullptr : parts.rect;
     if (!r) {
-        visitParts(obj, parent, placed);
+        visitParts(obj, parts, parent, placed);
         return;
     }
     if (reuseSubtree(*r, parent, placed)) return;
@@ -606,31 +643,18 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
     r->cmdsFrom_ = uint32_t(c.cmds_.size());
     r->hitsFrom_ = uint32_t(c.hits_.size());
     r->belowFrom_ = uint32_t(c.below_.size());
-    visitParts(obj, parent, placed);
+    visitParts(obj, parts, parent, placed);
     r->cmdsTo_ = uint32_t(c.cmds_.size());
     r->hitsTo_ = uint32_t(c.hits_.size());
     r->belowTo_ = uint32_t(c.below_.size());
     r->layoutGen_ = c.layoutGen_;
 }
 
-void UiSystem::visitParts(GameObject* obj, const UiContext& parent, bool placed) {
+void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& parent, bool placed) {
     UiContext ctx = parent;
-    // one walk over the components finds every UI part this object plays
-    UiRect* rect = nullptr;
-    FlowLayout* flow = nullptr;
-    bool flowFound = false, groups = false, elements = false;
-    for (auto& comp : obj->components()) {
-        const Component::UiPart part = comp->uiPart();
-        if (part == Component::UiPart::Element || part == Component::UiPart::List) elements = true;
-        if (part == Component::UiPart::None || comp->destroyPending()) continue;
-        if (part == Component::UiPart::Rect && !rect) rect = static_cast<UiRect*>(comp.get());
-        else if (part == Component::UiPart::Flow && !flowFound) {
-            flowFound = true;
-            flow = static_cast<FlowLayout*>(comp.get());
-        } else if (part == Component::UiPart::Group) {
-            groups = true;
-        }
-    }
+    UiRect* rect = parts.rect;
+    FlowLayout* flow = parts.flow;
+    const bool groups = parts.groups, elements = parts.elements;
     if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
@@ -666,7 +690,7 @@ void UiSystem::visitParts(GameObject* obj, const UiContext& parent, bool placed)
     }
     for (size_t i = 0; groups && i < obj->components().size(); ++i) {
         Component* comp = obj->components()[i].get();
-        if (comp->uiPart() != Component::UiPart::Group || comp->destroyPending()) continue;
+        if (comp->attachedUiPart() != Component::UiPart::Group || comp->destroyPending()) continue;
         auto* g = static_cast<CanvasGroup*>(comp);
         if (!g->enabled()) continue;
         ctx.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
@@ -677,7 +701,7 @@ void UiSystem::visitParts(GameObject* obj, const UiContext& parent, bool placed)
     ScrollList* list = nullptr;
     for (size_t i = 0; elements && i < obj->components().size(); ++i) {
         Component* c = obj->components()[i].get();
-        const Component::UiPart part = c->uiPart();
+        const Component::UiPart part = c->attachedUiPart();
         if (part != Component::UiPart::Element && part != Component::UiPart::List) continue;
         auto* e = static_cast<UiElement*>(c);
         if (!e->enabled()) continue;
@@ -841,8 +865,9 @@ void UiSystem::handleInput(const std::vector<Scene*>& scenes) {
 
 void UiSystem::draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) { layout(scenes, &out, true); }
 
-void UiSystem::drawOver(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) {
-    layout(scenes, &out, true, true);
+const std::vector<gfx::UiCmd>& UiSystem::look(const std::vector<Scene*>& scenes) {
+    layout(scenes, &look_, true, true);
+    return look_;
 }
 
 void registerUiKitTypes(TypeRegistry& t) {

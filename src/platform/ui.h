@@ -193,8 +193,9 @@ private:
 // What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing
 // UI over the world asks this for every marker every frame.
 inline UiRect* uiRectOf(const GameObject& o) {
+    if (!o.hasUiLayer()) return nullptr;
     for (auto& c : o.components())
-        if (c->uiPart() == Component::UiPart::Rect && !c->destroyPending()) return static_cast<UiRect*>(c.get());
+        if (c->attachedUiPart() == Component::UiPart::Rect && !c->destroyPending()) return static_cast<UiRect*>(c.get());
     return nullptr;
 }
 
@@ -592,8 +593,10 @@ public:
     void keepLayout() { layoutCurrent_ = true; }
     // After the scenes tick: layout again and the draw commands, appended to out.
     void draw(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
-    // The same, with the commands written over out's (its text storage is reused).
-    void drawOver(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out);
+    // The same into a list of the system's own, valid until the next look: a root whose
+    // layout did not change since the last look, and that sits where that look put it, is
+    // not copied again.
+    const std::vector<gfx::UiCmd>& look(const std::vector<Scene*>& scenes);
     // Both, for tests and simple loops.
     void frame(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>& out) {
         handleInput(scenes);
@@ -637,12 +640,18 @@ private:
         bool dragging = false;
     };
     // `overWorld`: place the markers over the world first (every layout someone sees or taps)
-    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool over = false);
+    void layout(const std::vector<Scene*>& scenes, std::vector<gfx::UiCmd>* out, bool overWorld, bool look = false);
     void visit(GameObject* obj, const UiContext& parent, bool isRoot);
     bool keptLayoutHolds(const UiCanvas& c, const UiContext& screen) const;
     void layRoot(UiCanvas& c, const UiContext& screen, bool reuse);
     bool reuseSubtree(UiRect& r, const UiContext& parent, bool placed);
-    void visitParts(GameObject* obj, const UiContext& parent, bool isRoot);
+    struct Parts {
+        UiRect* rect = nullptr;
+        FlowLayout* flow = nullptr;
+        bool flowFound = false, groups = false, elements = false;
+    };
+    static Parts partsOf(const GameObject* obj);
+    void visitParts(GameObject* obj, const Parts& parts, const UiContext& parent, bool isRoot);
     // the root's previous layout while it is laid out again, for unchanged subtrees to reuse
     std::vector<gfx::UiCmd> prevCmds_;
     std::vector<UiHit> prevHits_;
@@ -658,6 +667,14 @@ private:
         size_t order;
     };
     std::vector<Root> roots_;
+    // the last look: its commands, and which layout of which root lies where in them
+    struct LookSpan {
+        const UiCanvas* canvas;
+        uint64_t gen;
+        size_t at, count;
+    };
+    std::vector<gfx::UiCmd> look_;
+    std::vector<LookSpan> lookSpans_;
     std::vector<std::pair<UiCanvas*, int>> collected_;  // the roots in scene order, as last found
     std::vector<GameObject*> canvasObjects_;
     Track* track(int64_t id);

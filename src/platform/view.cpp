@@ -38,6 +38,9 @@ void LiveView::aim(const gfx::Camera& camera, glm::vec2 screenSize) {
     inverse_ = glm::inverse(viewProj_);
     position_ = camera.position;
     forward_ = forward;
+    // markers over the world measure their size along it (worked out here once per aim)
+    right_ = glm::cross(forward_, glm::vec3(0, 1, 0));
+    right_ = glm::dot(right_, right_) > 1e-6f ? glm::normalize(right_) : glm::vec3(1, 0, 0);
     aimed_ = true;
     ++version_;
 }

@@ -38,6 +38,8 @@ public:
     glm::vec2 screenSize() const { return screen_; }
     glm::vec3 position() const { return position_; }
     glm::vec3 forward() const { return forward_; }
+    // Level and to the right of the view, unit length ((1, 0, 0) looking straight down).
+    glm::vec3 right() const { return right_; }
     // Compass direction the camera looks, radians from +Z towards +X.
     float heading() const;
 
@@ -51,6 +53,7 @@ private:
     glm::vec2 screen_{1280, 720};
     glm::vec3 position_{0, 30, 0};
     glm::vec3 forward_{0, -1, 0};
+    glm::vec3 right_{1, 0, 0};
     gfx::Camera camera_;  // what the last aim was given
 };
 

@@ -50,14 +50,18 @@ inline void placeUiAtPixel(UiRect& r, glm::vec2 pixel) {
 // world unit there spans `fullAt` reference pixels or more, shrinking with the world down to
 // `least` where the view is pulled back (a tall screen shows more of the island at once), so
 // the labels do not crowd what they name.
-inline float viewScaleAt(const LiveView& view, glm::vec3 world, float pixelScale, float fullAt, float least) {
+// `atPixel` is where `world` shows (view.worldToScreen(world)), when the caller has it.
+inline float viewScaleAt(const LiveView& view, glm::vec3 world, glm::vec2 atPixel, float pixelScale, float fullAt,
+                         float least) {
     if (fullAt <= 0) return 1.0f;
-    glm::vec3 right = glm::cross(view.forward(), glm::vec3(0, 1, 0));
-    right = glm::dot(right, right) > 1e-6f ? glm::normalize(right) : glm::vec3(1, 0, 0);
-    const float px = glm::distance(view.worldToScreen(world), view.worldToScreen(world + right));
+    const float px = glm::distance(atPixel, view.worldToScreen(world + view.right()));
     const float unit = px / (pixelScale > 0 ? pixelScale : 1.0f);
     if (!(unit > 0) || !std::isfinite(unit)) return 1.0f;
     return std::clamp(unit / fullAt, std::min(least, 1.0f), 1.0f);
+}
+inline float viewScaleAt(const LiveView& view, glm::vec3 world, float pixelScale, float fullAt, float least) {
+    if (fullAt <= 0) return 1.0f;
+    return viewScaleAt(view, world, view.worldToScreen(world), pixelScale, fullAt, least);
 }
 
 // What placing an element over a world point reads and writes. While it reads as it did both

@@ -8,8 +8,9 @@ namespace pa {
 namespace {
 // Runs for every anchor every frame: the UI part of each component, not a cast.
 bool playsUi(const GameObject& o) {
+    if (!o.hasUiLayer()) return false;
     for (auto& c : o.components())
-        if (const auto part = c->uiPart();
+        if (const auto part = c->attachedUiPart();
             (part == Component::UiPart::Rect || part == Component::UiPart::Canvas) && !c->destroyPending())
             return true;
     return false;
@@ -51,12 +52,13 @@ void WorldAnchor::project(UiRect& rect, GameObject& target) {
     const glm::vec3 at = t + _offset;
     const UiRect* parent = parentRectOf(*r);
     // one walk up the tree tells the layout of the move and the new scale together
-    const bool moved = placeUiAtPixelQuietly(*r, view.worldToScreen(at), parent);
+    const glm::vec2 pixel = view.worldToScreen(at);
+    const bool moved = placeUiAtPixelQuietly(*r, pixel, parent);
     if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) {
         if (moved) r->changed();
         return;
     }
-    float k = viewScaleAt(view, at, parentPixelScale(*r, parent), _fullSizeAt, _leastScale);
+    float k = viewScaleAt(view, at, pixel, parentPixelScale(*r, parent), _fullSizeAt, _leastScale);
     if (GameObject* n = _near ? _near->Value.get() : nullptr) {
         const glm::vec3 np = n->position();
         const float far = glm::length(glm::vec2(at.x - np.x, at.z - np.z));
