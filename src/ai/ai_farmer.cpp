@@ -233,10 +233,16 @@ void AIFarmer::OpenTalkingBubble(std::string_view message) {
 }
 
 void AIFarmer::KeepTalkingBubbleOpen() {
-    if (!_bubble) return;
-    GameObject& o = _bubble->object();
+    // nothing shut it since the last look: it stands open
+    if (!_bubbleMayBeShut && _bubble.raw() == _bubbleWatched) return;
+    TalkingBubble* b = _bubble.get();
+    if (!b) return;
+    _bubbleMayBeShut = false;
+    _bubbleWatched = b;
+    b->watchShut(&_bubbleMayBeShut, life());
+    GameObject& o = b->object();
     if (!o.activeSelf()) o.setActive(true);
-    if (BubbleWindow* w = _bubble->_window.get(); w && !w->IsOpen()) w->Open();
+    if (BubbleWindow* w = b->_window.get(); w && !w->IsOpen()) w->Open();
 }
 
 void AIFarmer::CloseTalkingBubble() {

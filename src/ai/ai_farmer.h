@@ -82,6 +82,9 @@ protected:
     bool _roadWarned = false;
     Ref<FarmingActivity> _farmingActivity;  // typed: asked every frame, no cast
     Ref<Warehouse> _warehouse;
+    // the bubble tells when it may have shut: until then a waiting worker does not look at it
+    bool _bubbleMayBeShut = true;
+    const TalkingBubble* _bubbleWatched = nullptr;
 
 public:
     Ref<TalkingBubble> _bubble;
@@ -151,6 +154,7 @@ public:
 
 protected:
     void onStart() override;
+    void onEnable() override { _bubbleMayBeShut = true; }  // hidden while the worker was away?
     void update() override { Step(); }
     void onTriggerEnter(Collider& other) override;
     void buildRoad();

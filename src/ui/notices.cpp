@@ -75,6 +75,16 @@ void TalkingBubble::Message(const std::string& text) {
     if (BubbleWindow* w = _window.get()) w->Message(text);
 }
 
+void TalkingBubble::watchShut(bool* flag, Life watcher) {
+    _shutFlag = flag;
+    _shutWatcher = std::move(watcher);
+    if (BubbleWindow* w = _window.get()) w->watchClose(flag, _shutWatcher);
+}
+
+void TalkingBubble::onDisable() {
+    if (_shutFlag && _shutWatcher && _shutWatcher->alive) *_shutFlag = true;
+}
+
 void TalkingBubble::onTriggerEnter(Collider& other) {
     if (other.object().tag != "Player") return;
     const glm::vec3 toBubble = object().position() - other.object().position();

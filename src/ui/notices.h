@@ -73,11 +73,20 @@ public:
         v("_window", _window);
     }
     void Message(const std::string& text);
+    // Whoever keeps the bubble open hears when it may have shut (its window closed, its object
+    // hidden or gone): *flag is set while watcher lives. A crowd of waiting workers then reads
+    // no bubble and no window on the frames nothing happened to them.
+    void watchShut(bool* flag, Life watcher);
 
 protected:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
+    void onDisable() override;
     bool wantsUpdate() const override { return false; }
+
+private:
+    bool* _shutFlag = nullptr;
+    Life _shutWatcher;
 };
 
 class FadeOutAnimation : public Component {

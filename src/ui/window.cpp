@@ -37,6 +37,7 @@ void Window::CloseImmediate() {
     canvasGroup()->setAlpha(0);
     SetInteractable(false);
     _isOpen = false;
+    tellClosed();
 }
 
 void Window::OpenImmediate() {
@@ -83,6 +84,7 @@ void Window::Close(Callback onClose) {
     });
     OnCloseAnimationFinished();
     _isOpen = false;
+    tellClosed();
 }
 
 void Window::OnOpenAnimationFinished() {

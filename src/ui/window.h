@@ -38,13 +38,24 @@ public:
     CanvasGroup* canvasGroup();
     size_t pendingOpenCallbacks() const { return _onOpen.size(); }
     size_t pendingCloseCallbacks() const { return _onClose.size(); }
+    // Whoever keeps this window open hears when it closes (*flag is set while watcher lives),
+    // instead of asking every frame.
+    void watchClose(bool* flag, Life watcher) {
+        _closeFlag = flag;
+        _closeWatcher = std::move(watcher);
+    }
 
 protected:
     void onCreate() override;
     bool wantsUpdate() const override { return false; }
     void fadeTo(float alpha, Callback done);
+    void tellClosed() {
+        if (_closeFlag && _closeWatcher && _closeWatcher->alive) *_closeFlag = true;
+    }
 
     bool _isOpen = false;
+    bool* _closeFlag = nullptr;
+    Life _closeWatcher;
     Ref<CanvasGroup> _canvasGroup;
     std::vector<Callback> _onClose;
     std::vector<Callback> _onOpen;

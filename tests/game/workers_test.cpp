@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ai/ai_farmer.h"
 #include "ai/timed_workers.h"
 #include "core/inventory.h"
 #include "economy/warehouse.h"
@@ -11,6 +12,8 @@
 #include "game/game.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "ui/notices.h"
+#include "ui/window.h"
 
 using namespace pa;
 
@@ -103,6 +106,54 @@ TEST(Workers, PushOutsFromMemoEqualFreshOnesOnTheShippedIsland) {
     const size_t hits = scene.physics().pushOutMemoHits(), mismatches = scene.physics().pushOutMemoMismatches();
     EXPECT_GT(hits, 100000u) << "waiting workers ask from the same point";
     EXPECT_EQ(mismatches, 0u);
+}
+
+// A waiting worker keeps its bubble open without looking at it every frame: the bubble tells
+// it when it may have shut. Whichever way a bubble is shut on the shipped island, every waiting
+// worker has it open again a frame later, as looking every frame would.
+TEST(Workers, AWaitingWorkersBubbleOpensAgainHoweverItWasShut) {
+    Log::setQuiet(true);
+    Island island;
+    ASSERT_TRUE(island.game->start());
+    ASSERT_NO_FATAL_FAILURE(island.placeFarmhands(6));
+    island.setCount("Seed/Wheat", 0);
+    island.setCount("Seed/Carrot", 0);
+    island.run(20);
+    std::vector<AIFarmer*> farmers = island.scene().findComponents<AIFarmer>();
+    ASSERT_GE(farmers.size(), 6u);
+    auto open = [](AIFarmer* f) {
+        TalkingBubble* b = f->_bubble.get();
+        return b && b->object().activeSelf() && b->_window && b->_window->IsOpen();
+    };
+    for (AIFarmer* f : farmers) ASSERT_TRUE(open(f)) << "waits without seeds, saying so";
+
+    using Shut = void (*)(AIFarmer&);
+    const std::pair<const char*, Shut> ways[] = {
+        {"the window closed (the farmer walks away)", [](AIFarmer& f) { f._bubble->_window->Close(); }},
+        {"the window closed at once", [](AIFarmer& f) { f._bubble->_window->CloseImmediate(); }},
+        {"the bubble hidden", [](AIFarmer& f) { f._bubble->object().setActive(false); }},
+        {"the bubble hidden while its worker was away",
+         [](AIFarmer& f) {
+             f.object().setActive(false);
+             f._bubble->object().setActive(false);
+             f.object().setActive(true);
+         }},
+        {"hidden and shown again, then closed in the same frame",
+         [](AIFarmer& f) {
+             f._bubble->object().setActive(false);
+             f._bubble->object().setActive(true);
+             f._bubble->_window->Close();
+         }},
+    };
+    for (auto& [what, shut] : ways) {
+        SCOPED_TRACE(what);
+        for (size_t i = 0; i < farmers.size(); i += 2) shut(*farmers[i]);  // every other one
+        island.game->frame(1.0f / 60);
+        for (AIFarmer* f : farmers) EXPECT_TRUE(open(f));
+        island.run(1);
+        for (AIFarmer* f : farmers) EXPECT_TRUE(open(f));
+    }
+    Log::setQuiet(false);
 }
 
 // The summary's workers: every farmhand hired, and a chopper or the wizard while its advert's
