@@ -236,6 +236,10 @@ void PhysicsWorld::setDynamic(Collider* c, bool on) {
         dynamics_.push_back(c);
         return;
     }
+    if (!c->touching_.empty() && !c->dropped_) {
+        c->dropped_ = true;
+        dropped_.push_back(c);
+    }
     Collider* last = dynamics_.back();
     dynamics_[size_t(c->dynamicIndex_)] = last;
     last->dynamicIndex_ = c->dynamicIndex_;
@@ -264,6 +268,12 @@ void PhysicsWorld::remove(Collider* c) {
     c->pairs_ = 0;
     unplace(c);
     setDynamic(c, false);
+    c->touching_.clear();
+    c->lookedAt_ = 0;
+    if (c->dropped_) {
+        dropped_.erase(std::find(dropped_.begin(), dropped_.end(), c));
+        c->dropped_ = false;
+    }
     if (c->queued_) {
         queued_.erase(std::find(queued_.begin(), queued_.end(), c));
         c->queued_ = false;
@@ -449,16 +459,23 @@ void PhysicsWorld::step() {
     flush();
     const uint32_t stamp = ++stepStamp_;
     std::vector<Pair> exits, enters;  // empty most steps: nothing allocated
+    // the pairs of what is no longer dynamic end: it looks no more
+    for (Collider* c : dropped_) {
+        c->dropped_ = false;
+        if (c->dynamicIndex_ >= 0) continue;  // dynamic again: its next look sorts its pairs out
+        for (uint32_t b : c->touching_)
+            if (pairs_.erase(Pair{c->id_, b})) exits.push_back(Pair{c->id_, b});
+        c->touching_.clear();
+        c->lookedAt_ = 0;
+    }
+    dropped_.clear();
     for (size_t k = 0; k < dynamics_.size(); ++k) {
         Collider* c = dynamics_[k];
-        if (!c->isTrigger && !c->placedSinceLook_ && c->lookedAt_ == triggerVersion_) {
-            // a character standing among triggers that stand too: the same pairs go on
-            for (uint32_t b : c->touching_)
-                if (auto it = pairs_.find(Pair{c->id_, b}); it != pairs_.end()) it->second = stamp;
-            continue;
-        }
+        // a character standing among triggers that stand too: the same pairs go on
+        if (!c->isTrigger && !c->placedSinceLook_ && c->lookedAt_ == triggerVersion_) continue;
         c->placedSinceLook_ = false;
         c->lookedAt_ = c->isTrigger ? 0 : triggerVersion_;
+        lastTouching_.swap(c->touching_);
         c->touching_.clear();
         const Aabb box = bounds_[size_t(c->slot_)];
         ++queryStamp_;
@@ -470,8 +487,7 @@ void PhysicsWorld::step() {
             if (!shapesOverlap(shapes_[i], bounds_[i], shapes_[j], bounds_[j])) return;
             auto [it, fresh] = pairs_.try_emplace(Pair{c->id_, other->id_}, stamp);
             if (fresh) enters.push_back(it->first);
-            else it->second = stamp;
-            if (!c->isTrigger) c->touching_.push_back(other->id_);
+            c->touching_.push_back(other->id_);
         };
         // two solid colliders never make a pair: a solid one looks at triggers only
         visitGrid(grids_[StaticTrigger], box, test);
@@ -480,14 +496,18 @@ void PhysicsWorld::step() {
             visitGrid(grids_[StaticSolid], box, test);
             visitGrid(grids_[DynamicSolid], box, test);
         }
-    }
-    for (auto it = pairs_.begin(); it != pairs_.end();)
-        if (it->second != stamp) {
-            exits.push_back(it->first);
-            it = pairs_.erase(it);
-        } else {
-            ++it;
+        // what it touched before and no longer finds: those pairs end (a pair already gone
+        // with its other side is not there to end)
+        if (lastTouching_.empty()) continue;
+        std::vector<uint32_t>& now = c->touching_;
+        if (now.size() > 8) std::sort(now.begin(), now.end());
+        for (uint32_t b : lastTouching_) {
+            const bool still = now.size() > 8 ? std::binary_search(now.begin(), now.end(), b)
+                                              : std::find(now.begin(), now.end(), b) != now.end();
+            if (!still && pairs_.erase(Pair{c->id_, b})) exits.push_back(Pair{c->id_, b});
         }
+        lastTouching_.clear();
+    }
     auto count = [this](const Pair& p, int d) {
         if (Collider* a = byId(p.a)) a->pairs_ += d;
         if (Collider* b = byId(p.b)) b->pairs_ += d;

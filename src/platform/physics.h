@@ -58,13 +58,14 @@ private:
     bool huge_ = false;             // in the grid's always-visited list
     bool queued_ = false;           // moved since the grids were last brought up to date
     bool deferred_ = false;         // waits for the next full flush (a pushOut needs only statics)
+    bool dropped_ = false;          // left the dynamic list: its pairs end at the next step
     int grid_ = -1;                 // the grid it sits in
     uint32_t id_ = 0;
     int slot_ = -1;
     // a solid character's last look for triggers: while it was not placed again and no
     // trigger took or left cells, it touches the same ones
     uint64_t lookedAt_ = 0;         // the triggers' version it looked at; 0 = never
-    std::vector<uint32_t> touching_;  // the triggers it found (ids)
+    std::vector<uint32_t> touching_;  // what its last look found (ids): its pairs
     int x0_ = 0, z0_ = 0, x1_ = -1, z1_ = -1;
     int dynamicIndex_ = -1;         // in the world's list of dynamic colliders
     int pairs_ = 0;                 // trigger pairs it is part of
@@ -188,10 +189,13 @@ private:
     std::vector<Collider*> dynamics_;             // the dynamic colliders
     std::vector<Collider*> queued_;
     std::vector<Collider*> deferred_;
+    std::vector<Collider*> dropped_;              // left the dynamic list since the last step
+    std::vector<uint32_t> lastTouching_;          // scratch: a looker's pairs before its look
     std::vector<Aabb> bounds_;                    // by slot
     std::vector<WorldShape> shapes_;              // by slot
-    // the touching pairs, each with the step that last found it: a pair that goes on touching
-    // costs a lookup, not a node built and freed every step
+    // the touching pairs, each with the step that found it. A pair ends only when its dynamic
+    // side looks again without finding it (or leaves): nothing walks every pair each step, as
+    // a crowd standing in a trigger would have its pairs read from memory every step
     std::unordered_map<Pair, uint32_t, PairHash> pairs_;
     uint32_t stepStamp_ = 0;
     uint32_t queryStamp_ = 0;

@@ -582,6 +582,18 @@ TEST_F(SceneTest, AStandingCharacterHearsEveryTriggerThatComesOrGoes) {
         {"the zone, on again, is far from it", [&] { zone->get<Collider>()->setEnabled(true); }, 2, 2, 1, 1},
         {"the walker walked back", [&] { walker->setPosition(at); }, 3, 2, 2, 1},
         {"the far trigger shrank away", [&] { far->setLocalScale({0.01f, 0.01f, 0.01f}); far->setPosition(at + glm::vec3(1.5f, 0, 0)); }, 3, 2, 2, 2},
+        // a collider that stops being dynamic looks no more: its pairs end
+        {"the walker stood down", [&] { walker->get<Collider>()->dynamic = false; }, 3, 3, 2, 2},
+        {"it stood still a while", [] {}, 3, 3, 2, 2},
+        {"and took up walking again", [&] { walker->get<Collider>()->dynamic = true; walker->setPosition(at + glm::vec3(0.1f, 0, 0)); }, 4, 3, 2, 2},
+        {"stood down and up again before a step", [&] {
+             Collider* c = walker->get<Collider>();
+             c->dynamic = false;
+             walker->setPosition(at);
+             scene.physics().overlapSphere(at, 0.1f);  // a query places it, off the dynamic list
+             c->dynamic = true;
+             walker->setPosition(at + glm::vec3(0.1f, 0, 0));
+         }, 4, 3, 2, 2},
     };
     for (const Step& s : steps) {
         s.change();
