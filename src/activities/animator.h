@@ -104,6 +104,28 @@ private:
 // ("Chop", "Mine", "Hammer", "Farm", "Grow", "Release", "Magic"; "Done" ends a loop).
 // The farming swing raises the "FarmAreas" animation event on the object's components.
 class ProceduralCharacterAnimation : public Component {
+    struct Part {
+        Ref<GameObject> obj;
+        glm::vec3 basePos{0};
+        glm::quat baseRot{1, 0, 0, 0};
+        // the last pose asked for and what it set, so a still part skips its rotation maths
+        bool posed = false;
+        glm::vec3 askedOffset{0}, askedEuler{0};
+        glm::vec3 setPos{0};
+        glm::quat setRot{1, 0, 0, 0};
+    };
+    enum class Action : uint8_t { None, Chop, Mine, Hammer, Farm, Grow, Release, Magic };
+    // what every frame reads first, then the arm posed in every run: the other parts are
+    // picture only and are not read when nobody sees the run
+    bool bound_ = false;
+    // Nobody sees this run: only the right arm is posed, as the hand and the tools it holds
+    // work the ground where they are; the rest of the body is picture only.
+    bool unseen_ = false;
+    Action actionKind_ = Action::None;
+    float phase_ = 0, time_ = 0, actionTime_ = 0;
+    float sinOf_ = 0, sin_ = 0;  // sin(sinOf_)
+    Ref<Animator> animator_;
+
 public:
     float walkSwing = 35.0f;     // degrees of arm/leg swing at full speed
     float stepsPerUnit = 1.6f;   // leg cycles per unit walked
@@ -125,31 +147,13 @@ protected:
     void update() override;
 
 private:
-    struct Part {
-        Ref<GameObject> obj;
-        glm::vec3 basePos{0};
-        glm::quat baseRot{1, 0, 0, 0};
-        // the last pose asked for and what it set, so a still part skips its rotation maths
-        bool posed = false;
-        glm::vec3 askedOffset{0}, askedEuler{0};
-        glm::vec3 setPos{0};
-        glm::quat setRot{1, 0, 0, 0};
-    };
-    enum class Action : uint8_t { None, Chop, Mine, Hammer, Farm, Grow, Release, Magic };
     void bind(Part& p, const char* name);
     void pose(Part& p, glm::vec3 offset, glm::vec3 eulerDeg) const;
     glm::vec3 rightArm(float swing, float s, float walk, bool heavy, float chop) const;
 
-    Ref<Animator> animator_;
-    Part body_, head_, armL_, armR_, legL_, legR_;
-    bool bound_ = false;
-    // Nobody sees this run: only the right arm is posed, as the hand and the tools it holds
-    // work the ground where they are; the rest of the body is picture only.
-    bool unseen_ = false;
-    float phase_ = 0, time_ = 0, actionTime_ = 0;
-    float sinOf_ = 0, sin_ = 0;  // sin(sinOf_)
+    Part armR_;
     std::string action_;  // the looping work swing, empty when none
-    Action actionKind_ = Action::None;
+    Part body_, head_, armL_, legL_, legR_;
 };
 
 }  // namespace pa

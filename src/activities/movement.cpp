@@ -202,14 +202,15 @@ bool ThirdPersonController::probeGround(const glm::vec3& pos, float& groundY) {
 }
 
 const Collider* ThirdPersonController::body() {
-    const size_t n = object().components().size();
-    const Collider* c = _body.get();
-    if (!c || c->destroyPending() || n != _bodyComponents) {
+    // a component stays in memory while the object's components version stands, so the body
+    // found last is read with no handle (a crowd's handles are each a line of their own)
+    const uint32_t v = object().componentsVersion();
+    if (!_bodyFound || v != _bodyComponents || (_body && _body->destroyPending())) {
         _body = object().get<Collider>();
-        _bodyComponents = n;
-        c = _body.get();
+        _bodyComponents = v;
+        _bodyFound = true;
     }
-    return c;
+    return _body;
 }
 
 void ThirdPersonController::Step(float dt) {

@@ -131,8 +131,9 @@ protected:
     glm::vec3 _velocity{0};
     Ref<Animator> _animator;
     Ref<GameObject> _mainCamera;
-    Ref<Collider> _body;
-    size_t _bodyComponents = 0;
+    const Collider* _body = nullptr;  // valid while the object's components version stands
+    uint32_t _bodyComponents = 0;
+    bool _bodyFound = false;
     // a character standing still asks the same of the maths and the physics every frame
     PushOutMemo _pushMemo;
     float _alongRotation = 0;           // the heading `_along` was found for

@@ -207,6 +207,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* p = c.get();
     p->object_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     p->uiPart_ = p->uiPart();
     if (const auto part = p->uiPart_; part != Component::UiPart::None) {
         if (part == Component::UiPart::Rect || part == Component::UiPart::Canvas) hasUiLayer_ = true;

@@ -238,6 +238,9 @@ public:
     }
     Component* attach(std::unique_ptr<Component> c);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // A new number whenever a component is attached or removed: a component found here stays
+    // (its memory too) while the number stands.
+    uint32_t componentsVersion() const { return componentsVersion_; }
 
     template <class T>
     T* get() const {
@@ -299,6 +302,7 @@ private:
     bool destroyPending_ = false;
     bool hasUiLayer_ = false;  // a rectangle or canvas was ever attached: uiChanged looks here
     uint32_t version_ = 0;
+    uint32_t componentsVersion_ = 0;  // bumped whenever a component comes or goes
     // the world matrix as last computed, valid while transformVersion() still reads worldStamp_
     mutable glm::mat4 world_{1.0f};
     mutable uint64_t worldStamp_ = 0;

@@ -51,6 +51,7 @@ public:
     // a crowd does not fit in the caches, so each line touched per character counts
     bool isTrigger = false;
     bool dynamic = false;       // moves: checks for trigger overlaps each step
+    float radius = 0.5f;        // sphere, capsule (a character's push-out reads it every frame)
 
 private:
     friend class PhysicsWorld;
@@ -73,7 +74,6 @@ private:
 public:
     Shape shape = Shape::Sphere;
     glm::vec3 center{0};
-    float radius = 0.5f;        // sphere, capsule
     glm::vec3 size{1};          // box
     float height = 2.0f;        // capsule, along local Y
 

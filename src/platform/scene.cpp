@@ -327,6 +327,7 @@ void Scene::finishDestroy() {
         if (!o->life_->alive) continue;
         auto& cs = o->components_;
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return !c->life_->alive; }), cs.end());
+        ++o->componentsVersion_;
     }
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                        [](Component* c) { return c->destroyPending_; }),

@@ -422,4 +422,17 @@ TEST_F(MovementTest, ACharacterGivenABodyLaterIsStoppedByWalls) {
     scene.destroy(body);
     for (int i = 0; i < 120; ++i) frame();
     EXPECT_GT(p->position().z, 4.0f);
+    // a body swapped for a wider one within a frame: the wider one stops it, further off
+    p->setPosition({0, 0, 0});
+    body = p->addComponent<Collider>();
+    body->dynamic = true;
+    body->radius = 0.3f;
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_NEAR(p->position().z, 2.5f - 0.3f, 0.05f);
+    scene.destroy(body);
+    body = p->addComponent<Collider>();
+    body->dynamic = true;
+    body->radius = 0.8f;
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_NEAR(p->position().z, 2.5f - 0.8f, 0.05f);
 }
