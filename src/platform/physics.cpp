@@ -453,9 +453,13 @@ void PhysicsWorld::sendExit(Collider* a, Collider* b) {
 }
 
 void PhysicsWorld::step() {
-    // flags set on a dynamic collider after it was placed count from this step on
-    for (Collider* c : dynamics_)
+    // flags set on a dynamic collider after it was placed count from this step on (a crowd's
+    // colliders are not in the caches: each is asked for a few places ahead)
+    for (size_t k = 0, n = dynamics_.size(); k < n; ++k) {
+        if (k + 8 < n) __builtin_prefetch(dynamics_[k + 8]);
+        Collider* c = dynamics_[k];
         if (c->grid_ != kindOf(c)) queue(c);
+    }
     flush();
     const uint32_t stamp = ++stepStamp_;
     std::vector<Pair> exits, enters;  // empty most steps: nothing allocated

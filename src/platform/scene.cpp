@@ -178,6 +178,9 @@ void Scene::tick() {
     runStarts();
     for (size_t i = 0, n = updatables_.size(); i < n; ++i) {
         Component* c = updatables_[i];
+        // a crowd's components do not stay in the caches from frame to frame: ask for the
+        // one a few places on while this one runs (they lie anywhere in memory)
+        if (i + 8 < n) __builtin_prefetch(updatables_[i + 8]);
         if (c->live_ && c->started_ && !c->destroyPending_) {
             c->update();
             if (c->noUpdate_) listsDirty_ = true;
