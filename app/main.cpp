@@ -16,29 +16,24 @@ bool desktopAvailable();
 
 namespace {
 
-// Content beside the installed game (<prefix>/share/panda-acres/content for <prefix>/bin), or
-// a content folder next to the binary; the source tree's content when run from a build.
-std::string findContentDir(const char* argv0) {
+// A folder of the game's beside the installed game (<prefix>/share/panda-acres/NAME for
+// <prefix>/bin) or next to the binary; empty when neither holds one. `probe` names what a
+// found folder must hold (empty: the folder itself).
+std::string findBesideBinary(const char* argv0, const char* name, const char* probe) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
     const fs::path bin = exe.parent_path();
-    for (const fs::path& c : {bin / ".." / "share" / "panda-acres" / "content", bin / "content"})
-        if (fs::is_directory(c / "assets", ec)) return fs::weakly_canonical(c, ec).string();
-    return PA_CONTENT_DIR;
+    for (const fs::path& c : {bin / ".." / "share" / "panda-acres" / name, bin / name})
+        if (fs::is_directory(c / probe, ec)) return fs::weakly_canonical(c, ec).string();
+    return {};
 }
 
-// Work prepared when the game was built, beside the installed content or the binary.
-std::string findPreparedDir(const char* argv0) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
-    const fs::path bin = exe.parent_path();
-    for (const fs::path& c : {bin / ".." / "share" / "panda-acres" / "prepared", bin / "prepared"})
-        if (fs::is_directory(c, ec)) return fs::weakly_canonical(c, ec).string();
-    return {};
+// The installed content, or the source tree's when run from a build.
+std::string findContentDir(const char* argv0) {
+    std::string dir = findBesideBinary(argv0, "content", "assets");
+    return dir.empty() ? PA_CONTENT_DIR : dir;
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ int main(int argc, char** argv) {
     if (options->quiet) pa::Log::setPrintLevel(pa::LogLevel::Warning);
     if (options->contentDir.empty()) options->contentDir = findContentDir(argc > 0 ? argv[0] : nullptr);
     if (!options->prepareInto.empty()) return pa::prepareKept(*options);
-    if (options->preparedDir.empty()) options->preparedDir = findPreparedDir(argc > 0 ? argv[0] : nullptr);
+    if (options->preparedDir.empty()) options->preparedDir = findBesideBinary(argc > 0 ? argv[0] : nullptr, "prepared", "");
     if (options->dumpPrefs) return pa::dumpPrefs(*options);
     if (!options->exportSave.empty()) return pa::exportSave(*options, options->exportSave);
     if (!options->importSave.empty()) return pa::importSave(*options, options->importSave);

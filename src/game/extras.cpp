@@ -86,7 +86,8 @@ void Game::findWorkers(Scene& scene, WorkerComponents& list) const {
         if (o->destroyPending()) continue;
         for (auto& c : o->components()) {
             if (c->destroyPending()) continue;
-            const std::type_info* type = &typeid(*c);
+            const Component& comp = *c;  // typeid of a plain reference: nothing evaluated twice
+            const std::type_info* type = &typeid(comp);
             auto it = workerClasses_.find(type);
             if (it == workerClasses_.end()) {
                 const uint8_t kinds = (dynamic_cast<Warehouse*>(c.get()) ? 1 : 0) |

@@ -81,7 +81,6 @@ private:
     std::unordered_map<const void*, std::vector<Tween*>> byKey_;
     std::unordered_map<TweenId, Tween*> byId_;
     TweenId nextId_ = 1;
-    bool stepping_ = false;
 };
 
 }  // namespace pa

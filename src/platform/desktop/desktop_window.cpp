@@ -493,6 +493,14 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     // draws the water in full even while it was hidden, "still" every shadow caster each frame.
     static const char* skip = SDL_getenv("PA_RENDER_SKIP");
     auto skips = [](const char* pass) { return skip && std::strstr(skip, pass); };
+    const auto clearTarget = [&](GLuint fbo, bool depth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
+        if (depth) glDepthMask(GL_TRUE);
+        glClear(depth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    };
     // a frame without world items draws the same picture without the world passes
     const bool drawWorld = !frame.items.empty() && !(skip && std::strstr(skip, "world")) && m.worldReady();
     const bool drawWater = !(skip && std::strstr(skip, "water"));
@@ -502,11 +510,7 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     // longest, as software GL compiles a flipping, converting copy for it.
     m.shownDirect = frame.items.empty() && !m.throughTargets;
     if (m.shownDirect) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, size.x, size.y);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearTarget(0, false);
         if (drawUi) m.ui.draw(frame.ui, size);
         m.shownFrame = frame;
         return;
@@ -520,24 +524,14 @@ void DesktopWindow::draw(const gfx::Frame& frame) {
     const bool fullWater = drawWorld && drawWater && m.world.hasWater() && (skips("probe") || m.world.waterSeen());
     m.shownDirect = m.direct() && !fullWater && !m.throughTargets;
     if (m.shownDirect) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, size.x, size.y);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-        glDepthMask(GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearTarget(0, true);
         if (drawWorld) drawWorldPasses(frame, size, 0, drawWater);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (drawUi) m.ui.draw(frame.ui, size);
         m.shownFrame = frame;
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo);
-    glViewport(0, 0, size.x, size.y);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearTarget(m.msFbo, true);
     if (drawWorld) drawWorldPasses(frame, size, m.msFbo, drawWater);
     if (m.sceneTex) {
         glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
