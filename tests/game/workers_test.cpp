@@ -35,6 +35,14 @@ struct Island {
     Scene& scene() { return *game->engine().activeScene(); }
     InventoryDataContext& inventory() { return *game->engine().assets().get<InventoryDataContext>("Inventory"); }
     void setCount(const std::string& r, int64_t n) { inventory().AddResource(r, n - inventory().GetCount(r)); }
+    // farmhands in rows of ten by the first fields, as the warehouse would hire them
+    void placeFarmhands(int count) {
+        const Template* worker = game->engine().assets().findTemplate("FarmerWorker");
+        ASSERT_NE(worker, nullptr);
+        for (int i = 0; i < count; ++i)
+            game->engine().instantiate(worker, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f),
+                                       glm::quat(1, 0, 0, 0));
+    }
     // the player empties the warehouses now and then, so they never fill and idle the workers
     void run(double seconds) {
         for (int i = 0; i < int(seconds * 60); ++i) {
@@ -54,11 +62,7 @@ TEST(Workers, WithoutSeedsTheyStartNothingUntilSeedsArriveThenPlant) {
     Log::setQuiet(true);
     Island island;
     ASSERT_TRUE(island.game->start());
-    const Template* worker = island.game->engine().assets().findTemplate("FarmerWorker");
-    ASSERT_NE(worker, nullptr);
-    for (int i = 0; i < 20; ++i)
-        island.game->engine().instantiate(worker, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f),
-                                          glm::quat(1, 0, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(island.placeFarmhands(20));
     island.setCount("Seed/Wheat", 24);
     island.setCount("Seed/Carrot", 24);
     island.run(60);  // the seeds go into the ground and the first crops come in
@@ -90,11 +94,7 @@ TEST(Workers, PushOutsFromMemoEqualFreshOnesOnTheShippedIsland) {
     Log::setQuiet(true);
     Island island(true);
     ASSERT_TRUE(island.game->start());
-    const Template* worker = island.game->engine().assets().findTemplate("FarmerWorker");
-    ASSERT_NE(worker, nullptr);
-    for (int i = 0; i < 30; ++i)
-        island.game->engine().instantiate(worker, glm::vec3(-9 + float(i % 10) * 0.6f, 0, 12 - float(i / 10) * 0.6f),
-                                          glm::quat(1, 0, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(island.placeFarmhands(30));
     Scene& scene = island.scene();
     scene.physics().checkPushOutMemos(true);
     island.run(300);
