@@ -711,7 +711,7 @@ void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& 
 
     // a marker whose whole tree lies off screen, has shrunk below a pixel or faded out with
     // the pointer let through: nothing of it could be seen or tapped
-    const bool world = rect && rect->followsWorld_ && rect->enabled();
+    const bool world = passOverUnseen_ && rect && rect->followsWorld_ && rect->enabled();
     const glm::vec2 centre{ctx.rect.x + ctx.rect.z * 0.5f, ctx.rect.y + ctx.rect.w * 0.5f};
     if (world) {
         rect->seenIn_ = root_->screen_;

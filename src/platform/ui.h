@@ -630,6 +630,9 @@ public:
     int64_t subtreesReused() const { return subtreesReused_; }
     // Trees over the world passed over because nothing of them showed (off screen, shrunk, faded).
     int64_t unseenPassedOver() const { return unseenPassedOver_; }
+    // Tests: every tree over the world is laid out, seen or not, as the window would clip it.
+    // Set before the first layout.
+    void passOverUnseen(bool on) { passOverUnseen_ = on; }
     // Layout passes (draws, input that hit-tests, refreshes of a stale layout).
     int64_t layouts() const { return layouts_; }
 
@@ -645,6 +648,7 @@ private:
     int64_t rootsKept_ = 0;
     int64_t subtreesReused_ = 0;
     int64_t unseenPassedOver_ = 0;
+    bool passOverUnseen_ = true;
     glm::vec4 covered_{0};  // min and max corners of what the current tree over the world covers
     int64_t layouts_ = 0;
     struct Track {
