@@ -647,6 +647,9 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
         return;
     }
     if (reuseSubtree(*r, parent, placed)) return;
+    // something in a marker's tree changed (a panel shown, a longer text): what it covers is
+    // learnt again, so a tree grown onto the screen is not passed over by its old size
+    if (r->treeChanged_ && r->followsWorld_) r->extentKnown_ = false;
     r->treeChanged_ = false;
     r->placed_ = placed;
     r->in_ = parent;
