@@ -99,6 +99,11 @@ GUIDES = [
     ]),
 ]
 
+# where the arrow leads a player who runs out of coins on a spot: the first he can work at
+# (the shop comes first whenever he holds goods it buys); the wheat may have a farmhand
+EARNING_PLACES = [{"place": "#carrotField", "needs": "Seed/Carrot"}, {"place": "#wheatField", "needs": "Seed/Wheat"},
+                  {"place": "#treeGrove"}, {"place": "#rockSpot"}]
+
 # the guide an island's spot opens when it is first bought, by island
 ISLAND_GUIDES = {2: 5, 3: 11}
 
@@ -156,7 +161,8 @@ def objects(h):
     """The tutorial, its guides, waypoints, arrow and marker (after the HUD, so the list is there)."""
     out = [h.obj("Tutorial", components=[
         {"type": "Tutorial", "_saveId": "Tutorial", "channel": CHANNEL,
-         "_controllers": [f"#guide{g}" for g in range(len(GUIDES))]}])]
+         "_controllers": [f"#guide{g}" for g in range(len(GUIDES))],
+         "_shop": "#shop", "_earningPlaces": EARNING_PLACES}])]
     for g, (name, steps) in enumerate(GUIDES):
         out.append(guide(h, g, name, steps))
         out += [waypoint(h, g, k, p, pos, r) for k, (p, pos, _, r) in enumerate(steps)]

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/event_channels.h"
+#include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
+#include "economy/shop.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -20,6 +22,7 @@ enum class TutorialPhase : int32_t { None = 0, Farm, Shop, Unlock, Chop, Saw, Ro
 const char* PhaseName(int32_t phase);
 
 class WaypointController;
+class IslandExtendArea;
 
 class Waypoint : public Component {
 public:
@@ -110,6 +113,10 @@ public:
     void WaypointExitEvent();
     void CreateArrow();
 
+    // Where the arrow points instead of the shown waypoint: a place to earn at, while the shown
+    // step's island spot wants coins the player has run out of. None otherwise.
+    GameObject* Detour() const { return _detour.get(); }
+
     // Ran its first frame: only then does it take reports.
     bool Started() const { return _started; }
     bool Finished() const { return _finished; }
@@ -124,8 +131,27 @@ protected:
 
 private:
     void finish();
+    void updateDetour();
+    void setDetour(GameObject* to, const IslandExtendArea* spot);
+    IslandExtendArea* spotOf(Waypoint& w);
     bool _started = false;
     bool _finished = false;
+    Ref<Waypoint> _spotFor;  // the waypoint _spot was looked up for
+    Ref<IslandExtendArea> _spot;
+    double _spotLookedUp = -1;
+    Ref<GameObject> _detour;
+    Ref<GameObject> _latched;  // the place being worked at, kept while its work runs (a field grows)
+};
+
+// A place to earn coins at, for a player who runs out of them on an island spot.
+struct EarningPlace {
+    Ref<GameObject> place;
+    std::string needs;  // held to work there (a field's seeds); empty: always open
+    template <class V>
+    void fields(V& v) {
+        v("place", place);
+        v("needs", needs);
+    }
 };
 
 class Tutorial : public Saveable {
@@ -134,12 +160,18 @@ public:
     TutorialChannel* channel = nullptr;  // how the stations hear the step and report it
     int32_t _currentPhase = 0;
     int32_t currentControllerIndex = 0;
+    // Where to earn when a spot is short of coins: the shop for goods held, else the first
+    // of these the player can work at.
+    Ref<Shop> _shop;
+    std::vector<EarningPlace> _earningPlaces;
 
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
         v("_controllers", _controllers);
         v("channel", channel);
+        v("_shop", _shop);
+        v("_earningPlaces", _earningPlaces);
     }
 
     // None when no tutorial runs (never created, or ended).
@@ -156,6 +188,12 @@ public:
     void AchieveCurrentPhase();
     // An island unlocked for the first time opens its guide, when that guide is the running one.
     void OpenGuide(int32_t index);
+
+    // Where coins are earned now by a player holding `inv`: the shop while it would buy
+    // something held; else `working` while it is still one of the places; else the first place
+    // the player can work at. None when nothing is authored.
+    GameObject* PlaceToEarn(InventoryDataContext& inv, GameObject* working) const;
+    GameObject* ShopObject() const;
 
     bool Ended() const { return _ended; }
     WaypointController* Current() const;

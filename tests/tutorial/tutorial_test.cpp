@@ -9,7 +9,10 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
+#include "activities/upgrades.h"
 #include "economy/badges.h"
+#include "farming/farm_activities.h"
+#include "farming/plant_area.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -349,6 +352,106 @@ TEST(Tutorial, ASecondTutorialRemovesItselfAndTheFirstRunsOn) {
     EXPECT_EQ(o->get<Tutorial>(), nullptr);
     w.report(kSeeds);
     EXPECT_EQ(w.shown(), "Waypoint 0.1");
+}
+
+}  // namespace
+
+namespace {
+
+// A newcomer who buys two tool levels at the board where the tutorial expects one reaches
+// Timber Isle's spot short of its price. The arrow leads him to earn and back until it is paid.
+TEST(Tutorial, ShortOfCoinsOnTheSpotTheArrowLeadsToEarningAndBackUntilTheIslandIsPaid) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    auto* upgrades = w.engine.assets().get<UpgradesDataContext>("Upgrades");
+    ASSERT_TRUE(inv && upgrades);
+    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    for (int32_t p : {kSeeds, kFarm, kShop, kChop, int32_t(TutorialPhase::RockChop), kFarm, kShop}) w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 2.0") << "the upgrade board";
+    set("Coin", 200);
+    int bought = 0;
+    for (const char* a : {"Grow", "Chop", "ChopRock"})
+        if (bought < 2 && upgrades->UpgradeActivity(a)) ++bought;
+    ASSERT_EQ(bought, 2);
+    w.tick(2);
+    if (w.tutorial()->GetCurrentPhase() == int32_t(TutorialPhase::Upgrade)) w.report(int32_t(TutorialPhase::Upgrade));
+    for (int32_t p : {int32_t(TutorialPhase::AI), kFarm, kFarm, kShop, kChop, int32_t(TutorialPhase::RockChop), kFarm,
+                      kFarm, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 4.3") << "Timber Isle's spot";
+    w.engine.assets().get<BadgesHolderDataContext>("Badges")->UnlockBadge("Harvest");
+    // the spot leaves the scene once paid
+    Ref<IslandExtendArea> spot = w.scene().findByContentId("spot2")->get<IslandExtendArea>();
+    ASSERT_TRUE(spot && spot->IsUnlocked());
+    // what the two levels left of the sales, and seeds for one more carrot harvest
+    set("Coin", 20);
+    set("Seed/Carrot", 6);
+    set("Seed/Wheat", 0);
+
+    GameObject* arrow = w.find("Waypoint Arrow");
+    GameObject* carrots = w.scene().findByContentId("carrotField");
+    GameObject* shop = w.scene().findByContentId("shop");
+    ASSERT_TRUE(arrow && carrots && shop);
+    WaypointController* guide = w.guide();
+    const auto pointsAt = [&](GameObject* place) {
+        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
+        if (guide->Detour() != place)
+            return ::testing::AssertionFailure() << "the arrow leads to "
+                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
+        const glm::vec3 to = place->position() - arrow->position();
+        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
+        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
+        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
+        return ::testing::AssertionSuccess();
+    };
+
+    int32_t paid = 0;
+    for (int round = 0; round < 4 && spot; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        w.player()->setPosition(spot->object().position());
+        w.tick(120);
+        if (!spot) break;  // paid in full
+        EXPECT_EQ(inv->GetCount("Coin"), 0);
+        EXPECT_GT(spot->RequiredCount(), paid) << "what was held is paid in";
+        paid = spot->RequiredCount();
+        // standing on the spot with nothing to pay, the arrow shows the way to the carrots
+        EXPECT_TRUE(pointsAt(carrots));
+
+        // plant, water and cut the carrots
+        w.player()->setPosition(carrots->position() + glm::vec3(0, 0, -2.75f));
+        w.tick(30);
+        GameObject* marker = w.find("Waypoint Marker");
+        EXPECT_TRUE(marker->activeSelf() && marker->position().x == carrots->position().x)
+            << "there, the marker floats over the field";
+        auto* farming = carrots->get<FarmingActivity>();
+        ASSERT_NE(farming, nullptr);
+        farming->OnStartActivity();
+        auto plots = carrots->getAllInChildren<PlantArea>();
+        for (auto* p : plots) p->Farm(Ref<GameObject>(w.player()), 0, false);
+        w.tick(2);
+        EXPECT_TRUE(pointsAt(carrots) || !arrow->activeSelf()) << "the growing field stays the place";
+        for (auto* p : plots) p->Grow(false);
+        w.tick(150);
+        for (auto* p : plots) p->Release(nullptr);
+        w.tick(150);
+        ASSERT_GT(inv->GetCount("Carrot"), 0);
+        w.player()->setPosition(spot->object().position());
+        w.tick(30);
+        EXPECT_TRUE(pointsAt(shop)) << "carrots held: to the shop";
+
+        w.player()->setPosition(shop->position() + glm::vec3(0, 0, -2.9f));
+        w.tick(240);
+        EXPECT_EQ(inv->GetCount("Carrot"), 0);
+        ASSERT_GT(inv->GetCount("Coin"), 0);
+        EXPECT_EQ(guide->Detour(), nullptr) << "coins again: back to the spot";
+        set("Seed/Carrot", 6);
+    }
+    EXPECT_FALSE(spot) << "paid " << spot->RequiredCount() << " of " << spot->numOfRequiredResource;
+    EXPECT_NE(w.find("Timber Isle"), nullptr);
+    EXPECT_EQ(guide->Detour(), nullptr);
+    EXPECT_EQ(w.shown(), "Waypoint 5.0") << "on to Timber Isle's grove";
 }
 
 }  // namespace
