@@ -387,14 +387,13 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     textCmd(out, t, shown, textSize * ctx.scale, col, UiAlign::Left, 0, col);
 }
 
-bool UiRect::unseenFrom(glm::vec2 centre, float scale) const {
+bool UiRect::unseenFrom(glm::vec2 centre, float scale, const glm::vec4& s) const {
     if (!extentKnown_) return false;
     const glm::vec4 e = extent_ * scale;
     const glm::vec2 lo = centre + glm::vec2(e.x, e.y), hi = centre + glm::vec2(e.z, e.w);
     if (std::max(hi.x - lo.x, hi.y - lo.y) < 1.0f) return true;  // shrunk below a pixel
     // text and outlines may spill out of their rectangles: a wide margin
     const glm::vec2 m = (hi - lo) * 0.25f + glm::vec2(8.0f);
-    const glm::vec4& s = seenIn_;
     return hi.x + m.x < s.x || hi.y + m.y < s.y || lo.x - m.x > s.x + s.z || lo.y - m.y > s.y + s.w;
 }
 
@@ -717,8 +716,7 @@ void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& 
     const bool world = passOverUnseen_ && rect && rect->followsWorld_ && rect->enabled();
     const glm::vec2 centre{ctx.rect.x + ctx.rect.z * 0.5f, ctx.rect.y + ctx.rect.w * 0.5f};
     if (world) {
-        rect->seenIn_ = root_->screen_;
-        if ((ctx.alpha <= 0.002f && !ctx.blocksPointer) || rect->unseenFrom(centre, ctx.scale)) {
+        if ((ctx.alpha <= 0.002f && !ctx.blocksPointer) || rect->unseenFrom(centre, ctx.scale, root_->screen_)) {
             ++unseenPassedOver_;
             return;
         }
@@ -736,7 +734,7 @@ void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& 
             rect->extentKnown_ = true;
         }
         // the first layout learns what it covers: out of sight, it is passed over like the next
-        if (rect->unseenFrom(centre, ctx.scale)) {
+        if (rect->unseenFrom(centre, ctx.scale, root_->screen_)) {
             root_->cmds_.resize(cmdsAt);
             root_->hits_.resize(hitsAt);
             root_->below_.resize(belowAt);

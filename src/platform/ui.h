@@ -164,8 +164,8 @@ public:
     // pixel, the layout passes it over (nothing of it could be seen or tapped).
     void followWorld() { followsWorld_ = true; }
     // Whether its tree, laid out round this centre at this many pixels per reference pixel,
-    // would be out of sight (known once it was laid out).
-    bool unseenFrom(glm::vec2 centre, float scale) const;
+    // would be out of sight on this screen (known once it was laid out).
+    bool unseenFrom(glm::vec2 centre, float scale, const glm::vec4& screen) const;
     // A rectangle anchored in parent, before the object's own scale.
     static glm::vec4 place(const glm::vec4& parent, float scale, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
                            glm::vec2 pos, glm::vec2 size);
@@ -198,7 +198,6 @@ private:
     bool followsWorld_ = false;
     bool extentKnown_ = false;
     glm::vec4 extent_{0};  // min x, min y, max x, max y, round its centre
-    glm::vec4 seenIn_{0};  // the screen it was laid out in
 };
 
 // What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing

@@ -71,7 +71,9 @@ void WorldAnchor::project(UiRect& rect, GameObject& target) {
     const float own = sized ? std::max(k, 0.01f) : object().localScale().x;
     // its pivot goes to the pixel, and its own scale works round its centre
     const glm::vec2 centre = pixel + (0.5f - r->pivot) * r->size * under;
-    const bool unseen = r->unseenFrom(centre, under * own);
+    // judged on the screen the layout is for (a window just resized shows more or less)
+    const glm::vec2 screen = services().input.screenSize;
+    const bool unseen = r->unseenFrom(centre, under * own, {0, 0, screen.x, screen.y});
     if (unseen && unseen_) return;
     unseen_ = unseen;
     r->followWorld();
