@@ -439,7 +439,10 @@ TEST(MarkersOutOfSight, AHireBubbleThatLeftTheScreenShowsAgainAndTakesTheTap) {
                 in.push_back(c);
         return in;
     };
-    auto centreOf = [](const UiRect* r) { return glm::vec2(r->rect().x + r->rect().z / 2, r->rect().y + r->rect().w / 2); };
+    auto centreOf = [](const UiRect* r) {
+        const glm::vec4 b = r->rect();
+        return glm::vec2(b.x + b.z / 2, b.y + b.w / 2);
+    };
 
     const glm::vec3 beside = chopper->position() + glm::vec3(0, 0, -3);
     standAt(beside);
