@@ -11,6 +11,7 @@
 // a player walking in uses them.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
