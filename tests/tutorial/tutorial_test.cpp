@@ -455,3 +455,38 @@ TEST(Tutorial, ShortOfCoinsOnTheSpotTheArrowLeadsToEarningAndBackUntilTheIslandI
 }
 
 }  // namespace
+
+namespace {
+
+// Where the arrow leads a player out of coins: a place he can work at with what he holds.
+TEST(Tutorial, ThePlaceToEarnIsOneThePlayerCanWorkAtWithWhatHeHolds) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    GameObject* carrots = w.scene().findByContentId("carrotField");
+    struct Case {
+        std::vector<std::pair<const char*, int32_t>> held;
+        GameObject* working;  // the place the arrow led to last
+        const char* place;
+    };
+    const Case cases[] = {
+        {{{"Seed/Carrot", 6}, {"Seed/Wheat", 6}}, nullptr, "carrotField"},
+        {{{"Seed/Wheat", 6}}, nullptr, "wheatField"},
+        {{}, nullptr, "treeGrove"},  // no seeds: the trees are free
+        {{}, carrots, "carrotField"},  // the seeds are in the ground: wait for the crop
+        {{{"Seed/Carrot", 6}, {"Log", 2}}, carrots, "shop"},  // goods to sell first
+        {{{"Rock/Stone", 1}}, nullptr, "shop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        for (const char* r : {"Seed/Carrot", "Seed/Wheat", "Log", "Rock/Stone", "Wheat", "Carrot"})
+            inv->AddResource(r, -inv->GetCount(r));
+        for (auto [r, n] : c.held) inv->AddResource(r, n);
+        GameObject* to = w.tutorial()->PlaceToEarn(*inv, c.working);
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(to, w.scene().findByContentId(c.place)) << to->name;
+    }
+}
+
+}  // namespace
