@@ -337,7 +337,10 @@ void WaypointController::setDetour(GameObject* to, const IslandExtendArea* spot,
     _earning = to && earning;
     if (_detour.get() == to && was == _earning) return;
     const std::string where = spot ? spot->SaveId() : std::string("the spot");
-    if (to && _earning)
+    if (to && _earning && spot && !spot->IsUnlocked())
+        Log::info("Tutorial: too few coins to earn the " + spot->unlockBadge + " badge for " + where +
+                  "; the arrow points to " + to->name);
+    else if (to && _earning)
         Log::info("Tutorial: no coins left for " + where + "; the arrow points to " + to->name);
     else if (to)
         Log::info("Tutorial: " + where + " waits for the " + (spot ? spot->unlockBadge : std::string()) +
