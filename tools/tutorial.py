@@ -104,6 +104,10 @@ GUIDES = [
 EARNING_PLACES = [{"place": "#carrotField", "needs": "Seed/Carrot"}, {"place": "#wheatField", "needs": "Seed/Wheat"},
                   {"place": "#treeGrove"}, {"place": "#rockSpot"}]
 
+# where the arrow leads while a step's spot waits for its badge, for badges no hire earns (a
+# hire's badge leads to the warehouse that hires)
+BADGE_PLACES = [{"badge": "Harvest", "place": "#wheatField"}]
+
 # the guide an island's spot opens when it is first bought, by island
 ISLAND_GUIDES = {2: 5, 3: 11}
 
@@ -162,7 +166,8 @@ def objects(h):
     out = [h.obj("Tutorial", components=[
         {"type": "Tutorial", "_saveId": "Tutorial", "channel": CHANNEL,
          "_controllers": [f"#guide{g}" for g in range(len(GUIDES))],
-         "_shop": "#shop", "_earningPlaces": EARNING_PLACES}])]
+         "_shop": "#shop", "_earningPlaces": EARNING_PLACES,
+         "_hiredWorkerBadges": "@HiredWorkerBadges", "_warehouses": "@Warehouses", "_badgePlaces": BADGE_PLACES}])]
     for g, (name, steps) in enumerate(GUIDES):
         out.append(guide(h, g, name, steps))
         out += [waypoint(h, g, k, p, pos, r) for k, (p, pos, _, r) in enumerate(steps)]

@@ -184,6 +184,7 @@ void WaypointController::finish() {
     _finished = true;
     _detour.reset();
     _latched.reset();
+    _earning = false;
     if (GameObject* shown = currentWaypoint.get()) shown->setActive(false);
     GameObject* arrow = waypointArrow.get();
     GameObject* up = upArrow.get();
@@ -286,41 +287,64 @@ void WaypointController::update() {
 
 // A newcomer who spent more than the step expected reaches an island spot short of coins and
 // pays in what he holds; with nothing left, the arrow leads to where coins are earned (a
-// field, the grove, then the shop) and back to the spot once a sale has paid.
+// field, the grove, then the shop) and back to the spot once a sale has paid. A spot still
+// locked by its badge (a newcomer who left the warehouse without hiring) sends the arrow to
+// where the badge is earned, and through the same round when the hire is beyond his coins.
 void WaypointController::updateDetour() {
     Waypoint* w = Shown();
     Tutorial* t = Tutorial::Instance();
     IslandExtendArea* spot = w && t && w->phase == int32_t(TutorialPhase::Unlock) ? spotOf(*w) : nullptr;
-    if (!spot || !spot->IsUnlocked() || spot->Completed() || !spot->inventory) {
-        setDetour(nullptr, spot);
+    if (!spot || spot->Completed() || !spot->inventory) {
+        setDetour(nullptr, spot, false);
         return;
     }
+    // home: where the step goes on; none is the spot itself
+    Tutorial::BadgeGoal home{nullptr, spot->resource, 1};
+    if (!spot->IsUnlocked()) {
+        home = t->PlaceToEarnBadge(spot->unlockBadge);
+        if (!home.place) {
+            setDetour(nullptr, spot, false);
+            return;
+        }
+    }
     InventoryDataContext& inv = *spot->inventory;
+    const bool broke = home.price > 0 && inv.GetCount(home.currency) < home.price;
+    if (!broke && !_earning) {
+        setDetour(home.place, spot, false);
+        return;
+    }
     GameObject* before = _detour.get();
-    const bool broke = inv.GetCount(spot->resource) <= 0;
-    if (!broke && !before) return;
     GameObject* shop = t->ShopObject();
     GameObject* to = t->PlaceToEarn(inv, _latched.get());
     const bool selling = to && to == shop;
     GameObject* next = to;
     if (!broke) {
-        // coins again: back to the spot, after selling what is still held
-        next = selling ? shop : nullptr;
+        // coins again: back home, after selling what is still held
+        next = selling ? shop : home.place;
     } else if (before && before == shop && !selling && player && player->Value &&
                glm::length(flat(shop->position()) - flat(player->Value->position())) <= float(w->radius)) {
         // the goods have left; the sale's coins are on their way
         next = shop;
     }
-    if (next != shop) _latched = next;
-    setDetour(next, spot);
+    const bool earning = next && next != home.place;
+    if (next != shop) _latched = earning ? next : nullptr;
+    setDetour(next, spot, earning);
 }
 
-void WaypointController::setDetour(GameObject* to, const IslandExtendArea* spot) {
+void WaypointController::setDetour(GameObject* to, const IslandExtendArea* spot, bool earning) {
     if (!to) _latched.reset();
-    if (_detour.get() == to) return;
+    const bool was = _earning;
+    _earning = to && earning;
+    if (_detour.get() == to && was == _earning) return;
     const std::string where = spot ? spot->SaveId() : std::string("the spot");
-    if (to)
+    if (to && _earning && spot && !spot->IsUnlocked())
+        Log::info("Tutorial: too few coins to earn the " + spot->unlockBadge + " badge for " + where +
+                  "; the arrow points to " + to->name);
+    else if (to && _earning)
         Log::info("Tutorial: no coins left for " + where + "; the arrow points to " + to->name);
+    else if (to)
+        Log::info("Tutorial: " + where + " waits for the " + (spot ? spot->unlockBadge : std::string()) +
+                  " badge; the arrow points to " + to->name);
     else if (_detour)
         Log::info("Tutorial: the arrow points back to " + where);
     _detour = to;
@@ -518,6 +542,27 @@ GameObject* Tutorial::PlaceToEarn(InventoryDataContext& inv, GameObject* working
     for (const EarningPlace& p : _earningPlaces)
         if (GameObject* o = p.place.get(); open(o) && (p.needs.empty() || inv.GetCount(p.needs) > 0)) return o;
     return nullptr;
+}
+
+Tutorial::BadgeGoal Tutorial::PlaceToEarnBadge(const std::string& badge) const {
+    BadgeGoal goal;
+    if (badge.empty()) return goal;
+    if (_hiredWorkerBadges && _warehouses)
+        for (const std::string& resource : _hiredWorkerBadges->Keys()) {
+            if ((*_hiredWorkerBadges)[resource] != badge) continue;
+            Warehouse* wh = _warehouses->Get(resource);
+            if (!wh || wh->HasWorker() || !wh->object().activeInHierarchy()) continue;
+            goal.place = &wh->object();
+            goal.currency = wh->_currency;
+            goal.price = wh->GetHirePrice();
+            return goal;
+        }
+    for (const BadgePlace& p : _badgePlaces)
+        if (GameObject* o = p.place.get(); p.badge == badge && o && o->activeInHierarchy() && !o->destroyPending()) {
+            goal.place = o;
+            return goal;
+        }
+    return goal;
 }
 
 void Tutorial::OpenGuide(int32_t index) {

@@ -11,7 +11,9 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
+#include "economy/badges.h"
 #include "economy/shop.h"
+#include "economy/warehouse.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -113,8 +115,9 @@ public:
     void WaypointExitEvent();
     void CreateArrow();
 
-    // Where the arrow points instead of the shown waypoint: a place to earn at, while the shown
-    // step's island spot wants coins the player has run out of. None otherwise.
+    // Where the arrow points instead of the shown waypoint: while the shown step's island spot
+    // waits for a badge, where that badge is earned; a place to earn at, while the spot (or that
+    // badge's purchase) wants coins the player has run out of. None otherwise.
     GameObject* Detour() const { return _detour.get(); }
 
     // Ran its first frame: only then does it take reports.
@@ -132,7 +135,7 @@ protected:
 private:
     void finish();
     void updateDetour();
-    void setDetour(GameObject* to, const IslandExtendArea* spot);
+    void setDetour(GameObject* to, const IslandExtendArea* spot, bool earning);
     IslandExtendArea* spotOf(Waypoint& w);
     bool _started = false;
     bool _finished = false;
@@ -141,6 +144,7 @@ private:
     double _spotLookedUp = -1;
     Ref<GameObject> _detour;
     Ref<GameObject> _latched;  // the place being worked at, kept while its work runs (a field grows)
+    bool _earning = false;     // the detour is for coins, not for the badge
 };
 
 // A place to earn coins at, for a player who runs out of them on an island spot.
@@ -154,6 +158,17 @@ struct EarningPlace {
     }
 };
 
+// Where a badge that opens an island's spot is earned, for badges no worker hire earns.
+struct BadgePlace {
+    std::string badge;
+    Ref<GameObject> place;
+    template <class V>
+    void fields(V& v) {
+        v("badge", badge);
+        v("place", place);
+    }
+};
+
 class Tutorial : public Saveable {
 public:
     std::vector<Ref<WaypointController>> _controllers;
@@ -164,6 +179,11 @@ public:
     // of these the player can work at.
     Ref<Shop> _shop;
     std::vector<EarningPlace> _earningPlaces;
+    // Where a spot's badge is earned: the warehouse that hires the worker it is for, else the
+    // place authored for it.
+    ResourceBadges* _hiredWorkerBadges = nullptr;
+    Warehouses* _warehouses = nullptr;
+    std::vector<BadgePlace> _badgePlaces;
 
     template <class V>
     void fields(V& v) {
@@ -172,6 +192,9 @@ public:
         v("channel", channel);
         v("_shop", _shop);
         v("_earningPlaces", _earningPlaces);
+        v("_hiredWorkerBadges", _hiredWorkerBadges);
+        v("_warehouses", _warehouses);
+        v("_badgePlaces", _badgePlaces);
     }
 
     // None when no tutorial runs (never created, or ended).
@@ -194,6 +217,15 @@ public:
     // the player can work at. None when nothing is authored.
     GameObject* PlaceToEarn(InventoryDataContext& inv, GameObject* working) const;
     GameObject* ShopObject() const;
+
+    // Where `badge` is earned, and what it costs there (a hire's price in its currency; none
+    // for an authored place). No place when the game knows none, or the hire is already made.
+    struct BadgeGoal {
+        GameObject* place = nullptr;
+        std::string currency;
+        int32_t price = 0;
+    };
+    BadgeGoal PlaceToEarnBadge(const std::string& badge) const;
 
     bool Ended() const { return _ended; }
     WaypointController* Current() const;

@@ -11,6 +11,7 @@
 #include "core/tutorial_channel.h"
 #include "activities/upgrades.h"
 #include "economy/badges.h"
+#include "economy/warehouse.h"
 #include "farming/farm_activities.h"
 #include "farming/plant_area.h"
 #include "game/game.h"
@@ -487,6 +488,142 @@ TEST(Tutorial, ThePlaceToEarnIsOneThePlayerCanWorkAtWithWhatHeHolds) {
         ASSERT_NE(to, nullptr);
         EXPECT_EQ(to, w.scene().findByContentId(c.place)) << to->name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A newcomer who walks into the warehouse and leaves without hiring passes the worker step but
+// never earns the Farmhand badge, so Stone Isle's spot stays locked where the arrow points. The
+// arrow leads to the warehouse instead, to earn the hire first when he is short of it, and
+// back to the spot once the badge is in.
+TEST(Tutorial, ASpotLockedByAnUnearnedBadgeLeadsTheArrowToWhereTheBadgeIsEarned) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    auto* badges = w.engine.assets().get<BadgesHolderDataContext>("Badges");
+    ASSERT_TRUE(inv && badges);
+    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
+    for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
+                      kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 4.3") << "Timber Isle's spot";
+    badges->UnlockBadge("Harvest");
+    Ref<IslandExtendArea> timber = w.scene().findByContentId("spot2")->get<IslandExtendArea>();
+    ASSERT_TRUE(timber);
+    set("Coin", 60);
+    w.player()->setPosition(timber->object().position());
+    w.tick(240);
+    ASSERT_FALSE(timber) << "Timber Isle is paid";
+    for (int32_t p : {kChop, int32_t(TutorialPhase::Saw), kSeeds, kFarm, kShop}) w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 6.3") << "hire a farmhand";
+
+    // in at the warehouse and out again, hiring nobody
+    GameObject* warehouse = w.scene().findByContentId("warehouse");
+    ASSERT_NE(warehouse, nullptr);
+    w.player()->setPosition(warehouse->position());
+    w.tick(30);
+    w.player()->setPosition({0, 0, 0});
+    w.tick(30);
+    ASSERT_EQ(w.shown(), "Waypoint 7.0") << "the visit passes the step";
+    for (int32_t p : {kFarm, kChop, kRock, kAI, kShop, kFarm, kFarm, kChop, kRock, kShop, kChop, kRock, kFarm, kAI,
+                      kShop, kSeeds, kFarm, kAI, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 10.4") << "Stone Isle's spot";
+    ASSERT_FALSE(badges->IsUnlocked("Farmhand"));
+    IslandExtendArea* stone = nullptr;
+    for (IslandExtendArea* s : w.scene().findComponents<IslandExtendArea>())
+        if (!s->object().destroyPending() && s->unlockBadge == "Farmhand") stone = s;
+    ASSERT_NE(stone, nullptr);
+    ASSERT_FALSE(stone->IsUnlocked());
+
+    GameObject* arrow = w.find("Waypoint Arrow");
+    GameObject* shop = w.scene().findByContentId("shop");
+    ASSERT_TRUE(arrow && shop);
+    WaypointController* guide = w.guide();
+    const auto pointsAt = [&](GameObject* place) {
+        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
+        if (guide->Detour() != place)
+            return ::testing::AssertionFailure() << "the arrow leads to "
+                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
+        const glm::vec3 at = place ? place->position() : stone->object().position();
+        const glm::vec3 to = at - arrow->position();
+        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
+        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
+        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
+        return ::testing::AssertionSuccess();
+    };
+
+    set("Coin", 100);
+    w.player()->setPosition(stone->object().position());
+    w.tick(60);
+    EXPECT_EQ(inv->GetCount("Coin"), 100) << "a locked spot takes nothing";
+    EXPECT_TRUE(pointsAt(warehouse)) << "on the locked spot: to the warehouse that hires";
+    // short of the hire: earn first, then back to the warehouse
+    set("Coin", 10);
+    set("Carrot", 6);
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(shop)) << "10 coins do not hire: carrots held, to the shop";
+    set("Coin", 100);
+    set("Carrot", 0);
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(warehouse)) << "enough for the hire: to the warehouse";
+
+    w.player()->setPosition(warehouse->position());
+    w.tick(30);
+    GameObject* marker = w.find("Waypoint Marker");
+    EXPECT_TRUE(marker->activeSelf() && marker->position().x == warehouse->position().x)
+        << "there, the marker floats over the warehouse";
+    warehouse->get<Warehouse>()->HireWorker();
+    w.tick(30);
+    EXPECT_TRUE(badges->IsUnlocked("Farmhand"));
+    EXPECT_TRUE(stone->IsUnlocked());
+    w.player()->setPosition({0, 0, 0});
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(nullptr)) << "the badge is in: back to the spot";
+
+    Ref<IslandExtendArea> spot = stone;
+    w.player()->setPosition(stone->object().position());
+    w.tick(240);
+    EXPECT_FALSE(spot) << "Stone Isle is paid";
+    EXPECT_EQ(w.shown(), "Waypoint 11.0") << "on to the quarry";
+}
+
+}  // namespace
+
+namespace {
+
+// Where the tutorial's spots' badges are earned on the shipped island.
+TEST(Tutorial, ABadgeIsEarnedAtTheWarehouseThatHiresForItElseAtItsAuthoredPlace) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    GameObject* warehouse = w.scene().findByContentId("warehouse");
+    ASSERT_NE(warehouse, nullptr);
+    struct Case {
+        const char* badge;
+        const char* place;  // content id; null: none
+        int32_t price;
+    };
+    const Case cases[] = {{"Farmhand", "warehouse", 40}, {"Harvest", "wheatField", 0}, {"NoSuchBadge", nullptr, 0},
+                          {"", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badge);
+        const Tutorial::BadgeGoal goal = w.tutorial()->PlaceToEarnBadge(c.badge);
+        EXPECT_EQ(goal.place, c.place ? w.scene().findByContentId(c.place) : nullptr);
+        EXPECT_EQ(goal.price, c.price);
+        if (c.price > 0) {
+            EXPECT_EQ(goal.currency, "Coin");
+        }
+    }
+    // hired already: the warehouse has nothing left to earn it with
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    inv->AddResource("Coin", 40);
+    warehouse->get<Warehouse>()->HireWorker();
+    EXPECT_EQ(w.tutorial()->PlaceToEarnBadge("Farmhand").place, nullptr);
 }
 
 }  // namespace
