@@ -127,7 +127,11 @@ def bridge(h, isl, local_to=None):
             t = -length / 2 + 0.6 + i * 1.2
             off = (t, 0.45, s * 1.55) if along_x else (s * 1.55, 0.45, t)
             parts.append(h.mesh("Cylinder", "#8A5A3B", offset=off, size=(0.16, 0.9, 0.16)))
-    return h.obj(f"Bridge to {isl['name']}", (cx, 0, cz), parts, oid=f"bridge{isl['index']}", active=False)
+    # ground under the planks like an island's, so the deck counts as walkable ground
+    deck = h.obj("Deck", (0, -0.5, 0), [{"type": "Collider", "shape": "Box", "size": [size[0], 1, size[2]]}],
+                 layer=ISLAND_GROUND_LAYER)
+    return h.obj(f"Bridge to {isl['name']}", (cx, 0, cz), parts, children=[deck], oid=f"bridge{isl['index']}",
+                 active=False)
 
 
 def bridge_unlocker(h, isl, local_to=None):

@@ -99,6 +99,15 @@ GUIDES = [
     ]),
 ]
 
+# where the arrow leads a player who runs out of coins on a spot: the first he can work at
+# (the shop comes first whenever he holds goods it buys); the wheat may have a farmhand
+EARNING_PLACES = [{"place": "#carrotField", "needs": "Seed/Carrot"}, {"place": "#wheatField", "needs": "Seed/Wheat"},
+                  {"place": "#treeGrove"}, {"place": "#rockSpot"}]
+
+# where the arrow leads while a step's spot waits for its badge, for badges no hire earns (a
+# hire's badge leads to the warehouse that hires)
+BADGE_PLACES = [{"badge": "Harvest", "place": "#wheatField"}]
+
 # the guide an island's spot opens when it is first bought, by island
 ISLAND_GUIDES = {2: 5, 3: 11}
 
@@ -156,7 +165,9 @@ def objects(h):
     """The tutorial, its guides, waypoints, arrow and marker (after the HUD, so the list is there)."""
     out = [h.obj("Tutorial", components=[
         {"type": "Tutorial", "_saveId": "Tutorial", "channel": CHANNEL,
-         "_controllers": [f"#guide{g}" for g in range(len(GUIDES))]}])]
+         "_controllers": [f"#guide{g}" for g in range(len(GUIDES))],
+         "_shop": "#shop", "_earningPlaces": EARNING_PLACES,
+         "_hiredWorkerBadges": "@HiredWorkerBadges", "_warehouses": "@Warehouses", "_badgePlaces": BADGE_PLACES}])]
     for g, (name, steps) in enumerate(GUIDES):
         out.append(guide(h, g, name, steps))
         out += [waypoint(h, g, k, p, pos, r) for k, (p, pos, _, r) in enumerate(steps)]

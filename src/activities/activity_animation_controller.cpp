@@ -139,6 +139,7 @@ ToolTrail* ActivityAnimationController::trailOf(const Ref<GameObject>& tool) {
 
 void ActivityAnimationController::StartActivity(Activity* activity) {
     if (activityCoroutine != 0 || !activity) return;
+    _animated = activity;
     const std::string& name = activity->_activityName;
     if (contains(name, "Chop")) {
         Ref<ToolTrail> trail;
@@ -186,6 +187,7 @@ void ActivityAnimationController::StartActivity(Activity* activity) {
 void ActivityAnimationController::StopActivity() {
     if (activityCoroutine) stopRoutine(activityCoroutine);
     activityCoroutine = 0;
+    _animated.reset();
     _chopRadius = 0;
     if (Animator* a = characterAnimator.get()) {
         // every work trigger is cleared, so no tool swings once more after "Done"

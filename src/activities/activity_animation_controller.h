@@ -119,6 +119,8 @@ public:
     void HidePicaxeTrail();
 
     bool IsWorking() const { return activityCoroutine != 0; }
+    // The activity the tools are out for (none once stopped).
+    Activity* Animated() const { return _animated.get(); }
     // What the running chopping routine queries with (0 when none runs).
     float ChoppingRadius() const { return _chopRadius; }
     Animator* CharacterAnimator() const { return characterAnimator.get(); }
@@ -151,6 +153,7 @@ private:
 
     Ref<Animator> characterAnimator;
     RoutineId activityCoroutine = 0;
+    Ref<Activity> _animated;
     float _chopRadius = 0;
     float miningDefaultMaterial = 0, choppingDefaultMaterial = 0, harvestDefaultMaterial = 0;
     UpgradesDataContext* _listeningTo = nullptr;

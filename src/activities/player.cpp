@@ -36,7 +36,12 @@ void Player::OnStartAnimation(Activity* activity) {
 }
 
 void Player::OnStopAnimation() {
-    if (auto* a = AnimationController.get()) a->StopActivity();
+    auto* a = AnimationController.get();
+    if (!a) return;
+    // The finish names no activity: work ending elsewhere (a saw finishing its batch after the
+    // farmer walked on) must not put away the tools he is using here.
+    if (Activity* now = a->Animated(); now && now->IsActivityRunning()) return;
+    a->StopActivity();
 }
 
 void Player::OnStartSpeed(Activity* activity) {

@@ -169,10 +169,17 @@ void AutoPlayer::walkTo(InputState& input, const glm::vec3& target) {
     steered_ = true;
 }
 
+bool AutoPlayer::seen(const gfx::UiCmd& c, glm::vec2 at) const {
+    // shrunk below a pixel (an icon far from the farmer) or beyond the screen's edges
+    const float size = c.kind == gfx::UiKind::Text ? c.size.y : std::max(c.size.x, c.size.y);
+    return size >= 1.0f && at.x >= 0 && at.y >= 0 && at.x < screenSize_.x && at.y < screenSize_.y;
+}
+
 bool AutoPlayer::priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const {
     const glm::vec2 at = engine_.services().view.worldToScreen(place);
     for (const auto& c : screen)
         if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && c.text.size() > 1 && c.text[0] == '/' &&
+            seen(c, c.pos) &&
             glm::length(c.pos - at) < 0.3f * std::max(1.0f, glm::max(screenSize_.x, screenSize_.y)))
             return true;
     return false;
@@ -191,7 +198,7 @@ const AutoPlayer::ShownText* AutoPlayer::textShown(const std::vector<gfx::UiCmd>
         texts_.clear();
         for (uint32_t i = 0; i < screen.size(); ++i) {
             const auto& c = screen[i];
-            if (c.kind != gfx::UiKind::Text || c.text.empty() || c.color.a < 0.5f) continue;
+            if (c.kind != gfx::UiKind::Text || c.text.empty() || c.color.a < 0.5f || !seen(c, c.pos)) continue;
             const uint64_t first = askedFirst_[std::min<size_t>(c.text.size(), 63)];
             if (!((first >> (static_cast<unsigned char>(c.text[0]) & 63)) & 1)) continue;
             const size_t h = hash(c.text);
@@ -239,6 +246,7 @@ bool AutoPlayer::tapWorkButton(InputState& input, const std::vector<gfx::UiCmd>&
             if (c.size.x < 60 || c.color.a < 0.5f) continue;
             const glm::vec2 centre = c.pos + c.size * 0.5f;
             if (centre.y < size.y * 0.7f || std::abs(centre.x - size.x * 0.5f) > size.x * 0.12f) continue;
+            if (!seen(c, centre)) continue;  // a marker below the screen's edge
             workButton_ = int(i);
             break;
         }
@@ -266,6 +274,7 @@ bool AutoPlayer::tapIcon(InputState& input, const std::vector<gfx::UiCmd>& scree
     for (const auto& c : screen) {
         if (c.kind != gfx::UiKind::Icon || c.text != icon || c.color.a < 0.5f) continue;
         glm::vec2 centre = c.pos + c.size * 0.5f;
+        if (!seen(c, centre)) continue;
         if (centre.x > input.screenSize.x * regionMax.x || centre.y > input.screenSize.y * regionMax.y) continue;
         press(input, centre);
         return true;
@@ -277,7 +286,7 @@ std::string AutoPlayer::screenText(const std::vector<gfx::UiCmd>& screen) {
     // the readable texts, as textShown counts them (its index holds only the texts asked for)
     std::string all;
     for (const auto& c : screen)
-        if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f) {
+        if (c.kind == gfx::UiKind::Text && c.color.a >= 0.5f && seen(c, c.pos)) {
             all.append(c.text);
             all.push_back('\n');
         }

@@ -97,6 +97,9 @@ private:
         SpotKind kind;
     };
     const std::vector<Spot>& spotsOf(GameObject& place);
+    // Whether a person sees the command at that point: not beyond the screen's edges, not shrunk
+    // below a pixel. What is not seen is neither read nor tapped.
+    bool seen(const gfx::UiCmd& c, glm::vec2 at) const;
     // A price ("/400") shown on screen near a place in the world: its spot is open.
     bool priceShownNear(const std::vector<gfx::UiCmd>& screen, const glm::vec3& place) const;
 

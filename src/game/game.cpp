@@ -17,6 +17,7 @@
 #include "startup/real_name.h"
 #include "game/autoplay.h"
 #include "game/milestones.h"
+#include "game/places.h"
 #include "core/tutorial_channel.h"
 #include "platform/ad_sdk_local.h"
 #include "platform/web.h"
@@ -277,15 +278,20 @@ void Game::placeFarmer() {
         Log::warn("--look-at: no place named " + Log::quote(options_.lookAt) + " in the world; the farmer stays put");
         return;
     }
-    // an island grows in when the world loads: its places sit still once it has
+    // a little in front of it (the camera looks along +Z), so the place shows behind the
+    // farmer; on the nearest ground when that is water (beside a bridge)
+    GameObject* farmer = players.front();
     const glm::vec3 at = place->position();
-    const bool still = lookAtFrames_ > 0 && glm::length(at - lookAtLast_) < 1e-4f;
+    const glm::vec3 front(at.x, farmer->position().y, at.z - 3.0f);
+    const glm::vec3 stand = NearestWalkableGround(*scene, front).value_or(front);
+    // an island grows in when the world loads: its places and ground sit still once it has
+    const bool still = lookAtFrames_ > 0 && glm::length(at - lookAtLast_) < 1e-4f &&
+                       glm::length(stand - lookAtStand_) < 1e-4f;
     lookAtLast_ = at;
+    lookAtStand_ = stand;
     if (!still && ++lookAtFrames_ < 600) return;
     farmerPlaced_ = true;
-    // a little in front of it (the camera looks along +Z), so the place shows behind the farmer
-    GameObject* farmer = players.front();
-    farmer->setPosition(glm::vec3(at.x, farmer->position().y, at.z - 3.0f));
+    farmer->setPosition(stand);
     Log::info("--look-at: the farmer starts beside " + Log::quote(options_.lookAt));
 }
 

@@ -134,6 +134,7 @@ private:
     bool farmerPlaced_ = false;
     int lookAtFrames_ = 0;
     glm::vec3 lookAtLast_{0.0f};
+    glm::vec3 lookAtStand_{0.0f};
     gfx::Camera camera_now_;
     std::vector<gfx::UiCmd> lastUi_;
     const std::vector<gfx::UiCmd>* shown_ = &lastUi_;  // the last drawn frame's or the last look's

@@ -75,4 +75,26 @@ std::string SeedStand::Receipt(const std::vector<std::pair<std::string, int32_t>
     return out;
 }
 
+std::optional<glm::vec3> NearestWalkableGround(Scene& scene, const glm::vec3& want) {
+    // the farmer's width from the edge, so he stands on the ground and not over the water
+    constexpr float kInside = 0.5f;
+    std::optional<glm::vec3> best;
+    float bestDistance = 0;
+    for (Collider* c : scene.findComponents<Collider>()) {
+        if (c->isTrigger || c->dynamic || c->shape != Shape::Box || !c->isActiveAndEnabled()) continue;
+        if (!(kWalkableGroundLayers & (1u << (c->object().layer & 31)))) continue;
+        const Aabb b = c->worldBounds();
+        glm::vec2 lo{b.min.x + kInside, b.min.z + kInside}, hi{b.max.x - kInside, b.max.z - kInside};
+        lo = glm::min(lo, (glm::vec2(b.min.x, b.min.z) + glm::vec2(b.max.x, b.max.z)) * 0.5f);
+        hi = glm::max(hi, lo);
+        const glm::vec2 p = glm::clamp(glm::vec2(want.x, want.z), lo, hi);
+        const float d = glm::length(p - glm::vec2(want.x, want.z));
+        if (!best || d < bestDistance) {
+            best = glm::vec3(p.x, b.max.y, p.y);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 }  // namespace pa

@@ -1,5 +1,6 @@
 #pragma once
 // Small place components of the island's content.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,12 @@ protected:
     void onTriggerEnter(Collider& other) override;
     bool wantsUpdate() const override { return false; }
 };
+
+// The island grounds' layers: the first island's, and the later islands' and their bridges'.
+constexpr uint32_t kWalkableGroundLayers = (1u << 9) | (1u << 10);
+
+// The point of walkable ground (the top of an active solid box on those layers) nearest to
+// `want`, a little inside the edge; none when the scene has no such ground.
+std::optional<glm::vec3> NearestWalkableGround(Scene& scene, const glm::vec3& want);
 
 }  // namespace pa

@@ -237,6 +237,25 @@ bool ContentLoader::loadSceneDocument(const Json& doc, const std::string& file, 
     return finish(b, scene, roots);
 }
 
+bool ContentLoader::addToScene(const Json& doc, const std::string& file, Scene& scene) {
+    Build b;
+    b.loader = this;
+    b.file = file;
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        b.fail("", "expects an object with an \"objects\" array");
+        return false;
+    }
+    auto present = std::make_shared<Scope>();
+    for (auto& o : scene.objects())
+        if (!o->destroyPending() && !o->contentId.empty()) present->ids.emplace(o->contentId, o.get());
+    b.scope->parent = present;
+    scene.beginBuild();
+    std::vector<GameObject*> roots;
+    for (auto& o : doc["objects"])
+        if (GameObject* g = buildObject(o, scene, nullptr, b)) roots.push_back(g);
+    return finish(b, scene, roots);
+}
+
 bool ContentLoader::finish(Build& b, Scene& scene, const std::vector<GameObject*>& roots) {
     for (auto& f : b.fixups) {
         b.file = f.file;

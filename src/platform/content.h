@@ -150,6 +150,9 @@ public:
     // Builds a scene's objects from a document { "objects": [...] }.
     bool loadScene(const std::string& path, Scene& scene);
     bool loadSceneDocument(const Json& doc, const std::string& file, Scene& scene);
+    // Adds a document's objects to a scene already built; their references may also name the
+    // scene's own objects by id (those of the document come first).
+    bool addToScene(const Json& doc, const std::string& file, Scene& scene);
 
     // A copy of a template, its creation hooks run (unless inactive).
     GameObject* instantiate(const Template& t, Scene& scene, GameObject* parent = nullptr);

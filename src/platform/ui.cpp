@@ -387,6 +387,16 @@ void TextInput::emit(const UiContext& ctx, std::vector<gfx::UiCmd>& out) {
     textCmd(out, t, shown, textSize * ctx.scale, col, UiAlign::Left, 0, col);
 }
 
+bool UiRect::unseenFrom(glm::vec2 centre, float scale, const glm::vec4& s) const {
+    if (!extentKnown_) return false;
+    const glm::vec4 e = extent_ * scale;
+    const glm::vec2 lo = centre + glm::vec2(e.x, e.y), hi = centre + glm::vec2(e.z, e.w);
+    if (std::max(hi.x - lo.x, hi.y - lo.y) < 1.0f) return true;  // shrunk below a pixel
+    // text and outlines may spill out of their rectangles: a wide margin
+    const glm::vec2 m = (hi - lo) * 0.25f + glm::vec2(8.0f);
+    return hi.x + m.x < s.x || hi.y + m.y < s.y || lo.x - m.x > s.x + s.z || lo.y - m.y > s.y + s.w;
+}
+
 // ---- scroll list ----
 
 void ScrollList::setScroll(float px) {
@@ -636,6 +646,9 @@ void UiSystem::visit(GameObject* obj, const UiContext& parent, bool placed) {
         return;
     }
     if (reuseSubtree(*r, parent, placed)) return;
+    // something in a marker's tree changed (a panel shown, a longer text): what it covers is
+    // learnt again, so a tree grown onto the screen is not passed over by its old size
+    if (r->treeChanged_ && r->followsWorld_) r->extentKnown_ = false;
     r->treeChanged_ = false;
     r->placed_ = placed;
     r->in_ = parent;
@@ -654,7 +667,7 @@ void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& 
     UiContext ctx = parent;
     UiRect* rect = parts.rect;
     FlowLayout* flow = parts.flow;
-    const bool groups = parts.groups, elements = parts.elements;
+    const bool groups = parts.groups;
     if (!placed && rect && rect->enabled()) {
         ctx.rect = UiRect::place(parent.rect, parent.scale, rect->anchorMin, rect->anchorMax, rect->pivot,
                                  rect->position, rect->size);
@@ -698,6 +711,45 @@ void UiSystem::visitParts(GameObject* obj, const Parts& parts, const UiContext& 
         ctx.blocksPointer = ctx.blocksPointer && g->blocksPointer;
     }
 
+    // a marker whose whole tree lies off screen, has shrunk below a pixel or faded out with
+    // the pointer let through: nothing of it could be seen or tapped
+    const bool world = passOverUnseen_ && rect && rect->followsWorld_ && rect->enabled();
+    const glm::vec2 centre{ctx.rect.x + ctx.rect.z * 0.5f, ctx.rect.y + ctx.rect.w * 0.5f};
+    if (world) {
+        if ((ctx.alpha <= 0.002f && !ctx.blocksPointer) || rect->unseenFrom(centre, ctx.scale, root_->screen_)) {
+            ++unseenPassedOver_;
+            return;
+        }
+    }
+    const size_t cmdsAt = root_->cmds_.size(), hitsAt = root_->hits_.size(), belowAt = root_->below_.size();
+    const glm::vec4 outer = covered_;
+    if (world) covered_ = {ctx.rect.x, ctx.rect.y, ctx.rect.x + ctx.rect.z, ctx.rect.y + ctx.rect.w};
+    else
+        covered_ = {std::min(covered_.x, ctx.rect.x), std::min(covered_.y, ctx.rect.y),
+                    std::max(covered_.z, ctx.rect.x + ctx.rect.z), std::max(covered_.w, ctx.rect.y + ctx.rect.w)};
+    visitContent(obj, parts, ctx, flow, flowed);
+    if (world) {
+        if (ctx.scale > 0) {
+            rect->extent_ = (covered_ - glm::vec4(centre, centre)) / ctx.scale;
+            rect->extentKnown_ = true;
+        }
+        // the first layout learns what it covers: out of sight, it is passed over like the next
+        if (rect->unseenFrom(centre, ctx.scale, root_->screen_)) {
+            root_->cmds_.resize(cmdsAt);
+            root_->hits_.resize(hitsAt);
+            root_->below_.resize(belowAt);
+            ++unseenPassedOver_;
+            covered_ = outer;
+            return;
+        }
+        covered_ = {std::min(outer.x, covered_.x), std::min(outer.y, covered_.y), std::max(outer.z, covered_.z),
+                    std::max(outer.w, covered_.w)};
+    }
+}
+
+void UiSystem::visitContent(GameObject* obj, const Parts& parts, const UiContext& ctx, FlowLayout* flow,
+                            const std::vector<std::pair<GameObject*, glm::vec4>>& flowed) {
+    const bool elements = parts.elements;
     ScrollList* list = nullptr;
     for (size_t i = 0; elements && i < obj->components().size(); ++i) {
         Component* c = obj->components()[i].get();

@@ -160,6 +160,12 @@ public:
     glm::vec4 rect() const { return rect_; }
     float pixelScale() const { return scale_; }
     bool contains(glm::vec2 p) const;
+    // Follows a point of the world: while its whole tree lies off screen or has shrunk below a
+    // pixel, the layout passes it over (nothing of it could be seen or tapped).
+    void followWorld() { followsWorld_ = true; }
+    // Whether its tree, laid out round this centre at this many pixels per reference pixel,
+    // would be out of sight on this screen (known once it was laid out).
+    bool unseenFrom(glm::vec2 centre, float scale, const glm::vec4& screen) const;
     // A rectangle anchored in parent, before the object's own scale.
     static glm::vec4 place(const glm::vec4& parent, float scale, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
                            glm::vec2 pos, glm::vec2 size);
@@ -188,6 +194,10 @@ private:
     uint64_t layoutGen_ = 0;
     UiContext in_;
     uint32_t cmdsFrom_ = 0, cmdsTo_ = 0, hitsFrom_ = 0, hitsTo_ = 0, belowFrom_ = 0, belowTo_ = 0;
+    // what its tree covered when last laid out, around its centre, in reference pixels
+    bool followsWorld_ = false;
+    bool extentKnown_ = false;
+    glm::vec4 extent_{0};  // min x, min y, max x, max y, round its centre
 };
 
 // What get<UiRect>() finds, by the component's UI part instead of a cast per component: placing
@@ -617,6 +627,11 @@ public:
     int64_t rootsKept() const { return rootsKept_; }
     // Unchanged subtrees copied from the last layout of a root laid out again.
     int64_t subtreesReused() const { return subtreesReused_; }
+    // Trees over the world passed over because nothing of them showed (off screen, shrunk, faded).
+    int64_t unseenPassedOver() const { return unseenPassedOver_; }
+    // Tests: every tree over the world is laid out, seen or not, as the window would clip it.
+    // Set before the first layout.
+    void passOverUnseen(bool on) { passOverUnseen_ = on; }
     // Layout passes (draws, input that hit-tests, refreshes of a stale layout).
     int64_t layouts() const { return layouts_; }
 
@@ -631,6 +646,9 @@ private:
     int64_t rootsLaidOut_ = 0;
     int64_t rootsKept_ = 0;
     int64_t subtreesReused_ = 0;
+    int64_t unseenPassedOver_ = 0;
+    bool passOverUnseen_ = true;
+    glm::vec4 covered_{0};  // min and max corners of what the current tree over the world covers
     int64_t layouts_ = 0;
     struct Track {
         int64_t id;
@@ -652,6 +670,9 @@ private:
     };
     static Parts partsOf(const GameObject* obj);
     void visitParts(GameObject* obj, const Parts& parts, const UiContext& parent, bool isRoot);
+    // its elements and children, in the context its own parts made
+    void visitContent(GameObject* obj, const Parts& parts, const UiContext& ctx, FlowLayout* flow,
+                      const std::vector<std::pair<GameObject*, glm::vec4>>& flowed);
     // the root's previous layout while it is laid out again, for unchanged subtrees to reuse
     std::vector<gfx::UiCmd> prevCmds_;
     std::vector<UiHit> prevHits_;

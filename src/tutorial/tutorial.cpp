@@ -52,17 +52,20 @@ const char* PhaseName(int32_t phase) {
 void Waypoint::update() {
     WaypointController* c = waypointController.get();
     if (!c || !c->player || !c->player->Value) return;
-    const float distance = glm::length(flat(object().position()) - flat(c->player->Value->position()));
+    // while the arrow points to a place to earn at, coming near that place is what counts
+    GameObject* detour = c->Detour();
+    const glm::vec3 at = detour ? detour->position() : object().position();
+    const float distance = glm::length(flat(at) - flat(c->player->Value->position()));
     if (distance > float(radius)) {
         c->HideUpArrow();
         if (c->isActivated) c->ShowArrow();
         return;
     }
     c->HideArrow();
-    if (inArea)
+    if (inArea && !detour)
         c->HideUpArrow();
     else
-        c->ShowUpArrow(object().position());
+        c->ShowUpArrow(at);
 }
 
 void Waypoint::onTriggerEnter(Collider& other) {
@@ -179,6 +182,9 @@ void WaypointController::ChangeTarget() {
 void WaypointController::finish() {
     if (_finished) return;
     _finished = true;
+    _detour.reset();
+    _latched.reset();
+    _earning = false;
     if (GameObject* shown = currentWaypoint.get()) shown->setActive(false);
     GameObject* arrow = waypointArrow.get();
     GameObject* up = upArrow.get();
@@ -260,11 +266,13 @@ void WaypointController::update() {
     }
     GameObject* shown = currentWaypoint.get();
     if (!shown) return;
+    updateDetour();
     const float dt = services().clock.dt();
-    glm::vec3 aim = shown->position();
+    const glm::vec3 goal = _detour ? _detour->position() : shown->position();
+    glm::vec3 aim = goal;
     if (GameObject* t = arrowTarget.get()) {
         const float f = std::clamp(arrowTargetSmooth * dt, 0.0f, 1.0f);
-        t->setPosition(glm::mix(t->position(), shown->position(), f));
+        t->setPosition(glm::mix(t->position(), goal, f));
         aim = t->position();
     }
     if (!arrow) return;
@@ -275,6 +283,93 @@ void WaypointController::update() {
     }
     const glm::vec2 d = flat(aim) - flat(arrow->position());
     if (glm::length(d) > 1e-3f) arrow->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)));
+}
+
+// A newcomer who spent more than the step expected reaches an island spot short of coins and
+// pays in what he holds; with nothing left, the arrow leads to where coins are earned (a
+// field, the grove, then the shop) and back to the spot once a sale has paid. A spot still
+// locked by its badge (a newcomer who left the warehouse without hiring) sends the arrow to
+// where the badge is earned, and through the same round when the hire is beyond his coins.
+void WaypointController::updateDetour() {
+    Waypoint* w = Shown();
+    Tutorial* t = Tutorial::Instance();
+    IslandExtendArea* spot = w && t && w->phase == int32_t(TutorialPhase::Unlock) ? spotOf(*w) : nullptr;
+    if (!spot || spot->Completed() || !spot->inventory) {
+        setDetour(nullptr, spot, false);
+        return;
+    }
+    // home: where the step goes on; none is the spot itself
+    Tutorial::BadgeGoal home{nullptr, spot->resource, 1};
+    if (!spot->IsUnlocked()) {
+        home = t->PlaceToEarnBadge(spot->unlockBadge);
+        if (!home.place) {
+            setDetour(nullptr, spot, false);
+            return;
+        }
+    }
+    InventoryDataContext& inv = *spot->inventory;
+    const bool broke = home.price > 0 && inv.GetCount(home.currency) < home.price;
+    if (!broke && !_earning) {
+        setDetour(home.place, spot, false);
+        return;
+    }
+    GameObject* before = _detour.get();
+    GameObject* shop = t->ShopObject();
+    GameObject* to = t->PlaceToEarn(inv, _latched.get());
+    const bool selling = to && to == shop;
+    GameObject* next = to;
+    if (!broke) {
+        // coins again: back home, after selling what is still held
+        next = selling ? shop : home.place;
+    } else if (before && before == shop && !selling && player && player->Value &&
+               glm::length(flat(shop->position()) - flat(player->Value->position())) <= float(w->radius)) {
+        // the goods have left; the sale's coins are on their way
+        next = shop;
+    }
+    const bool earning = next && next != home.place;
+    if (next != shop) _latched = earning ? next : nullptr;
+    setDetour(next, spot, earning);
+}
+
+void WaypointController::setDetour(GameObject* to, const IslandExtendArea* spot, bool earning) {
+    if (!to) _latched.reset();
+    const bool was = _earning;
+    _earning = to && earning;
+    if (_detour.get() == to && was == _earning) return;
+    const std::string where = spot ? spot->SaveId() : std::string("the spot");
+    if (to && _earning && spot && !spot->IsUnlocked())
+        Log::info("Tutorial: too few coins to earn the " + spot->unlockBadge + " badge for " + where +
+                  "; the arrow points to " + to->name);
+    else if (to && _earning)
+        Log::info("Tutorial: no coins left for " + where + "; the arrow points to " + to->name);
+    else if (to)
+        Log::info("Tutorial: " + where + " waits for the " + (spot ? spot->unlockBadge : std::string()) +
+                  " badge; the arrow points to " + to->name);
+    else if (_detour)
+        Log::info("Tutorial: the arrow points back to " + where);
+    _detour = to;
+}
+
+IslandExtendArea* WaypointController::spotOf(Waypoint& w) {
+    if (_spotFor.get() == &w) {
+        if (IslandExtendArea* s = _spot.get(); s && !s->object().destroyPending()) return s;
+        // an island's spot may come with an island built later: look again now and then
+        if (services().clock.time() - _spotLookedUp < 1.0) return nullptr;
+    }
+    _spotFor = &w;
+    _spot.reset();
+    _spotLookedUp = services().clock.time();
+    // the spot the waypoint's ring lies on
+    float best = 2.0f;
+    for (IslandExtendArea* s : scene().findComponents<IslandExtendArea>()) {
+        if (s->object().destroyPending()) continue;
+        const float d = glm::length(flat(s->object().position()) - flat(w.object().position()));
+        if (d < best) {
+            best = d;
+            _spot = s;
+        }
+    }
+    return _spot.get();
 }
 
 // ---- Tutorial ----
@@ -430,6 +525,44 @@ void Tutorial::end(GameObject* waypointArrow, GameObject* upArrow) {
     if (waypointArrow) scene().destroy(waypointArrow);
     if (upArrow) scene().destroy(upArrow);
     scene().destroy(&object());
+}
+
+GameObject* Tutorial::ShopObject() const {
+    Shop* s = _shop.get();
+    return s ? &s->object() : nullptr;
+}
+
+GameObject* Tutorial::PlaceToEarn(InventoryDataContext& inv, GameObject* working) const {
+    if (Shop* s = _shop.get(); s && s->object().activeInHierarchy())
+        for (const std::string& r : s->Resources())
+            if (inv.GetCount(r) > 0) return &s->object();
+    const auto open = [](GameObject* o) { return o && o->activeInHierarchy() && !o->destroyPending(); };
+    for (const EarningPlace& p : _earningPlaces)
+        if (working && p.place.get() == working && open(working)) return working;
+    for (const EarningPlace& p : _earningPlaces)
+        if (GameObject* o = p.place.get(); open(o) && (p.needs.empty() || inv.GetCount(p.needs) > 0)) return o;
+    return nullptr;
+}
+
+Tutorial::BadgeGoal Tutorial::PlaceToEarnBadge(const std::string& badge) const {
+    BadgeGoal goal;
+    if (badge.empty()) return goal;
+    if (_hiredWorkerBadges && _warehouses)
+        for (const std::string& resource : _hiredWorkerBadges->Keys()) {
+            if ((*_hiredWorkerBadges)[resource] != badge) continue;
+            Warehouse* wh = _warehouses->Get(resource);
+            if (!wh || wh->HasWorker() || !wh->object().activeInHierarchy()) continue;
+            goal.place = &wh->object();
+            goal.currency = wh->_currency;
+            goal.price = wh->GetHirePrice();
+            return goal;
+        }
+    for (const BadgePlace& p : _badgePlaces)
+        if (GameObject* o = p.place.get(); p.badge == badge && o && o->activeInHierarchy() && !o->destroyPending()) {
+            goal.place = o;
+            return goal;
+        }
+    return goal;
 }
 
 void Tutorial::OpenGuide(int32_t index) {

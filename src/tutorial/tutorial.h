@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "core/event_channels.h"
+#include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
+#include "economy/badges.h"
+#include "economy/shop.h"
+#include "economy/warehouse.h"
 #include "platform/variables.h"
 
 namespace pa {
@@ -20,6 +24,7 @@ enum class TutorialPhase : int32_t { None = 0, Farm, Shop, Unlock, Chop, Saw, Ro
 const char* PhaseName(int32_t phase);
 
 class WaypointController;
+class IslandExtendArea;
 
 class Waypoint : public Component {
 public:
@@ -110,6 +115,11 @@ public:
     void WaypointExitEvent();
     void CreateArrow();
 
+    // Where the arrow points instead of the shown waypoint: while the shown step's island spot
+    // waits for a badge, where that badge is earned; a place to earn at, while the spot (or that
+    // badge's purchase) wants coins the player has run out of. None otherwise.
+    GameObject* Detour() const { return _detour.get(); }
+
     // Ran its first frame: only then does it take reports.
     bool Started() const { return _started; }
     bool Finished() const { return _finished; }
@@ -124,8 +134,39 @@ protected:
 
 private:
     void finish();
+    void updateDetour();
+    void setDetour(GameObject* to, const IslandExtendArea* spot, bool earning);
+    IslandExtendArea* spotOf(Waypoint& w);
     bool _started = false;
     bool _finished = false;
+    Ref<Waypoint> _spotFor;  // the waypoint _spot was looked up for
+    Ref<IslandExtendArea> _spot;
+    double _spotLookedUp = -1;
+    Ref<GameObject> _detour;
+    Ref<GameObject> _latched;  // the place being worked at, kept while its work runs (a field grows)
+    bool _earning = false;     // the detour is for coins, not for the badge
+};
+
+// A place to earn coins at, for a player who runs out of them on an island spot.
+struct EarningPlace {
+    Ref<GameObject> place;
+    std::string needs;  // held to work there (a field's seeds); empty: always open
+    template <class V>
+    void fields(V& v) {
+        v("place", place);
+        v("needs", needs);
+    }
+};
+
+// Where a badge that opens an island's spot is earned, for badges no worker hire earns.
+struct BadgePlace {
+    std::string badge;
+    Ref<GameObject> place;
+    template <class V>
+    void fields(V& v) {
+        v("badge", badge);
+        v("place", place);
+    }
 };
 
 class Tutorial : public Saveable {
@@ -134,12 +175,26 @@ public:
     TutorialChannel* channel = nullptr;  // how the stations hear the step and report it
     int32_t _currentPhase = 0;
     int32_t currentControllerIndex = 0;
+    // Where to earn when a spot is short of coins: the shop for goods held, else the first
+    // of these the player can work at.
+    Ref<Shop> _shop;
+    std::vector<EarningPlace> _earningPlaces;
+    // Where a spot's badge is earned: the warehouse that hires the worker it is for, else the
+    // place authored for it.
+    ResourceBadges* _hiredWorkerBadges = nullptr;
+    Warehouses* _warehouses = nullptr;
+    std::vector<BadgePlace> _badgePlaces;
 
     template <class V>
     void fields(V& v) {
         Saveable::fields(v);
         v("_controllers", _controllers);
         v("channel", channel);
+        v("_shop", _shop);
+        v("_earningPlaces", _earningPlaces);
+        v("_hiredWorkerBadges", _hiredWorkerBadges);
+        v("_warehouses", _warehouses);
+        v("_badgePlaces", _badgePlaces);
     }
 
     // None when no tutorial runs (never created, or ended).
@@ -156,6 +211,21 @@ public:
     void AchieveCurrentPhase();
     // An island unlocked for the first time opens its guide, when that guide is the running one.
     void OpenGuide(int32_t index);
+
+    // Where coins are earned now by a player holding `inv`: the shop while it would buy
+    // something held; else `working` while it is still one of the places; else the first place
+    // the player can work at. None when nothing is authored.
+    GameObject* PlaceToEarn(InventoryDataContext& inv, GameObject* working) const;
+    GameObject* ShopObject() const;
+
+    // Where `badge` is earned, and what it costs there (a hire's price in its currency; none
+    // for an authored place). No place when the game knows none, or the hire is already made.
+    struct BadgeGoal {
+        GameObject* place = nullptr;
+        std::string currency;
+        int32_t price = 0;
+    };
+    BadgeGoal PlaceToEarnBadge(const std::string& badge) const;
 
     bool Ended() const { return _ended; }
     WaypointController* Current() const;

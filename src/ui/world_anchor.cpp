@@ -53,19 +53,34 @@ void WorldAnchor::project(UiRect& rect, GameObject& target) {
     const UiRect* parent = parentRectOf(*r);
     // one walk up the tree tells the layout of the move and the new scale together
     const glm::vec2 pixel = view.worldToScreen(at);
+    const float under = parentPixelScale(*r, parent);
+    float k = 1;
+    const bool sized = _fullSizeAt > 0 || _hideBeyond > 0 || _hideWithin > 0;
+    if (sized) {
+        k = viewScaleAt(view, at, pixel, under, _fullSizeAt, _leastScale);
+        if (GameObject* n = _near ? _near->Value.get() : nullptr) {
+            const glm::vec3 np = n->position();
+            const float far = glm::length(glm::vec2(at.x - np.x, at.z - np.z));
+            if (_hideBeyond > 0) k *= std::clamp((_hideBeyond - far) / 1.5f, 0.0f, 1.0f);  // shrinks away over 1.5
+            // "standing on it" is measured from the place itself, not from the icon at its edge
+            const float on = glm::length(glm::vec2(t.x - np.x, t.z - np.z));
+            if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
+        }
+    }
+    // out of sight it stays where it left the screen (or shrank away): nothing to lay out again
+    const float own = sized ? std::max(k, 0.01f) : object().localScale().x;
+    // its pivot goes to the pixel, and its own scale works round its centre
+    const glm::vec2 centre = pixel + (0.5f - r->pivot) * r->size * under;
+    // judged on the screen the layout is for (a window just resized shows more or less)
+    const glm::vec2 screen = services().input.screenSize;
+    const bool unseen = r->unseenFrom(centre, under * own, {0, 0, screen.x, screen.y});
+    if (unseen && unseen_) return;
+    unseen_ = unseen;
+    r->followWorld();
     const bool moved = placeUiAtPixelQuietly(*r, pixel, parent);
-    if (_fullSizeAt <= 0 && _hideBeyond <= 0 && _hideWithin <= 0) {
+    if (!sized) {
         if (moved) r->changed();
         return;
-    }
-    float k = viewScaleAt(view, at, pixel, parentPixelScale(*r, parent), _fullSizeAt, _leastScale);
-    if (GameObject* n = _near ? _near->Value.get() : nullptr) {
-        const glm::vec3 np = n->position();
-        const float far = glm::length(glm::vec2(at.x - np.x, at.z - np.z));
-        if (_hideBeyond > 0) k *= std::clamp((_hideBeyond - far) / 1.5f, 0.0f, 1.0f);  // shrinks away over 1.5
-        // "standing on it" is measured from the place itself, not from the icon at its edge
-        const float on = glm::length(glm::vec2(t.x - np.x, t.z - np.z));
-        if (_hideWithin > 0) k *= std::clamp((on - _hideWithin) / 0.5f, 0.0f, 1.0f);
     }
     // never quite zero: a shrunk-away icon keeps a layout scale to place it by when it returns
     const glm::vec3 scale(std::max(k, 0.01f));

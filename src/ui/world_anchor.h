@@ -43,6 +43,7 @@ private:
     void project(UiRect& r, GameObject& t);
     uint64_t view_ = 0;
     bool stamped_ = false;
+    bool unseen_ = false;
     OverWorldStamp before_, after_;
 };
 

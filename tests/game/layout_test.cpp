@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -279,4 +281,210 @@ TEST(KeptLayouts, MatchFreshOnesThroughTenMinutesOfPlay) {
         // between the player's looks (every sixth frame) only its taps lay the UI out
         EXPECT_LT(game.ui().layouts(), 60 * 600 / 6 * 5 / 4);
     }
+}
+
+namespace {
+
+// Whether any of a command could show on a screen of this size: not shrunk below a pixel and
+// not wholly beyond the edges (a text's width is taken generously from its letters).
+bool couldShow(const gfx::UiCmd& c, glm::vec2 screen) {
+    glm::vec2 lo = c.pos, hi = c.pos + c.size;
+    if (c.kind == gfx::UiKind::Circle) {
+        lo = c.pos - glm::vec2(c.size.x);
+        hi = c.pos + glm::vec2(c.size.x);
+    } else if (c.kind == gfx::UiKind::Text) {
+        size_t lines = 1, longest = 0, run = 0;
+        for (char ch : c.text) {
+            if (ch == '\n') ++lines, run = 0;
+            else longest = std::max(longest, ++run);
+        }
+        // no letter is wider than 0.7 of the font's size; the position is the line's anchor
+        const float w = float(longest) * c.size.y * 0.7f, h = float(lines) * c.size.y;
+        const float left = c.align == gfx::TextAlign::Left ? 0 : c.align == gfx::TextAlign::Center ? w / 2 : w;
+        lo = c.pos - glm::vec2(left, h / 2);
+        hi = lo + glm::vec2(w, h);
+    }
+    if (std::max(hi.x - lo.x, hi.y - lo.y) < 1.0f) return false;
+    return hi.x + c.outline >= 0 && hi.y + c.outline >= 0 && lo.x - c.outline <= screen.x &&
+           lo.y - c.outline <= screen.y;
+}
+
+std::vector<const gfx::UiCmd*> showing(const std::vector<gfx::UiCmd>& cmds, glm::vec2 screen) {
+    std::vector<const gfx::UiCmd*> out;
+    for (const auto& c : cmds)
+        if (couldShow(c, screen)) out.push_back(&c);
+    return out;
+}
+
+// What a run showed at each of the player's looks, as far as it could show on the screen.
+struct Sight {
+    std::vector<std::string> looks;
+    size_t mostLeftOut = 0;  // commands of a look that could not show, at most
+    int64_t passedOver = 0;
+    std::string played;
+};
+
+Sight playSeven(bool passOver, glm::vec2 size, int seconds) {
+    pa::test::TempDir dir("pa-sight");
+    GameOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.scene = "Main";
+    o.autosaveSeconds = 0;
+    o.quiet = true;
+    o.seed = 7;
+    o.dataDir = dir.str();
+    Sight run;
+    Game game(o);
+    game.ui().passOverUnseen(passOver);
+    game.services().input.screenSize = size;
+    if (!game.start()) return run;
+    game.services().input.screenSize = size;
+    for (int i = 0; i < 60 * seconds; ++i) {
+        game.frame(1.0f / 60);
+        if (i % 12 != 0) continue;  // the player looks every twelfth frame
+        const auto shown = showing(game.lastUi(), size);
+        run.mostLeftOut = std::max(run.mostLeftOut, game.lastUi().size() - shown.size());
+        std::string look;
+        for (const gfx::UiCmd* c : shown) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.2f %d ", int(c->kind),
+                          c->pos.x, c->pos.y, c->size.x, c->size.y, c->color.r, c->color.g, c->color.b, c->color.a,
+                          c->outline, int(c->align));
+            look += line + c->text + "\n";
+        }
+        run.looks.push_back(std::move(look));
+    }
+    run.passedOver = game.ui().unseenPassedOver();
+    const std::string s = game.summary(0);
+    run.played = s.substr(s.find("\"inventory\""));
+    game.quit();
+    return run;
+}
+
+}  // namespace
+
+// Markers over the world that lie off screen or have shrunk away are not laid out. The same
+// game played again laying out every marker shows the same at every look the player takes,
+// and plays the same (its taps land on the same buttons).
+TEST(MarkersOutOfSight, PassingThemOverShowsAndPlaysTheSame) {
+    for (const glm::vec2 size : {glm::vec2{1280, 720}, glm::vec2{720, 1280}}) {
+        const std::string at = " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+        const int seconds = size.x > size.y ? 900 : 240;
+        const Sight passing = playSeven(true, size, seconds), every = playSeven(false, size, seconds);
+        ASSERT_EQ(passing.looks.size(), every.looks.size()) << at;
+        int differing = 0;
+        for (size_t k = 0; k < passing.looks.size() && differing < 3; ++k)
+            if (passing.looks[k] != every.looks[k]) {
+                ++differing;
+                ADD_FAILURE() << "look " << k << at << " shows\n" << passing.looks[k] << "instead of\n"
+                              << every.looks[k];
+            }
+        // there were markers out of sight to pass over
+        EXPECT_GT(every.mostLeftOut, 10u) << at;
+        EXPECT_GT(passing.passedOver, 0) << at;
+        EXPECT_EQ(every.passedOver, 0) << at;
+        EXPECT_EQ(passing.played, every.played) << at;
+    }
+}
+
+// The chopper's hire bubble on Timber Isle, a marker with a button: walked away from, it
+// leaves the screen and is passed over; walked back to, it shows as it did and takes a tap.
+TEST(MarkersOutOfSight, AHireBubbleThatLeftTheScreenShowsAgainAndTakesTheTap) {
+    auto prefs = makeMemoryPrefs();
+    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
+    Engine engine{PA_CONTENT_DIR};
+    engine.services().prefs = prefs.get();
+    registerGameTypes(engine.types());
+    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
+    for (int i = 0; i < 60; ++i) engine.tick(1.0f / 60);  // the island has grown to its size
+    Scene& scene = *engine.activeScene();
+    GameObject* chopper = scene.find("Timber Chopper");
+    ASSERT_NE(chopper, nullptr);
+    GameObject* panel = chopper->findChild("Bubble Panel");
+    Button* hire = panel ? panel->getInChildren<Button>(false) : nullptr;
+    ASSERT_NE(hire, nullptr);
+    int taps = 0;
+    hire->addListener([&] { ++taps; });
+    GameObject* player = scene.findAllWithTag("Player").front();
+
+    UiSystem ui(engine.services());
+    const glm::vec2 size{1280, 720};
+    auto& in = engine.services().input;
+    in.screenSize = size;
+    in.uiScale = size.y / 1080.0f;
+    CameraBrain brain;
+    const std::vector<Scene*> scenes{&engine.persistent(), &scene};
+    std::vector<gfx::UiCmd> cmds;
+    // stands there while the camera settles, then draws what the window would
+    auto standAt = [&](glm::vec3 p) {
+        player->setPosition(p);
+        for (int i = 0; i < 240; ++i) {
+            engine.services().view.aim(brain.update(scene, 1.0f / 60, size.x / size.y), size);
+            cmds.clear();
+            ui.frame(scenes, cmds);
+            engine.tick(1.0f / 60);
+            player->setPosition(p);
+        }
+        engine.services().view.aim(brain.update(scene, 1.0f / 60, size.x / size.y), size);
+        cmds.clear();
+        ui.frame(scenes, cmds);
+    };
+    const glm::vec4 screen{0, 0, size.x, size.y};
+    auto bubbleCmds = [&] {
+        std::vector<gfx::UiCmd> in;
+        const glm::vec4 r = panel->get<UiRect>()->rect();
+        for (const auto& c : cmds)
+            if (c.pos.x >= r.x - 1 && c.pos.y >= r.y - 1 && c.pos.x <= r.x + r.z + 1 && c.pos.y <= r.y + r.w + 1)
+                in.push_back(c);
+        return in;
+    };
+    auto centreOf = [](const UiRect* r) {
+        const glm::vec4 b = r->rect();
+        return glm::vec2(b.x + b.z / 2, b.y + b.w / 2);
+    };
+
+    const glm::vec3 beside = chopper->position() + glm::vec3(0, 0, -3);
+    standAt(beside);
+    const UiRect* hireRect = hire->object().get<UiRect>();
+    ASSERT_TRUE(inside(hireRect->rect(), screen)) << "the bubble shows beside the chopper";
+    const glm::vec2 was = centreOf(hireRect);
+    EXPECT_EQ(ui.hitTest(was), hire);
+    const std::vector<gfx::UiCmd> shown = bubbleCmds();
+    ASSERT_FALSE(shown.empty());
+
+    // across the water, out of sight: nothing of it is drawn or tapped
+    const int64_t passed = ui.unseenPassedOver();
+    standAt({0, 0, -3});
+    EXPECT_GT(ui.unseenPassedOver(), passed);
+    const glm::vec4 away = panel->get<UiRect>()->rect();
+    EXPECT_TRUE(apart(away, screen)) << away.x << ", " << away.y;
+    EXPECT_TRUE(bubbleCmds().empty());
+    EXPECT_NE(ui.hitTest(was), hire);
+
+    // back beside it: the same bubble at the same place, and a tap reaches its button
+    standAt(beside);
+    ASSERT_TRUE(inside(hireRect->rect(), screen));
+    EXPECT_NEAR(centreOf(hireRect).x, was.x, 0.5f);
+    EXPECT_NEAR(centreOf(hireRect).y, was.y, 0.5f);
+    const std::vector<gfx::UiCmd> again = bubbleCmds();
+    ASSERT_EQ(again.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(again[i].text, shown[i].text);
+        EXPECT_NEAR(glm::length(again[i].pos - shown[i].pos), 0.0f, 0.5f) << shown[i].text;
+        EXPECT_NEAR(glm::length(again[i].size - shown[i].size), 0.0f, 0.5f) << shown[i].text;
+    }
+    ASSERT_EQ(ui.hitTest(centreOf(hireRect)), hire);
+    Pointer p;
+    p.position = centreOf(hireRect);
+    p.down = p.pressed = true;
+    in.pointers = {p};
+    ui.handleInput(scenes);
+    in.beginFrame();
+    p.down = p.pressed = false;
+    p.released = true;
+    in.pointers = {p};
+    ui.handleInput(scenes);
+    EXPECT_EQ(taps, 1);
+    engine.services().view.reset();
 }

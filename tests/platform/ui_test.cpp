@@ -477,3 +477,32 @@ TEST_F(UiTest, InputLaysOutForPressesReleasesAndTypingOrAStaleLayout) {
         EXPECT_EQ(input(), c.laysOut) << c.what;
     }
 }
+
+// A marker over the world lies just below the screen: its tree is passed over. Then a wide
+// panel of it shows that reaches up onto the screen, and it must be drawn and tapped; once
+// it hides again, the marker is passed over again.
+TEST_F(UiTest, AMarkerOutOfSightIsDrawnAgainWhenItsTreeGrowsIntoView) {
+    GameObject* marker = box("marker", canvas, {900, 1200}, {100, 40});
+    marker->get<UiRect>()->followWorld();
+    box("dot", marker, {0, 0}, {100, 40})->addComponent<Image>();
+    int clicks = 0;
+    Button* tall = button("tall", marker, {0, -400}, {100, 440}, &clicks);
+    tall->object().setActive(false);
+    step();
+    step();
+    const int64_t passed = ui.unseenPassedOver();
+    EXPECT_GT(passed, 0);
+    EXPECT_TRUE(cmds.empty());
+
+    tall->object().setActive(true);
+    step();
+    ASSERT_FALSE(cmds.empty()) << "the panel reaching onto the screen shows";
+    tap({950, 1000});
+    EXPECT_EQ(clicks, 1);
+
+    tall->object().setActive(false);
+    step();
+    step();
+    EXPECT_TRUE(cmds.empty());
+    EXPECT_GT(ui.unseenPassedOver(), passed);
+}

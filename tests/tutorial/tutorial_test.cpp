@@ -9,7 +9,11 @@
 #include "core/inventory.h"
 #include "core/save_system.h"
 #include "core/tutorial_channel.h"
+#include "activities/upgrades.h"
 #include "economy/badges.h"
+#include "economy/warehouse.h"
+#include "farming/farm_activities.h"
+#include "farming/plant_area.h"
 #include "game/game.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -349,6 +353,277 @@ TEST(Tutorial, ASecondTutorialRemovesItselfAndTheFirstRunsOn) {
     EXPECT_EQ(o->get<Tutorial>(), nullptr);
     w.report(kSeeds);
     EXPECT_EQ(w.shown(), "Waypoint 0.1");
+}
+
+}  // namespace
+
+namespace {
+
+// A newcomer who buys two tool levels at the board where the tutorial expects one reaches
+// Timber Isle's spot short of its price. The arrow leads him to earn and back until it is paid.
+TEST(Tutorial, ShortOfCoinsOnTheSpotTheArrowLeadsToEarningAndBackUntilTheIslandIsPaid) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    auto* upgrades = w.engine.assets().get<UpgradesDataContext>("Upgrades");
+    ASSERT_TRUE(inv && upgrades);
+    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    for (int32_t p : {kSeeds, kFarm, kShop, kChop, int32_t(TutorialPhase::RockChop), kFarm, kShop}) w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 2.0") << "the upgrade board";
+    set("Coin", 200);
+    int bought = 0;
+    for (const char* a : {"Grow", "Chop", "ChopRock"})
+        if (bought < 2 && upgrades->UpgradeActivity(a)) ++bought;
+    ASSERT_EQ(bought, 2);
+    w.tick(2);
+    if (w.tutorial()->GetCurrentPhase() == int32_t(TutorialPhase::Upgrade)) w.report(int32_t(TutorialPhase::Upgrade));
+    for (int32_t p : {int32_t(TutorialPhase::AI), kFarm, kFarm, kShop, kChop, int32_t(TutorialPhase::RockChop), kFarm,
+                      kFarm, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 4.3") << "Timber Isle's spot";
+    w.engine.assets().get<BadgesHolderDataContext>("Badges")->UnlockBadge("Harvest");
+    // the spot leaves the scene once paid
+    Ref<IslandExtendArea> spot = w.scene().findByContentId("spot2")->get<IslandExtendArea>();
+    ASSERT_TRUE(spot && spot->IsUnlocked());
+    // what the two levels left of the sales, and seeds for one more carrot harvest
+    set("Coin", 20);
+    set("Seed/Carrot", 6);
+    set("Seed/Wheat", 0);
+
+    GameObject* arrow = w.find("Waypoint Arrow");
+    GameObject* carrots = w.scene().findByContentId("carrotField");
+    GameObject* shop = w.scene().findByContentId("shop");
+    ASSERT_TRUE(arrow && carrots && shop);
+    WaypointController* guide = w.guide();
+    const auto pointsAt = [&](GameObject* place) {
+        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
+        if (guide->Detour() != place)
+            return ::testing::AssertionFailure() << "the arrow leads to "
+                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
+        const glm::vec3 to = place->position() - arrow->position();
+        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
+        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
+        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
+        return ::testing::AssertionSuccess();
+    };
+
+    int32_t paid = 0;
+    for (int round = 0; round < 4 && spot; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        w.player()->setPosition(spot->object().position());
+        w.tick(120);
+        if (!spot) break;  // paid in full
+        EXPECT_EQ(inv->GetCount("Coin"), 0);
+        EXPECT_GT(spot->RequiredCount(), paid) << "what was held is paid in";
+        paid = spot->RequiredCount();
+        // standing on the spot with nothing to pay, the arrow shows the way to the carrots
+        EXPECT_TRUE(pointsAt(carrots));
+
+        // plant, water and cut the carrots
+        w.player()->setPosition(carrots->position() + glm::vec3(0, 0, -2.75f));
+        w.tick(30);
+        GameObject* marker = w.find("Waypoint Marker");
+        EXPECT_TRUE(marker->activeSelf() && marker->position().x == carrots->position().x)
+            << "there, the marker floats over the field";
+        auto* farming = carrots->get<FarmingActivity>();
+        ASSERT_NE(farming, nullptr);
+        farming->OnStartActivity();
+        auto plots = carrots->getAllInChildren<PlantArea>();
+        for (auto* p : plots) p->Farm(Ref<GameObject>(w.player()), 0, false);
+        w.tick(2);
+        EXPECT_TRUE(pointsAt(carrots) || !arrow->activeSelf()) << "the growing field stays the place";
+        for (auto* p : plots) p->Grow(false);
+        w.tick(150);
+        for (auto* p : plots) p->Release(nullptr);
+        w.tick(150);
+        ASSERT_GT(inv->GetCount("Carrot"), 0);
+        w.player()->setPosition(spot->object().position());
+        w.tick(30);
+        EXPECT_TRUE(pointsAt(shop)) << "carrots held: to the shop";
+
+        w.player()->setPosition(shop->position() + glm::vec3(0, 0, -2.9f));
+        w.tick(240);
+        EXPECT_EQ(inv->GetCount("Carrot"), 0);
+        ASSERT_GT(inv->GetCount("Coin"), 0);
+        EXPECT_EQ(guide->Detour(), nullptr) << "coins again: back to the spot";
+        set("Seed/Carrot", 6);
+    }
+    EXPECT_FALSE(spot) << "paid " << spot->RequiredCount() << " of " << spot->numOfRequiredResource;
+    EXPECT_NE(w.find("Timber Isle"), nullptr);
+    EXPECT_EQ(guide->Detour(), nullptr);
+    EXPECT_EQ(w.shown(), "Waypoint 5.0") << "on to Timber Isle's grove";
+}
+
+}  // namespace
+
+namespace {
+
+// Where the arrow leads a player out of coins: a place he can work at with what he holds.
+TEST(Tutorial, ThePlaceToEarnIsOneThePlayerCanWorkAtWithWhatHeHolds) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    GameObject* carrots = w.scene().findByContentId("carrotField");
+    struct Case {
+        std::vector<std::pair<const char*, int32_t>> held;
+        GameObject* working;  // the place the arrow led to last
+        const char* place;
+    };
+    const Case cases[] = {
+        {{{"Seed/Carrot", 6}, {"Seed/Wheat", 6}}, nullptr, "carrotField"},
+        {{{"Seed/Wheat", 6}}, nullptr, "wheatField"},
+        {{}, nullptr, "treeGrove"},  // no seeds: the trees are free
+        {{}, carrots, "carrotField"},  // the seeds are in the ground: wait for the crop
+        {{{"Seed/Carrot", 6}, {"Log", 2}}, carrots, "shop"},  // goods to sell first
+        {{{"Rock/Stone", 1}}, nullptr, "shop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        for (const char* r : {"Seed/Carrot", "Seed/Wheat", "Log", "Rock/Stone", "Wheat", "Carrot"})
+            inv->AddResource(r, -inv->GetCount(r));
+        for (auto [r, n] : c.held) inv->AddResource(r, n);
+        GameObject* to = w.tutorial()->PlaceToEarn(*inv, c.working);
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(to, w.scene().findByContentId(c.place)) << to->name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A newcomer who walks into the warehouse and leaves without hiring passes the worker step but
+// never earns the Farmhand badge, so Stone Isle's spot stays locked where the arrow points. The
+// arrow leads to the warehouse instead, to earn the hire first when he is short of it, and
+// back to the spot once the badge is in.
+TEST(Tutorial, ASpotLockedByAnUnearnedBadgeLeadsTheArrowToWhereTheBadgeIsEarned) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    auto* badges = w.engine.assets().get<BadgesHolderDataContext>("Badges");
+    ASSERT_TRUE(inv && badges);
+    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
+    for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
+                      kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 4.3") << "Timber Isle's spot";
+    badges->UnlockBadge("Harvest");
+    Ref<IslandExtendArea> timber = w.scene().findByContentId("spot2")->get<IslandExtendArea>();
+    ASSERT_TRUE(timber);
+    set("Coin", 60);
+    w.player()->setPosition(timber->object().position());
+    w.tick(240);
+    ASSERT_FALSE(timber) << "Timber Isle is paid";
+    for (int32_t p : {kChop, int32_t(TutorialPhase::Saw), kSeeds, kFarm, kShop}) w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 6.3") << "hire a farmhand";
+
+    // in at the warehouse and out again, hiring nobody
+    GameObject* warehouse = w.scene().findByContentId("warehouse");
+    ASSERT_NE(warehouse, nullptr);
+    w.player()->setPosition(warehouse->position());
+    w.tick(30);
+    w.player()->setPosition({0, 0, 0});
+    w.tick(30);
+    ASSERT_EQ(w.shown(), "Waypoint 7.0") << "the visit passes the step";
+    for (int32_t p : {kFarm, kChop, kRock, kAI, kShop, kFarm, kFarm, kChop, kRock, kShop, kChop, kRock, kFarm, kAI,
+                      kShop, kSeeds, kFarm, kAI, kShop})
+        w.report(p);
+    ASSERT_EQ(w.shown(), "Waypoint 10.4") << "Stone Isle's spot";
+    ASSERT_FALSE(badges->IsUnlocked("Farmhand"));
+    IslandExtendArea* stone = nullptr;
+    for (IslandExtendArea* s : w.scene().findComponents<IslandExtendArea>())
+        if (!s->object().destroyPending() && s->unlockBadge == "Farmhand") stone = s;
+    ASSERT_NE(stone, nullptr);
+    ASSERT_FALSE(stone->IsUnlocked());
+
+    GameObject* arrow = w.find("Waypoint Arrow");
+    GameObject* shop = w.scene().findByContentId("shop");
+    ASSERT_TRUE(arrow && shop);
+    WaypointController* guide = w.guide();
+    const auto pointsAt = [&](GameObject* place) {
+        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
+        if (guide->Detour() != place)
+            return ::testing::AssertionFailure() << "the arrow leads to "
+                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
+        const glm::vec3 at = place ? place->position() : stone->object().position();
+        const glm::vec3 to = at - arrow->position();
+        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
+        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
+        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
+        return ::testing::AssertionSuccess();
+    };
+
+    set("Coin", 100);
+    w.player()->setPosition(stone->object().position());
+    w.tick(60);
+    EXPECT_EQ(inv->GetCount("Coin"), 100) << "a locked spot takes nothing";
+    EXPECT_TRUE(pointsAt(warehouse)) << "on the locked spot: to the warehouse that hires";
+    // short of the hire: earn first, then back to the warehouse
+    set("Coin", 10);
+    set("Carrot", 6);
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(shop)) << "10 coins do not hire: carrots held, to the shop";
+    set("Coin", 100);
+    set("Carrot", 0);
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(warehouse)) << "enough for the hire: to the warehouse";
+
+    w.player()->setPosition(warehouse->position());
+    w.tick(30);
+    GameObject* marker = w.find("Waypoint Marker");
+    EXPECT_TRUE(marker->activeSelf() && marker->position().x == warehouse->position().x)
+        << "there, the marker floats over the warehouse";
+    warehouse->get<Warehouse>()->HireWorker();
+    w.tick(30);
+    EXPECT_TRUE(badges->IsUnlocked("Farmhand"));
+    EXPECT_TRUE(stone->IsUnlocked());
+    w.player()->setPosition({0, 0, 0});
+    w.tick(60);
+    EXPECT_TRUE(pointsAt(nullptr)) << "the badge is in: back to the spot";
+
+    Ref<IslandExtendArea> spot = stone;
+    w.player()->setPosition(stone->object().position());
+    w.tick(240);
+    EXPECT_FALSE(spot) << "Stone Isle is paid";
+    EXPECT_EQ(w.shown(), "Waypoint 11.0") << "on to the quarry";
+}
+
+}  // namespace
+
+namespace {
+
+// Where the tutorial's spots' badges are earned on the shipped island.
+TEST(Tutorial, ABadgeIsEarnedAtTheWarehouseThatHiresForItElseAtItsAuthoredPlace) {
+    auto prefs = makeMemoryPrefs();
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    GameObject* warehouse = w.scene().findByContentId("warehouse");
+    ASSERT_NE(warehouse, nullptr);
+    struct Case {
+        const char* badge;
+        const char* place;  // content id; null: none
+        int32_t price;
+    };
+    const Case cases[] = {{"Farmhand", "warehouse", 40}, {"Harvest", "wheatField", 0}, {"NoSuchBadge", nullptr, 0},
+                          {"", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badge);
+        const Tutorial::BadgeGoal goal = w.tutorial()->PlaceToEarnBadge(c.badge);
+        EXPECT_EQ(goal.place, c.place ? w.scene().findByContentId(c.place) : nullptr);
+        EXPECT_EQ(goal.price, c.price);
+        if (c.price > 0) {
+            EXPECT_EQ(goal.currency, "Coin");
+        }
+    }
+    // hired already: the warehouse has nothing left to earn it with
+    auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
+    inv->AddResource("Coin", 40);
+    warehouse->get<Warehouse>()->HireWorker();
+    EXPECT_EQ(w.tutorial()->PlaceToEarnBadge("Farmhand").place, nullptr);
 }
 
 }  // namespace

@@ -108,3 +108,30 @@ TEST_F(WorldAnchorTest, PlacedByTheLayoutThatShowsItNotByTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Its point lies just beyond the right edge: the marker is passed over. The window widens
+// and the point comes into view: the first layout for the new screen shows the marker over
+// it, not where it last was while out of sight.
+TEST_F(WorldAnchorTest, OutOfSightItShowsOverItsPointOnceTheScreenWidens) {
+    auto pixelX = [&] { return services.view.worldToScreen(place->position() + anchor->_offset).x; };
+    float x = 0;
+    while (pixelX() < 1280 + 150 && x > -40) {
+        x -= 0.25f;
+        place->setLocalPosition({x, 0, 0});
+    }
+    ASSERT_GT(pixelX(), 1280 + 150);
+    ASSERT_LT(pixelX(), 1280 + 300) << "in sight once the screen is 1920 wide";
+    const int64_t passed = ui.unseenPassedOver();
+    step();
+    step();
+    step();
+    EXPECT_GT(ui.unseenPassedOver(), passed);
+    services.input.screenSize = {1920, 720};
+    aim();
+    step();
+    EXPECT_LT(missBy(), 0.01f);
+}
+
+}  // namespace
