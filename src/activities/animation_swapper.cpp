@@ -43,18 +43,27 @@ void AnimationControllerSwapper::UpdateAnimation() {
 }
 
 void AnimationControllerSwapper::OnPlayerStartActivity(Activity* activity) {
-    if (activity) OnPlayerStartActivity(activity->_activityName);
+    if (!activity || !listed(activity->_activityName)) return;
+    OnPlayerStartActivity(activity->_activityName);
+    _started = activity;
+}
+
+bool AnimationControllerSwapper::listed(const std::string& activityName) const {
+    return std::find(_activityNames.begin(), _activityNames.end(), activityName) != _activityNames.end();
 }
 
 void AnimationControllerSwapper::OnPlayerStartActivity(const std::string& activityName) {
-    if (std::find(_activityNames.begin(), _activityNames.end(), activityName) == _activityNames.end()) return;
+    if (!listed(activityName)) return;
     _startedActivity = true;
+    _started.reset();
     use(_animatorcontrollerNormal);
 }
 
 void AnimationControllerSwapper::OnPlayerEndActivity() {
     if (!_startedActivity) return;
+    if (Activity* a = _started.get(); a && a->IsActivityRunning()) return;
     _startedActivity = false;
+    _started.reset();
     UpdateAnimation();
 }
 

@@ -34,6 +34,8 @@ public:
     void UpdateAnimation();
     void OnPlayerStartActivity(Activity* activity);
     void OnPlayerStartActivity(const std::string& activityName);
+    // A finish while the listed activity he started is still running is work ending
+    // elsewhere (a saw's batch): his working set stays.
     void OnPlayerEndActivity();
     bool startedActivity() const { return _startedActivity; }
 
@@ -44,8 +46,10 @@ protected:
 
 private:
     void use(const std::string& set);
+    bool listed(const std::string& activityName) const;
     Ref<Animator> _animator;
     bool _startedActivity = false;
+    Ref<Activity> _started;  // the listed activity that holds the normal set
 };
 
 }  // namespace pa

@@ -252,20 +252,26 @@ bool OpenHeroAndVehicleUI::callOperation(std::string_view name) {
 
 void SkinStore::onCreate() {
     if (_onStartActivity) _onStartActivity->AddListener(this, &SkinStore::DisableSkinButton);
-    if (_onFinishActivity) _onFinishActivity->AddListener(this, &SkinStore::EnableSkinButton);
+    if (_onFinishActivity) _onFinishActivity->AddListener(this, &SkinStore::OnActivityFinished);
     if (_OnExitFactory) _OnExitFactory->AddListener(this, &SkinStore::EnableSkinButton);
 }
 
 void SkinStore::onDestroy() {
     if (_onStartActivity) _onStartActivity->RemoveListener(this, &SkinStore::DisableSkinButton);
-    if (_onFinishActivity) _onFinishActivity->RemoveListener(this, &SkinStore::EnableSkinButton);
+    if (_onFinishActivity) _onFinishActivity->RemoveListener(this, &SkinStore::OnActivityFinished);
     if (_OnExitFactory) _OnExitFactory->RemoveListener(this, &SkinStore::EnableSkinButton);
 }
 
 void SkinStore::EnableSkinButton() { set(true); }
 
+void SkinStore::OnActivityFinished() {
+    // a finish while the farmer's own work still runs is work ending elsewhere (a saw's batch)
+    if (Activity* a = _working.get(); a && a->IsActivityRunning()) return;
+    EnableSkinButton();
+}
+
 void SkinStore::DisableSkinButton(Activity* activity) {
-    (void)activity;
+    _working = activity;
     if (GameObject* c = ChangeVehicle.get()) c->setActive(false);
     // only a window that was open gives the movement back: an in-place activity that holds
     // the farmer still keeps him still

@@ -209,6 +209,8 @@ protected:
 
 private:
     void set(bool on);
+    void OnActivityFinished();
+    Ref<Activity> _working;  // the activity started last
 };
 
 // Shows or hides a model's meshes (and its carried pile) without deactivating it.

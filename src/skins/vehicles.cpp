@@ -31,7 +31,7 @@ void VehiclesOnPlayer::buildMounts() {
 void VehiclesOnPlayer::onCreate() {
     buildMounts();
     if (_onStartActivity) _onStartActivity->AddListener(this, &VehiclesOnPlayer::OnPlayerEnterActivaty);
-    if (_onFinishActivity) _onFinishActivity->AddListener(this, &VehiclesOnPlayer::OnPlayerExitActivaty);
+    if (_onFinishActivity) _onFinishActivity->AddListener(this, &VehiclesOnPlayer::OnActivityFinished);
     if (_OnExitFactory) _OnExitFactory->AddListener(this, &VehiclesOnPlayer::OnPlayerExitActivaty);
     _listening = true;
     oldVehicleBeforeActivity = skinsContainer ? skinsContainer->chosenVehicle : 0;
@@ -44,7 +44,7 @@ void VehiclesOnPlayer::onCreate() {
 void VehiclesOnPlayer::onDestroy() {
     if (!_listening) return;
     if (_onStartActivity) _onStartActivity->RemoveListener(this, &VehiclesOnPlayer::OnPlayerEnterActivaty);
-    if (_onFinishActivity) _onFinishActivity->RemoveListener(this, &VehiclesOnPlayer::OnPlayerExitActivaty);
+    if (_onFinishActivity) _onFinishActivity->RemoveListener(this, &VehiclesOnPlayer::OnActivityFinished);
     if (_OnExitFactory) _OnExitFactory->RemoveListener(this, &VehiclesOnPlayer::OnPlayerExitActivaty);
     if (OnChangeVehicleSkinFromUI) OnChangeVehicleSkinFromUI->RemoveListener(this, &VehiclesOnPlayer::changeVehicleSkinUI);
     _listening = false;
@@ -79,7 +79,7 @@ void VehiclesOnPlayer::OnChangeVehicle(int32_t index) {
 }
 
 void VehiclesOnPlayer::OnPlayerEnterActivaty(Activity* activity) {
-    (void)activity;
+    _working = activity;
     if (Ridden() == 0) return;
     oldVehicleBeforeActivity = Ridden();
     OnChangeVehicle(0);
@@ -88,6 +88,13 @@ void VehiclesOnPlayer::OnPlayerEnterActivaty(Activity* activity) {
 void VehiclesOnPlayer::OnPlayerExitActivaty() {
     Log::info("oldVehicleBeforeActivity  " + std::to_string(oldVehicleBeforeActivity));
     OnChangeVehicle(oldVehicleBeforeActivity);
+}
+
+void VehiclesOnPlayer::OnActivityFinished() {
+    // Every activity's finish comes on this channel: while the work he started last still
+    // runs, the finish is a saw's batch ending behind him, and he stays off the vehicle.
+    if (Activity* a = _working.get(); a && a->IsActivityRunning()) return;
+    OnPlayerExitActivaty();
 }
 
 void VehiclesOnPlayer::changeVehicleSkinUI(int32_t Index) {

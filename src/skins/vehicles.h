@@ -55,8 +55,10 @@ protected:
 private:
     void OnPlayerEnterActivaty(Activity* activity);
     void OnPlayerExitActivaty();
+    void OnActivityFinished();
     void ActivateVehicle(bool val);
     void buildMounts();
+    Ref<Activity> _working;  // the activity he started last
     bool _waiting = false;
     bool _listening = false;
 };

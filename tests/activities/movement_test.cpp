@@ -316,10 +316,14 @@ TEST_F(MovementTest, SwapperUsesHeavySetWhileCarryingExceptDuringListedActivitie
 
     auto* grow = scene.createObject("grow")->addComponent<FakeActivity>();
     grow->_activityName = "Grow";
+    grow->run(true);
     started.Invoke(grow);
     EXPECT_EQ(anim->controller, "Normal");
     inv.AddResource("Log", 1);  // stays normal while the activity runs
     EXPECT_EQ(anim->controller, "Normal");
+    finished.Invoke();  // another activity's finish: the watering goes on
+    EXPECT_EQ(anim->controller, "Normal");
+    grow->run(false);
     finished.Invoke();
     EXPECT_EQ(anim->controller, "Heavy");
     scene.destroy(p);
