@@ -67,6 +67,27 @@ struct Shipped {
         auto all = scene().findAllWithTag("Player");
         return all.empty() ? nullptr : all.front();
     }
+    // sets what the player holds of a resource
+    void hold(const char* resource, int32_t n) {
+        auto* inv = engine.assets().get<InventoryDataContext>("Inventory");
+        inv->AddResource(resource, n - inv->GetCount(resource));
+    }
+    // the arrow shows and turns to the guide's detour `place`, or to `spot` when it leads to none
+    ::testing::AssertionResult arrowLeadsTo(GameObject* place, GameObject* spot = nullptr) {
+        GameObject* arrow = find("Waypoint Arrow");
+        WaypointController* g = guide();
+        if (!arrow || !g) return ::testing::AssertionFailure() << "no arrow or guide";
+        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
+        if (g->Detour() != place)
+            return ::testing::AssertionFailure() << "the arrow leads to " << (g->Detour() ? g->Detour()->name : "the spot");
+        GameObject* aim = place ? place : spot;
+        if (!aim) return ::testing::AssertionFailure() << "nothing to turn to";
+        const glm::vec3 to = aim->position() - arrow->position();
+        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
+        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
+        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST(Tutorial, AFreshStartShowsTheFirstWaypointItsArrowAndItsObjectives) {
@@ -368,7 +389,7 @@ TEST(Tutorial, ShortOfCoinsOnTheSpotTheArrowLeadsToEarningAndBackUntilTheIslandI
     auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
     auto* upgrades = w.engine.assets().get<UpgradesDataContext>("Upgrades");
     ASSERT_TRUE(inv && upgrades);
-    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    const auto set = [&w](const char* r, int32_t n) { w.hold(r, n); };
     for (int32_t p : {kSeeds, kFarm, kShop, kChop, int32_t(TutorialPhase::RockChop), kFarm, kShop}) w.report(p);
     ASSERT_EQ(w.shown(), "Waypoint 2.0") << "the upgrade board";
     set("Coin", 200);
@@ -396,17 +417,7 @@ TEST(Tutorial, ShortOfCoinsOnTheSpotTheArrowLeadsToEarningAndBackUntilTheIslandI
     GameObject* shop = w.scene().findByContentId("shop");
     ASSERT_TRUE(arrow && carrots && shop);
     WaypointController* guide = w.guide();
-    const auto pointsAt = [&](GameObject* place) {
-        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
-        if (guide->Detour() != place)
-            return ::testing::AssertionFailure() << "the arrow leads to "
-                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
-        const glm::vec3 to = place->position() - arrow->position();
-        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
-        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
-        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
-        return ::testing::AssertionSuccess();
-    };
+    const auto pointsAt = [&](GameObject* place) { return w.arrowLeadsTo(place); };
 
     int32_t paid = 0;
     for (int round = 0; round < 4 && spot; ++round) {
@@ -505,7 +516,7 @@ TEST(Tutorial, ASpotLockedByAnUnearnedBadgeLeadsTheArrowToWhereTheBadgeIsEarned)
     auto* inv = w.engine.assets().get<InventoryDataContext>("Inventory");
     auto* badges = w.engine.assets().get<BadgesHolderDataContext>("Badges");
     ASSERT_TRUE(inv && badges);
-    const auto set = [inv](const char* r, int32_t n) { inv->AddResource(r, n - inv->GetCount(r)); };
+    const auto set = [&w](const char* r, int32_t n) { w.hold(r, n); };
     constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
     for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
                       kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
@@ -543,19 +554,7 @@ TEST(Tutorial, ASpotLockedByAnUnearnedBadgeLeadsTheArrowToWhereTheBadgeIsEarned)
     GameObject* arrow = w.find("Waypoint Arrow");
     GameObject* shop = w.scene().findByContentId("shop");
     ASSERT_TRUE(arrow && shop);
-    WaypointController* guide = w.guide();
-    const auto pointsAt = [&](GameObject* place) {
-        if (!arrow->activeSelf()) return ::testing::AssertionFailure() << "the arrow is hidden";
-        if (guide->Detour() != place)
-            return ::testing::AssertionFailure() << "the arrow leads to "
-                                                 << (guide->Detour() ? guide->Detour()->name : "the spot");
-        const glm::vec3 at = place ? place->position() : stone->object().position();
-        const glm::vec3 to = at - arrow->position();
-        const glm::vec3 ahead = arrow->rotation() * glm::vec3(0, 0, 1);
-        const float facing = glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(to.x, to.z)));
-        if (facing < 0.95f) return ::testing::AssertionFailure() << "the arrow turns away (" << facing << ")";
-        return ::testing::AssertionSuccess();
-    };
+    const auto pointsAt = [&](GameObject* place) { return w.arrowLeadsTo(place, &stone->object()); };
 
     set("Coin", 100);
     w.player()->setPosition(stone->object().position());
