@@ -222,14 +222,18 @@ bool ContentLoader::loadScene(const std::string& path, Scene& scene) {
     return loadSceneDocument(*doc, path, scene);
 }
 
+// a scene document, whole or added to a built scene, is an object with an "objects" array
+bool ContentLoader::hasObjects(const Json& doc, Build& b) {
+    if (doc.is_object() && doc.contains("objects") && doc["objects"].is_array()) return true;
+    b.fail("", "expects an object with an \"objects\" array");
+    return false;
+}
+
 bool ContentLoader::loadSceneDocument(const Json& doc, const std::string& file, Scene& scene) {
     Build b;
     b.loader = this;
     b.file = file;
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-        b.fail("", "expects an object with an \"objects\" array");
-        return false;
-    }
+    if (!hasObjects(doc, b)) return false;
     scene.beginBuild();
     std::vector<GameObject*> roots;
     for (auto& o : doc["objects"])
@@ -241,10 +245,7 @@ bool ContentLoader::addToScene(const Json& doc, const std::string& file, Scene& 
     Build b;
     b.loader = this;
     b.file = file;
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
-        b.fail("", "expects an object with an \"objects\" array");
-        return false;
-    }
+    if (!hasObjects(doc, b)) return false;
     auto present = std::make_shared<Scope>();
     for (auto& o : scene.objects())
         if (!o->destroyPending() && !o->contentId.empty()) present->ids.emplace(o->contentId, o.get());

@@ -165,6 +165,7 @@ private:
     struct Build;
     GameObject* buildObject(const Json& j, Scene& scene, GameObject* parent, Build& b);
     bool finish(Build& b, Scene& scene, const std::vector<GameObject*>& roots);
+    static bool hasObjects(const Json& doc, Build& b);
     GameObject* instantiateAt(const Template& t, Scene& scene, GameObject* parent, const glm::vec3* position,
                               const glm::quat* rotation);
 
