@@ -294,6 +294,14 @@ void WaypointController::updateDetour() {
     Waypoint* w = Shown();
     Tutorial* t = Tutorial::Instance();
     IslandExtendArea* spot = w && t && w->phase == int32_t(TutorialPhase::Unlock) ? spotOf(*w) : nullptr;
+    if (w && t && !spot && _spotMisses >= 2 && t->GetCurrentPhase() == w->phase) {
+        // a spot paid before the guide came to it (its island opened early) is gone for good:
+        // the step is done, or the guide would wait there for ever
+        Log::info("Tutorial: no unpaid spot at " + w->object().name + "; its island is open already");
+        _spotMisses = 0;
+        t->AchieveCurrentPhase();
+        return;
+    }
     if (!spot || spot->Completed() || !spot->inventory) {
         setDetour(nullptr, spot, false);
         return;
@@ -356,6 +364,7 @@ IslandExtendArea* WaypointController::spotOf(Waypoint& w) {
         // an island's spot may come with an island built later: look again now and then
         if (services().clock.time() - _spotLookedUp < 1.0) return nullptr;
     }
+    if (_spotFor.get() != &w) _spotMisses = 0;
     _spotFor = &w;
     _spot.reset();
     _spotLookedUp = services().clock.time();
@@ -369,6 +378,7 @@ IslandExtendArea* WaypointController::spotOf(Waypoint& w) {
             _spot = s;
         }
     }
+    if (!_spot) ++_spotMisses;
     return _spot.get();
 }
 

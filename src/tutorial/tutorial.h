@@ -142,6 +142,7 @@ private:
     Ref<Waypoint> _spotFor;  // the waypoint _spot was looked up for
     Ref<IslandExtendArea> _spot;
     double _spotLookedUp = -1;
+    int _spotMisses = 0;  // lookups in a row that found no spot at the shown waypoint
     Ref<GameObject> _detour;
     Ref<GameObject> _latched;  // the place being worked at, kept while its work runs (a field grows)
     bool _earning = false;     // the detour is for coins, not for the badge

@@ -626,3 +626,25 @@ TEST(Tutorial, ABadgeIsEarnedAtTheWarehouseThatHiresForItElseAtItsAuthoredPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// A player who paid Timber Isle's spot before the guide came to it (the island opens, the spot
+// is gone) must not find the guide waiting at the empty place for ever.
+TEST(Tutorial, AnIslandOpenedBeforeItsStepLetsTheGuideGoOn) {
+    auto prefs = makeMemoryPrefs();
+    prefs->setString("Island_2", R"({"NumOfRequiredResource":400,"IsUnlocked":true})");
+    Shipped w(prefs.get());
+    ASSERT_TRUE(w.ok);
+    constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
+    for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
+                      kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
+        w.report(p);
+    const std::string at = w.shown();
+    ASSERT_TRUE(at == "Waypoint 4.3" || at == "Waypoint 5.0") << at;
+    w.tick(150);
+    EXPECT_EQ(w.shown(), "Waypoint 5.0") << "the step of the open island is done";
+    EXPECT_EQ(w.tutorial()->GetCurrentPhase(), kChop);
+}
+
+}  // namespace
