@@ -67,6 +67,13 @@ struct Shipped {
         auto all = scene().findAllWithTag("Player");
         return all.empty() ? nullptr : all.front();
     }
+    // every step from the start to Timber Isle's spot (Waypoint 4.3), one level bought at the board
+    void reportUpToTimberSpot() {
+        constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
+        for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
+                          kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
+            report(p);
+    }
     // sets what the player holds of a resource
     void hold(const char* resource, int32_t n) {
         auto* inv = engine.assets().get<InventoryDataContext>("Inventory");
@@ -518,9 +525,7 @@ TEST(Tutorial, ASpotLockedByAnUnearnedBadgeLeadsTheArrowToWhereTheBadgeIsEarned)
     ASSERT_TRUE(inv && badges);
     const auto set = [&w](const char* r, int32_t n) { w.hold(r, n); };
     constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
-    for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
-                      kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
-        w.report(p);
+    w.reportUpToTimberSpot();
     ASSERT_EQ(w.shown(), "Waypoint 4.3") << "Timber Isle's spot";
     badges->UnlockBadge("Harvest");
     Ref<IslandExtendArea> timber = w.scene().findByContentId("spot2")->get<IslandExtendArea>();
@@ -636,10 +641,7 @@ TEST(Tutorial, AnIslandOpenedBeforeItsStepLetsTheGuideGoOn) {
     prefs->setString("Island_2", R"({"NumOfRequiredResource":400,"IsUnlocked":true})");
     Shipped w(prefs.get());
     ASSERT_TRUE(w.ok);
-    constexpr int32_t kRock = int32_t(TutorialPhase::RockChop), kAI = int32_t(TutorialPhase::AI);
-    for (int32_t p : {kSeeds, kFarm, kShop, kChop, kRock, kFarm, kShop, int32_t(TutorialPhase::Upgrade), kAI, kFarm,
-                      kFarm, kShop, kChop, kRock, kFarm, kFarm, kShop})
-        w.report(p);
+    w.reportUpToTimberSpot();
     const std::string at = w.shown();
     ASSERT_TRUE(at == "Waypoint 4.3" || at == "Waypoint 5.0") << at;
     w.tick(150);
