@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -15,7 +17,38 @@
 namespace fs = std::filesystem;
 
 namespace {
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool haveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1") == 0; }
+
+// Runs the game on a private virtual display with a time limit, its output kept in `log`.
+// Under the sanitizers the child keeps AddressSanitizer but not the leak check: the X, font and
+// GL libraries keep small allocations for the life of the process.
+struct GameRun {
+    int rc = -1;
+    std::string cmd, log;
+    bool ok() const { return WIFEXITED(rc) && WEXITSTATUS(rc) == 0; }
+    // what a failed run tells: its command, how it ended and the end of its output
+    std::string why() const {
+        std::string out = cmd + "\n";
+        if (WIFEXITED(rc) && WEXITSTATUS(rc) == 124) out += "(stopped: it ran past its time limit)\n";
+        std::ifstream in(log);
+        std::deque<std::string> tail;
+        for (std::string line; std::getline(in, line);) {
+            tail.push_back(line);
+            if (tail.size() > 30) tail.pop_front();
+        }
+        for (const std::string& line : tail) out += line + "\n";
+        return out;
+    }
+};
+
+GameRun runGame(const fs::path& log, const std::string& env, const std::string& args) {
+    GameRun r;
+    r.log = log.string();
+    r.cmd = "ASAN_OPTIONS=detect_leaks=0 " + env + " " + std::string(PA_XVFB) + " -s 1280x720x24 -t 200 " +
+            std::string(PA_BINARY_PATH) + " " + args;
+    r.rc = std::system((r.cmd + " >" + r.log + " 2>&1").c_str());
+    return r;
+}
 
 struct Picture {
     int w = 0, h = 0;
@@ -42,17 +75,14 @@ TEST(RenderInWindow, ScreenshotOfTheIslandShowsWorldAndUi) {
 #ifndef PA_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
 #endif
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb or xauth is not installed";
     fs::path dir = fs::temp_directory_path() / ("pa-render-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path shot = dir / "shot.png";
-    // under the sanitizers the window's child keeps AddressSanitizer but not the leak check:
-    // the X, font and GL libraries keep small allocations for the life of the process
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
-                      " --quiet --scene Main --seconds 20 --autoplay --screenshot " + shot.string() +
-                      " --size 960x540 --data-dir " + (dir / "data").string() + " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+    const GameRun run = runGame(dir / "log.txt", "",
+                            "--quiet --scene Main --seconds 20 --autoplay --screenshot " + shot.string() +
+                                " --size 960x540 --data-dir " + (dir / "data").string());
+    ASSERT_TRUE(run.ok()) << run.why();
     Picture pic = load(shot.string());
     ASSERT_EQ(pic.w, 960);
     ASSERT_EQ(pic.h, 540);
@@ -81,17 +111,15 @@ TEST(RenderInWindow, SplashIsTheSameBeforeAndAfterTheWarmUp) {
 #ifndef PA_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
 #endif
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb or xauth is not installed";
     fs::path dir = fs::temp_directory_path() / ("pa-splash-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto shoot = [&](int frames) {
         const std::string shot = (dir / ("f" + std::to_string(frames) + ".png")).string();
-        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " +
-                          std::string(PA_BINARY_PATH) + " --quiet --frames " + std::to_string(frames) +
-                          " --screenshot " + shot + " --size 640x360 --data-dir " +
-                          (dir / ("data" + std::to_string(frames))).string() + " >/dev/null 2>&1";
-        int rc = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        const GameRun run = runGame(dir / ("log" + std::to_string(frames) + ".txt"), "",
+                                "--quiet --frames " + std::to_string(frames) + " --screenshot " + shot +
+                                    " --size 640x360 --data-dir " + (dir / ("data" + std::to_string(frames))).string());
+        EXPECT_TRUE(run.ok()) << run.why();
         return load(shot);
     };
     const Picture first = shoot(1), later = shoot(4);
@@ -117,15 +145,14 @@ TEST(RenderInWindow, TheFarmerCastsAShadowOnThePath) {
 #ifndef PA_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
 #endif
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb or xauth is not installed";
     fs::path dir = fs::temp_directory_path() / ("pa-shadow-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path shot = dir / "shot.png";
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(PA_BINARY_PATH) +
-                      " --quiet --scene Main --frames 40 --screenshot " + shot.string() + " --size 1280x720 --data-dir " +
-                      (dir / "data").string() + " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+    const GameRun run = runGame(dir / "log.txt", "",
+                            "--quiet --scene Main --frames 40 --screenshot " + shot.string() +
+                                " --size 1280x720 --data-dir " + (dir / "data").string());
+    ASSERT_TRUE(run.ok()) << run.why();
     Picture pic = load(shot.string());
     ASSERT_EQ(pic.w, 1280);
     ASSERT_EQ(pic.h, 720);
@@ -154,22 +181,20 @@ TEST(RenderInWindow, TheWindowShowsWhatTheTargetsDrawAndTheSavingsChangeNothing)
 #ifndef PA_HAVE_DESKTOP
     GTEST_SKIP() << "built without the desktop backend (SDL2 or libepoxy missing, or PA_DESKTOP=OFF)";
 #endif
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveXvfb()) GTEST_SKIP() << "Xvfb or xauth is not installed";
     fs::path dir = fs::temp_directory_path() / ("pa-present-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     int runs = 0;
     auto shoot = [&](const std::string& env, const std::string& args) {
         const std::string n = std::to_string(runs++);
         const std::string shot = (dir / ("s" + n + ".png")).string();
-        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + env + " xvfb-run -a -s '-screen 0 1280x720x24' " +
-                          std::string(PA_BINARY_PATH) + " --quiet --scene Main --frames 60 --screenshot " + shot +
-                          " --size 640x360 --data-dir " + (dir / ("data" + n)).string() + " " + args +
-                          " >/dev/null 2>&1";
-        int rc = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        const GameRun run = runGame(dir / ("log" + n + ".txt"), env,
+                                "--quiet --scene Main --frames 60 --screenshot " + shot + " --size 640x360 --data-dir " +
+                                    (dir / ("data" + n)).string() + " " + args);
+        EXPECT_TRUE(run.ok()) << run.why();
         Picture p = load(shot);
-        EXPECT_EQ(p.w, 640) << cmd;
-        EXPECT_EQ(p.h, 360) << cmd;
+        EXPECT_EQ(p.w, 640) << run.cmd;
+        EXPECT_EQ(p.h, 360) << run.cmd;
         return p;
     };
     // the window's rows run the other way, so a pixel exactly on an edge may fall to the other
