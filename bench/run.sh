@@ -28,12 +28,18 @@ while IFS=, read -r name t unit; do
   esac
 done < <(gbench "$DIR/pa_bench_engine" 'FrameWithTriggerObjects/'; gbench "$DIR/pa_bench_engine" 'StaticColliderChange/')  # CSV wants one set of counters per run
 
-# thread-CPU time of every frame over ten game minutes: the median minute and the worst one
+# thread-CPU time of every frame over ten game minutes: the median minute and the worst one.
+# Growth is judged by the cost a worker, the median over the one-worker frame shared out: a
+# quadratic term would make it climb with the count.
+one=""
 while IFS=, read -r workers median worst minutes; do
   [ "$workers" = workers ] && continue
+  [ "$workers" = 1 ] && one=$median
+  each=""
+  [ -n "$one" ] && [ "$workers" -gt 1 ] && each=$(awk -v m="$median" -v o="$one" -v n="$workers" 'BEGIN {printf "; %.2f us a worker", (m - o) / (n - 1)}')
   case "$workers" in 50) tgt="worst <= 150 us" ;; 200) tgt="worst <= 600 us" ;; *) tgt="close to linear" ;; esac
-  row "island logic frame, $workers workers (median / worst minute)" "$median / $worst us" "$tgt"
-done < <("$DIR/pa_bench_frames" 1 10 50 200 1000 --minutes 10 2>/dev/null)  # stderr: deliveries and each minute
+  row "island logic frame, $workers workers (median / worst minute)" "$median / $worst us" "$tgt$each"
+done < <("$DIR/pa_bench_frames" 1 10 50 100 200 400 600 1000 --minutes 10 2>/dev/null)  # stderr: deliveries and each minute
 # the whole world: every island open (a fresh store played until they are), 50 workers spread
 # over every kind a warehouse hires; then the pause save of that world
 while IFS=, read -r what a b n; do
