@@ -86,8 +86,8 @@ TEST_F(LayoutTest, HudAndWindowsStayOnScreenAndApartAtEveryShape) {
         obj(w)->setActive(true);
     }
     // the buttons that come and go, all showing, and the task list open at its largest
-    const char* buttons[] = {"actButton", "taskPanel", "wardrobeButton", "treasureBox", "boostButton", "boostGolden",
-                             "badgesButton"};
+    const char* buttons[] = {"actButton",    "taskPanel",   "wardrobeButton", "treasureBox",  "boostButton",
+                             "boostGolden",  "badgesButton", "timerMining",    "timerChopping", "timerHarvest"};
     for (const char* b : buttons) {
         ASSERT_NE(obj(b), nullptr) << b;
         obj(b)->setActive(true);
