@@ -19,13 +19,15 @@ bool windowOpen(GameObject* o) {
     return true;
 }
 
+// Closes as the panel's own close button does: panels name that operation differently.
 void closeWindow(GameObject* o) {
     if (auto* w = o->get<Window>()) {
         w->Close();
         return;
     }
-    for (auto& c : o->components())
-        if (c->enabled() && c->callOperation("HideUI")) return;
+    for (const char* op : {"HideUI", "Close", "Hide"})
+        for (auto& c : o->components())
+            if (c->enabled() && c->callOperation(op)) return;
     o->setActive(false);
 }
 
