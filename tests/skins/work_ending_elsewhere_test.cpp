@@ -14,26 +14,20 @@
 #include "skins/skin_ui.h"
 #include "skins/vehicles.h"
 #include "stations/sawing.h"
+#include "support/timber_isle.h"
 
 using namespace pa;
 
-TEST(WorkEndingElsewhere, TheSawsBatchEndingLeavesTheFarmerHarvestingAsHeIs) {
-    auto prefs = makeMemoryPrefs();
-    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
+struct WorkEndingElsewhere : test::TimberIsleTest {};
+
+TEST_F(WorkEndingElsewhere, TheSawsBatchEndingLeavesTheFarmerHarvestingAsHeIs) {
     prefs->setInt("Skin_Scooter", 1);  // the scooter is unlocked
     prefs->setInt("Vehicle", 1);       // and ridden
     // the carrot field beside the saw left ripe: walking in starts the harvest
     prefs->setString("Timber Carrot Field",
                      R"({"currentActivity":"Release","areaStates":[2,2,2,2,2,2],"upgradesCount":0,)"
                      R"("slicesInventory":0,"upgradePrice":0})");
-    Engine engine{PA_CONTENT_DIR};
-    LogCapture cap;
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
-    auto tick = [&](float seconds) {
-        for (int i = 0, n = int(seconds * 60); i < n; ++i) engine.tick(1.0f / 60);
-    };
+    ASSERT_TRUE(load());
     tick(1.0f);
     Scene& scene = *engine.activeScene();
     SawingActivity* saw = scene.findComponents<SawingActivity>().front();

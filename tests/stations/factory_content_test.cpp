@@ -6,20 +6,14 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "stations/factory.h"
+#include "support/timber_isle.h"
 
 using namespace pa;
 
-TEST(FactoryContent, TheSeedMillOnTimberIsleTurnsSiloBasketsIntoSeedPacks) {
-    auto prefs = makeMemoryPrefs();
-    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
-    Engine engine{PA_CONTENT_DIR};
-    LogCapture cap;
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
-    auto tick = [&](float seconds) {
-        for (int i = 0, n = int(seconds * 60); i < n; ++i) engine.tick(1.0f / 60);
-    };
+struct FactoryContent : test::TimberIsleTest {};
+
+TEST_F(FactoryContent, TheSeedMillOnTimberIsleTurnsSiloBasketsIntoSeedPacks) {
+    ASSERT_TRUE(load());
     tick(1.0f);
     Scene& scene = *engine.activeScene();
     auto silos = scene.findComponents<SiloArea>();
@@ -56,15 +50,10 @@ TEST(FactoryContent, TheSeedMillOnTimberIsleTurnsSiloBasketsIntoSeedPacks) {
         if (l.level == LogLevel::Error) ADD_FAILURE() << l.text;
 }
 
-TEST(FactoryContent, BoughtMillLevelsSpeedTheMillAndTheSiloAndEnlargeItsStoresAfterARestart) {
-    auto prefs = makeMemoryPrefs();
-    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
+TEST_F(FactoryContent, BoughtMillLevelsSpeedTheMillAndTheSiloAndEnlargeItsStoresAfterARestart) {
     prefs->setString("Upgrades", R"({"items":[{"activityType":"Mill","level":2}]})");
-    Engine engine{PA_CONTENT_DIR};
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
-    for (int i = 0; i < 60; ++i) engine.tick(1.0f / 60);
+    ASSERT_TRUE(load());
+    tick(1.0f);
     Scene& scene = *engine.activeScene();
     auto mills = scene.findComponents<FactoryTransferItemsInStorage>();
     auto silos = scene.findComponents<SiloArea>();

@@ -8,20 +8,14 @@
 #include "platform/log.h"
 #include "stations/chopping.h"
 #include "stations/sawing.h"
+#include "support/timber_isle.h"
 
 using namespace pa;
 
-TEST(SawingContent, TheSawOnTimberIsleTurnsTheHeldLogsIntoWoodSlices) {
-    auto prefs = makeMemoryPrefs();
-    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
-    Engine engine{PA_CONTENT_DIR};
-    LogCapture cap;
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
-    auto tick = [&](float seconds) {
-        for (int i = 0, n = int(seconds * 60); i < n; ++i) engine.tick(1.0f / 60);
-    };
+struct SawingContent : test::TimberIsleTest {};
+
+TEST_F(SawingContent, TheSawOnTimberIsleTurnsTheHeldLogsIntoWoodSlices) {
+    ASSERT_TRUE(load());
     tick(1.0f);  // the island has grown to its size
     Scene& scene = *engine.activeScene();
     auto saws = scene.findComponents<SawingActivity>();
@@ -50,17 +44,8 @@ TEST(SawingContent, TheSawOnTimberIsleTurnsTheHeldLogsIntoWoodSlices) {
 // The saw works on through its batch after the farmer walks on. Its batch ending must not
 // put away the axe he is chopping with in the grove beside it (the grove's chopping would
 // wait, still running, until he walked out and back in).
-TEST(SawingContent, TheSawFinishingItsBatchLeavesTheFarmersWorkElsewhereGoing) {
-    auto prefs = makeMemoryPrefs();
-    prefs->setString("Island_2", R"({"NumOfRequiredResource":100000,"IsUnlocked":true})");
-    Engine engine{PA_CONTENT_DIR};
-    LogCapture cap;
-    engine.services().prefs = prefs.get();
-    registerGameTypes(engine.types());
-    ASSERT_TRUE(engine.loadAssets() && engine.loadScene("Main"));
-    auto tick = [&](float seconds) {
-        for (int i = 0, n = int(seconds * 60); i < n; ++i) engine.tick(1.0f / 60);
-    };
+TEST_F(SawingContent, TheSawFinishingItsBatchLeavesTheFarmersWorkElsewhereGoing) {
+    ASSERT_TRUE(load());
     tick(1.0f);
     Scene& scene = *engine.activeScene();
     SawingActivity* saw = scene.findComponents<SawingActivity>().front();
